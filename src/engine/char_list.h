@@ -1,0 +1,78 @@
+#pragma once
+
+#include "font_desc.h"
+#include "generated_data.h"
+#include "picture_source.h"
+#include "progress_view.h"
+
+#include <QImage>
+#include <QRect>
+#include <memory>
+#include <vector>
+
+// One measured glyph of the character set.
+struct TCharRec {
+    char32_t Ch = 0;
+    bool Bold = false;
+    bool Underline = false;
+    bool Italic = false;
+    bool StrikeOut = false;
+    quint8 Weight = 0;
+    qint32 CenterX = 0;
+    qint32 CenterY = 0;
+    qint32 Match = 0;
+};
+using PCharRec = TCharRec *;
+
+// The glyph table of a character set in one font, and the conversion run that picks a glyph
+// and a colour for every tile of the picture.
+class TCharList {
+public:
+    TCharList();
+    ~TCharList();
+    TCharList(const TCharList &) = delete;
+    TCharList &operator=(const TCharList &) = delete;
+
+    // Glyph table
+    void SetFont(const TFontDesc &font);
+    void UpdateCellSize();
+    void AddChar(char32_t ch, bool bold, bool underline, bool italic, bool strikeOut);
+    PCharRec GetChar(int index) const;
+    int Count() const { return int(Chars.size()); }
+    void ClearChars();
+    void RemeasureAll();
+    void MeasureChar(PCharRec rec);
+    // Rectangles are left, top, right, bottom with right and bottom inclusive; pixels outside
+    // the image read as white.
+    static quint8 AverageWeight(const QImage &image, const QRect &rect);
+    static QPoint WeightCentre(const QImage &image, const QRect &rect);
+    void ResetMatches();
+
+    void SetPicture(TPictureSource *picture);
+    void SetOutput(TRichOutput *output);
+    void SaveAsText(const QString &fileName) const;
+    void SaveAsRichText(const QString &fileName) const;
+    void SaveAsHtml(const QString &title, TColor bgColor, const QString &background, const QString &fileName) const;
+
+    // Conversion run
+    void Convert();
+    int FindBestChar(const QImage &image, const QRect &tile);
+    quint8 MatchScore(int index, int tileWeight) const;
+    static TColor AverageColor(const QImage &image, const QRect &tile);
+    void ShowProgress(int percent);
+    void Cancel();
+
+    std::vector<std::unique_ptr<TCharRec>> Chars;
+    TFontDesc Font;
+    qint32 CellHeight = 0;
+    qint32 CellWidth = 0;
+    QImage GlyphImage;
+    qint32 MaxWeight = 0;
+    qint32 MinWeight = 0;
+    TPictureSource *Picture = nullptr;
+    TGeneratedData Data;
+    bool Cancelled = true;
+    TProgressBarView *ProgressBar = nullptr;
+    TProgressLabelView *ProgressLabel = nullptr;
+    bool UseColor = false;
+};

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "font_desc.h"
+#include "rich_output.h"
+#include "text_grid.h"
+
+#include <QString>
+
+struct TCharRec;
+
+// The result of a conversion run, kept twice: as rows of cells for the HTML and text writers,
+// and mirrored character by character into the text window's rich-text control.
+class TGeneratedData {
+public:
+    TGeneratedData();
+
+    void SetOutput(TRichOutput *output);
+    void Clear();
+    void AddCell(const TCharRec &glyph, bool bold, bool underline, bool italic, bool strikeOut, TColor color);
+    void NewRow();
+
+    void SaveAsHtml(const QString &title, TColor bgColor, const QString &background, const QString &fileName) const;
+    void SaveAsText(const QString &fileName) const;
+    void SaveAsRichText(const QString &fileName) const;
+
+    TRichOutput *Output = nullptr;
+    TRows Rows;
+    TFontDesc HtmlFont;
+};

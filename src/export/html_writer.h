@@ -1,0 +1,15 @@
+#pragma once
+
+#include "color.h"
+#include "text_grid.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+
+QString ByteToHex(quint8 value);
+QString ColorToHtml(TColor color);
+
+// The whole HTML page for the rows, as the bytes of the file.
+QByteArray HtmlPage(const TRows &rows, const QString &title, TColor bgColor, const QString &background,
+                    const QString &faceName, const QDateTime &created);

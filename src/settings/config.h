@@ -1,0 +1,43 @@
+#pragma once
+
+#include "color.h"
+#include "font_desc.h"
+
+#include <QString>
+#include <QStringList>
+
+// Every user setting of the program and the settings file that keeps them between runs.
+class TConfig {
+public:
+    TConfig();
+    virtual ~TConfig() = default;
+
+    void SetLocation(const QString &programPath);
+    void SetDefaults();
+    void Load();
+    void Save() const;
+
+    int GetCharSetCount() const;
+    QString GetCharSetName(int index) const;
+    bool IsPresetCharSet(int index) const;
+    QString GetCharSet(int index) const;
+    void SetCharSet(int index, const QString &text);
+    void SetCharSetIndex(int index);
+    void SetAllowColor(bool value);
+    const TFontDesc &GetFont() const;
+    void SetFont(const TFontDesc &font);
+    void AddHistory(const QString &path);
+    QString GetHistory(int index) const;
+
+    TFontDesc Font;
+    QStringList CharSets;
+    qint32 CharSetIndex = 0;
+    bool AllowColor = false;
+    QString HtmlTitle;
+    TColor HtmlBgColor = 0xFFFFFF;
+    QString HtmlBackground;
+    bool UseCss = true;
+    QString FileName;
+    QStringList History;
+    bool Changed = true;
+};
