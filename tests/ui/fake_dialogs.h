@@ -1,0 +1,72 @@
+#pragma once
+
+#include "dialog_provider.h"
+
+#include <QStringList>
+#include <deque>
+
+// Answers every dialog at once from queued replies (an empty queue means "cancelled") and records
+// what was asked and every error shown.
+class TFakeDialogs : public TDialogProvider {
+public:
+    std::deque<QString> Pictures;
+    std::deque<SaveChoice> Saves;
+    std::deque<TFontDesc> Fonts;
+    std::deque<TColor> Colors;
+    std::deque<QString> AnyFiles;
+    bool AcceptPrint = false;
+    QString PrintToPdf; // when set, an accepted print goes to this PDF file
+
+    QStringList Errors;
+    int PictureDialogs = 0;
+    int SaveDialogs = 0;
+    SaveChoice LastSavePrevious;
+    TFontDesc LastFontShown;
+    TColor LastColorShown = 0;
+
+    std::optional<QString> OpenPicture(QWidget *, const QString &) override
+    {
+        ++PictureDialogs;
+        return Take(Pictures);
+    }
+    std::optional<SaveChoice> SaveText(QWidget *, const SaveChoice &previous) override
+    {
+        ++SaveDialogs;
+        LastSavePrevious = previous;
+        return Take(Saves);
+    }
+    bool Print(QWidget *, QPrinter &printer) override;
+    std::optional<TFontDesc> ChooseFont(QWidget *, const TFontDesc &current) override
+    {
+        LastFontShown = current;
+        return Take(Fonts);
+    }
+    std::optional<TColor> ChooseColor(QWidget *, TColor current) override
+    {
+        LastColorShown = current;
+        return Take(Colors);
+    }
+    std::optional<QString> OpenAnyFile(QWidget *) override { return Take(AnyFiles); }
+    void ShowError(QWidget *, const QString &message) override { Errors << message; }
+
+private:
+    template <typename T> static std::optional<T> Take(std::deque<T> &queue)
+    {
+        if (queue.empty())
+            return std::nullopt;
+        T value = queue.front();
+        queue.pop_front();
+        return value;
+    }
+};
+
+#include <QPrinter>
+
+inline bool TFakeDialogs::Print(QWidget *, QPrinter &printer)
+{
+    if (AcceptPrint && !PrintToPdf.isEmpty()) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(PrintToPdf);
+    }
+    return AcceptPrint;
+}
