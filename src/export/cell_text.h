@@ -1,0 +1,21 @@
+#pragma once
+
+#include "text_grid.h"
+
+#include <QChar>
+#include <QString>
+
+// A cell holds one code point; anything that is not a valid one is shown as the replacement
+// character rather than turned into a broken UTF-8 sequence in the file.
+inline void AppendCellChar(QString &text, char32_t ch)
+{
+    const bool surrogate = ch >= 0xD800 && ch <= 0xDFFF;
+    if (surrogate || ch > 0x10FFFF) {
+        text.append(QChar(QChar::ReplacementCharacter));
+    } else if (QChar::requiresSurrogates(ch)) {
+        text.append(QChar(QChar::highSurrogate(ch)));
+        text.append(QChar(QChar::lowSurrogate(ch)));
+    } else {
+        text.append(QChar(char16_t(ch)));
+    }
+}
