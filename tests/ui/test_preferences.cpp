@@ -1,0 +1,423 @@
+#include "config.h"
+#include "fake_dialogs.h"
+#include "form_preferences.h"
+
+#include <QAbstractItemView>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString DefaultChars = QStringLiteral(". ,:;=+itIYVXRBMW");
+
+// Everything the dialog may touch, in one comparable text, so a failure shows what moved.
+QString Describe(const TConfig &config)
+{
+    const TFontDesc &font = config.GetFont();
+    return QStringLiteral("font=%1/%2/%3%4%5%6/%7 sets=[%8] index=%9 color=%10 title=%11 bg=%12 "
+                          "background=%13 css=%14 changed=%15")
+        .arg(font.Name)
+        .arg(font.Size)
+        .arg(font.Bold)
+        .arg(font.Italic)
+        .arg(font.Underline)
+        .arg(font.StrikeOut)
+        .arg(font.Color)
+        .arg(config.CharSets.join('|'))
+        .arg(config.CharSetIndex)
+        .arg(config.AllowColor)
+        .arg(config.HtmlTitle)
+        .arg(config.HtmlBgColor)
+        .arg(config.HtmlBackground)
+        .arg(config.UseCss)
+        .arg(config.Changed);
+}
+
+class PreferencesTest : public ::testing::Test {
+public:
+    TConfig Config;
+    TFakeDialogs Dialogs;
+    std::unique_ptr<TformPreferences> Form;
+
+    void SetUp() override { Form = std::make_unique<TformPreferences>(Config, Dialogs); }
+
+    template <typename W> W *Find(const char *name)
+    {
+        W *widget = Form->findChild<W *>(QString::fromLatin1(name));
+        EXPECT_NE(widget, nullptr) << name;
+        return widget;
+    }
+
+    // Opens the dialog the way the main window does, without blocking the test.
+    void Open()
+    {
+        Form->open();
+        ASSERT_TRUE(Form->isVisible());
+    }
+
+    void Click(const char *name) { QTest::mouseClick(Find<QAbstractButton>(name), Qt::LeftButton); }
+
+    void ShowPage(const char *name)
+    {
+        auto *pages = Find<QTabWidget>("PageControl");
+        pages->setCurrentWidget(Find<QWidget>(name));
+    }
+
+    // The user opens the list, moves to the entry and presses Enter, as one may also do with the
+    // entry already in use.
+    void PickCharSet(const QString &name)
+    {
+        ShowPage("tsCharSet");
+        auto *combo = Find<QComboBox>("cbCharSetName");
+        const int index = combo->findText(name);
+        ASSERT_GE(index, 0) << name.toStdString();
+        combo->showPopup();
+        QAbstractItemView *list = combo->view();
+        list->setCurrentIndex(combo->model()->index(index, 0));
+        QTest::keyClick(list, Qt::Key_Return);
+        ASSERT_EQ(combo->currentIndex(), index);
+    }
+
+    void TypeInto(const char *name, const QString &text) { QTest::keyClicks(Find<QLineEdit>(name), text); }
+
+    QString Chars() { return Find<QLineEdit>("editChars")->text(); }
+    bool CharsReadOnly() { return Find<QLineEdit>("editChars")->isReadOnly(); }
+    QString FontLabel() { return Find<QLabel>("labelFontName")->text(); }
+    QColor PanelColor() { return Find<QFrame>("panelHTMLBGColor")->palette().color(QPalette::Window); }
+
+    // A settings object that differs from the defaults in everything the dialog shows.
+    void UseCustomSettings()
+    {
+        Config.SetFont(TFontDesc{QStringLiteral("Liberation Mono"), 12, true, false, true, false, 0x0000FF});
+        Config.SetAllowColor(true);
+        Config.SetCharSet(8, QStringLiteral("#*+. "));
+        Config.SetCharSetIndex(8);
+        Config.HtmlTitle = QStringLiteral("Ships");
+        Config.HtmlBgColor = MakeColor(0x10, 0x20, 0x30);
+        Config.HtmlBackground = QStringLiteral("/tmp/paper.png");
+        Config.Changed = false;
+    }
+};
+
+TEST_F(PreferencesTest, FirstOpeningShowsTheDefaults)
+{
+    Config.Changed = false;
+    Open();
+
+    EXPECT_EQ(Form->windowTitle(), "Preferences");
+    auto *pages = Find<QTabWidget>("PageControl");
+    ASSERT_EQ(pages->count(), 3);
+    EXPECT_EQ(pages->tabText(0), "Font");
+    EXPECT_EQ(pages->tabText(1), "Character Set");
+    EXPECT_EQ(pages->tabText(2), "Html");
+    EXPECT_EQ(pages->currentWidget(), Find<QWidget>("tsFont"));
+
+    EXPECT_EQ(FontLabel(), "FONT: Courier [10]");
+    EXPECT_TRUE(Find<QCheckBox>("cbMono")->isChecked());
+
+    auto *combo = Find<QComboBox>("cbCharSetName");
+    QStringList names;
+    for (int i = 0; i < combo->count(); ++i)
+        names << combo->itemText(i);
+    EXPECT_EQ(names, QStringList({"Default", "Preset 1", "Preset 2", "Preset 3", "Preset 4", "User 1", "User 2",
+                                  "User 3", "User 4", "User 5", "User 6"}));
+    EXPECT_EQ(combo->currentText(), "Default");
+    EXPECT_EQ(Chars(), DefaultChars);
+    EXPECT_TRUE(CharsReadOnly());
+
+    EXPECT_EQ(Find<QLineEdit>("editHtmlTitle")->text(), "Skribly");
+    EXPECT_EQ(PanelColor(), QColor(Qt::white));
+    EXPECT_EQ(Find<QLineEdit>("editHtmlBACKGROUND")->text(), "");
+    auto *css = Find<QCheckBox>("cbUseCSS");
+    EXPECT_EQ(css->text(), "Cascade Style Sheets");
+    EXPECT_FALSE(css->isEnabled());
+    EXPECT_FALSE(css->isChecked());
+
+    EXPECT_FALSE(Config.Changed) << "showing the dialog must not touch the settings";
+}
+
+TEST_F(PreferencesTest, PickedUserSetAndItsTextStayAfterCancel)
+{
+    Config.Changed = false;
+    Open();
+    PickCharSet("User 3");
+    EXPECT_FALSE(CharsReadOnly());
+    TypeInto("editChars", "#");
+    Click("btnCancel");
+
+    EXPECT_FALSE(Form->isVisible());
+    EXPECT_EQ(Form->result(), QDialog::Rejected);
+    EXPECT_EQ(Config.CharSetIndex, 7);
+    EXPECT_EQ(Config.GetCharSet(7), DefaultChars + "#");
+    EXPECT_TRUE(Config.Changed);
+}
+
+TEST_F(PreferencesTest, OpeningOnAUserSetAndPickingItAgainLeavesChangedAlone)
+{
+    Config.SetCharSet(7, QStringLiteral("@%. "));
+    Config.SetCharSetIndex(7);
+    Config.Changed = false;
+    Open();
+    EXPECT_EQ(Find<QComboBox>("cbCharSetName")->currentText(), "User 3");
+    EXPECT_EQ(Chars(), "@%. ");
+    EXPECT_FALSE(CharsReadOnly());
+
+    PickCharSet("User 3");
+    EXPECT_EQ(Chars(), "@%. ");
+    EXPECT_FALSE(Config.Changed);
+}
+
+TEST_F(PreferencesTest, PresetIsReadOnlyAndUserSetEditableAgainWithItsText)
+{
+    Config.SetCharSet(6, QStringLiteral("#@ "));
+    Open();
+
+    PickCharSet("Preset 2");
+    EXPECT_EQ(Config.CharSetIndex, 2);
+    EXPECT_EQ(Chars(), DefaultChars);
+    EXPECT_TRUE(CharsReadOnly());
+    TypeInto("editChars", "x");
+    EXPECT_EQ(Config.GetCharSet(2), DefaultChars);
+
+    PickCharSet("User 2");
+    EXPECT_EQ(Config.CharSetIndex, 6);
+    EXPECT_EQ(Chars(), "#@ ");
+    EXPECT_FALSE(CharsReadOnly());
+}
+
+TEST_F(PreferencesTest, UserSetTextIsWrittenAtEveryKeystroke)
+{
+    Open();
+    PickCharSet("User 1");
+    Config.Changed = false;
+    TypeInto("editChars", "a");
+    EXPECT_EQ(Config.GetCharSet(5), DefaultChars + "a");
+    EXPECT_TRUE(Config.Changed);
+
+    // Taking the character back restores the text; the rebuild is still owed.
+    QTest::keyClick(Find<QLineEdit>("editChars"), Qt::Key_Backspace);
+    EXPECT_EQ(Config.GetCharSet(5), DefaultChars);
+    EXPECT_TRUE(Config.Changed);
+
+    QTest::keyClick(Find<QLineEdit>("editChars"), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(Find<QLineEdit>("editChars"), Qt::Key_Delete);
+    EXPECT_EQ(Config.GetCharSet(5), "") << "an emptied set is stored as it is";
+}
+
+TEST_F(PreferencesTest, OkWithNothingTouchedKeepsEverySetting)
+{
+    UseCustomSettings();
+    const QString before = Describe(Config);
+    Open();
+    EXPECT_EQ(FontLabel(), "FONT: Liberation Mono [12]");
+    EXPECT_FALSE(Find<QCheckBox>("cbMono")->isChecked());
+    Click("btnOK");
+
+    EXPECT_EQ(Form->result(), QDialog::Accepted);
+    EXPECT_EQ(Describe(Config), before);
+
+    Config.Changed = true;
+    Open();
+    Click("btnOK");
+    EXPECT_TRUE(Config.Changed);
+}
+
+// Each of these choices waits for OK: Cancel and the close box leave the settings as they were.
+struct OkOnlyCase {
+    const char *Name;
+    std::function<void(PreferencesTest &)> Choose;
+    std::function<void(TConfig &)> Expect; // what OK must have done to the default settings
+};
+
+void PrintTo(const OkOnlyCase &choice, std::ostream *out) { *out << choice.Name; }
+
+class OkOnlyChoiceTest : public PreferencesTest,
+                         public ::testing::WithParamInterface<std::tuple<OkOnlyCase, const char *>> {};
+
+const TFontDesc NewFont{QStringLiteral("Liberation Mono"), 14, false, true, false, true, 0x00FF00};
+const TColor NewColor = MakeColor(0x80, 0x40, 0x20);
+
+const OkOnlyCase OkOnlyCases[] = {
+    {"ClearedMonochrome",
+     [](PreferencesTest &t) { t.Find<QCheckBox>("cbMono")->click(); },
+     [](TConfig &c) {
+         c.AllowColor = true;
+         c.Changed = true;
+     }},
+    {"NewFont",
+     [](PreferencesTest &t) {
+         t.Dialogs.Fonts.push_back(NewFont);
+         t.Find<QToolButton>("btnFont")->click();
+     },
+     [](TConfig &c) {
+         c.Font = NewFont;
+         c.Changed = true;
+     }},
+    {"BackgroundColour",
+     [](PreferencesTest &t) {
+         t.Dialogs.Colors.push_back(NewColor);
+         t.Find<QPushButton>("btnHtmlBGColor")->click();
+     },
+     [](TConfig &c) { c.HtmlBgColor = NewColor; }},
+    {"BackgroundFile",
+     [](PreferencesTest &t) {
+         t.Dialogs.AnyFiles.push_back("/srv/pictures/paper.gif");
+         t.Find<QPushButton>("btnHTMLBackground")->click();
+     },
+     [](TConfig &c) { c.HtmlBackground = "/srv/pictures/paper.gif"; }},
+    {"TypedTitleAndBackground",
+     [](PreferencesTest &t) {
+         auto *title = t.Find<QLineEdit>("editHtmlTitle");
+         title->selectAll();
+         QTest::keyClicks(title, " My <page> ");
+         t.TypeInto("editHtmlBACKGROUND", "not a file");
+     },
+     [](TConfig &c) {
+         c.HtmlTitle = " My <page> ";
+         c.HtmlBackground = "not a file";
+     }},
+};
+
+TEST_P(OkOnlyChoiceTest, TakesEffectOnOkOnly)
+{
+    const auto &[choice, closeBy] = GetParam();
+    Config.Changed = false;
+    TConfig expected;
+    expected.Changed = false;
+    const QString before = Describe(Config);
+
+    Open();
+    choice.Choose(*this);
+    EXPECT_EQ(Describe(Config), before) << "nothing may reach the settings before OK";
+
+    if (QString(closeBy) == "btnOK") {
+        Click("btnOK");
+        choice.Expect(expected);
+        EXPECT_EQ(Describe(Config), Describe(expected));
+    } else {
+        if (QString(closeBy) == "closeBox")
+            Form->close();
+        else
+            Click(closeBy);
+        EXPECT_FALSE(Form->isVisible());
+        EXPECT_EQ(Form->result(), QDialog::Rejected);
+        EXPECT_EQ(Describe(Config), before);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Choices, OkOnlyChoiceTest,
+                         ::testing::Combine(::testing::ValuesIn(OkOnlyCases),
+                                            ::testing::Values("btnOK", "btnCancel", "closeBox")),
+                         [](const auto &test) {
+                             return std::string(std::get<0>(test.param).Name) + "_" + std::get<1>(test.param);
+                         });
+
+TEST_F(PreferencesTest, CancelledChoicesAreGoneAtTheNextOpening)
+{
+    UseCustomSettings();
+    Dialogs.Fonts.push_back(NewFont);
+    Dialogs.Colors.push_back(NewColor);
+    Open();
+    Find<QToolButton>("btnFont")->click();
+    EXPECT_EQ(Dialogs.LastFontShown, Config.GetFont());
+    EXPECT_EQ(FontLabel(), "FONT: Liberation Mono [14]");
+    Find<QPushButton>("btnHtmlBGColor")->click();
+    EXPECT_EQ(Dialogs.LastColorShown, Config.HtmlBgColor);
+    EXPECT_EQ(PanelColor(), ToQColor(NewColor));
+    Find<QCheckBox>("cbMono")->setChecked(true);
+    Find<QLineEdit>("editHtmlTitle")->setText("draft");
+    Click("btnCancel");
+
+    Open();
+    EXPECT_EQ(FontLabel(), "FONT: Liberation Mono [12]");
+    EXPECT_EQ(PanelColor(), ToQColor(Config.HtmlBgColor));
+    EXPECT_FALSE(Find<QCheckBox>("cbMono")->isChecked());
+    EXPECT_EQ(Find<QLineEdit>("editHtmlTitle")->text(), "Ships");
+    EXPECT_EQ(Find<QComboBox>("cbCharSetName")->currentText(), "User 4");
+    EXPECT_EQ(Chars(), "#*+. ");
+
+    // The colour dialog starts from the settings again, and from its own last colour after that.
+    Dialogs.Colors.push_back(NewColor);
+    Find<QPushButton>("btnHtmlBGColor")->click();
+    EXPECT_EQ(Dialogs.LastColorShown, Config.HtmlBgColor);
+    Find<QPushButton>("btnHtmlBGColor")->click();
+    EXPECT_EQ(Dialogs.LastColorShown, NewColor);
+}
+
+TEST_F(PreferencesTest, CancelledFontColourAndFileDialogsChangeNothing)
+{
+    UseCustomSettings();
+    const QString before = Describe(Config);
+    Open();
+    Find<QToolButton>("btnFont")->click();
+    Find<QPushButton>("btnHtmlBGColor")->click();
+    Find<QPushButton>("btnHTMLBackground")->click();
+
+    EXPECT_EQ(FontLabel(), "FONT: Liberation Mono [12]");
+    EXPECT_EQ(PanelColor(), ToQColor(Config.HtmlBgColor));
+    EXPECT_EQ(Find<QLineEdit>("editHtmlBACKGROUND")->text(), "/tmp/paper.png");
+    Click("btnOK");
+    EXPECT_EQ(Describe(Config), before);
+}
+
+TEST_F(PreferencesTest, ChosenBackgroundFileIsShownWithItsFullPath)
+{
+    Dialogs.AnyFiles.push_back("paper.gif");
+    Open();
+    Find<QPushButton>("btnHTMLBackground")->click();
+    EXPECT_EQ(Find<QLineEdit>("editHtmlBACKGROUND")->text(), QDir::current().absoluteFilePath("paper.gif"));
+}
+
+TEST_F(PreferencesTest, EnterAndEscNeitherConfirmNorCancel)
+{
+    Open();
+    Find<QCheckBox>("cbMono")->setChecked(false);
+    ShowPage("tsHtml");
+    auto *title = Find<QLineEdit>("editHtmlTitle");
+    for (QWidget *target : {static_cast<QWidget *>(title), static_cast<QWidget *>(Find<QPushButton>("btnOK")),
+                            static_cast<QWidget *>(Find<QPushButton>("btnCancel"))}) {
+        for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
+            QTest::keyClick(target, key);
+            EXPECT_TRUE(Form->isVisible()) << target->objectName().toStdString() << " key " << key;
+        }
+    }
+    EXPECT_FALSE(Config.AllowColor);
+}
+
+TEST_F(PreferencesTest, PageLastShownIsSelectedAtTheNextOpening)
+{
+    Open();
+    ShowPage("tsHtml");
+    Click("btnCancel");
+    Open();
+    EXPECT_EQ(Find<QTabWidget>("PageControl")->currentWidget(), Find<QWidget>("tsHtml"));
+}
+
+TEST_F(PreferencesTest, ModalOpeningFillsFromSettingsAndOkApplies)
+{
+    Config.SetCharSetIndex(9);
+    Config.Changed = false;
+    QString shownSet;
+    QTimer::singleShot(0, Form.get(), [&] {
+        shownSet = Find<QComboBox>("cbCharSetName")->currentText();
+        Find<QCheckBox>("cbMono")->click();
+        Click("btnOK");
+    });
+    EXPECT_EQ(Form->exec(), QDialog::Accepted);
+    EXPECT_EQ(shownSet, "User 5");
+    EXPECT_TRUE(Config.AllowColor);
+    EXPECT_TRUE(Config.Changed);
+}
+
+} // namespace
