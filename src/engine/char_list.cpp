@@ -1,0 +1,413 @@
+#include "char_list.h"
+
+#include "error.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QScreen>
+
+namespace {
+
+constexpr int kGlyphImageSize = 105;
+
+// Between two yields of a run no more than this passes, so Esc is seen well within 50 ms while
+// a large picture does not pay for a pass over the event queue after every tile.
+constexpr qint64 kYieldIntervalMs = 10;
+
+// Red, green and blue summed over a rectangle, with pixels outside the image counted as white.
+struct TTileSums {
+    quint64 Red = 0;
+    quint64 Green = 0;
+    quint64 Blue = 0;
+    quint64 Count = 0;
+};
+
+QImage AsRgb32(const QImage &image)
+{
+    if (image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32)
+        return image;
+    return image.convertToFormat(QImage::Format_RGB32);
+}
+
+// One pass over the rectangle's scan lines gives both the weight and the average colour.
+// `image` must be RGB32 or ARGB32; its alpha is ignored.
+TTileSums SumTile(const QImage &image, const QRect &rect)
+{
+    TTileSums sums;
+    if (rect.isEmpty())
+        return sums;
+    sums.Count = quint64(rect.width()) * quint64(rect.height());
+    const int left = std::max(rect.left(), 0);
+    const int right = std::min(rect.right(), image.width() - 1);
+    const int top = std::max(rect.top(), 0);
+    const int bottom = std::min(rect.bottom(), image.height() - 1);
+    quint64 inside = 0;
+    if (left <= right && top <= bottom) {
+        for (int y = top; y <= bottom; ++y) {
+            const QRgb *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+            quint64 red = 0, green = 0, blue = 0;
+            for (int x = left; x <= right; ++x) {
+                const QRgb p = line[x];
+                red += p >> 16 & 0xFF;
+                green += p >> 8 & 0xFF;
+                blue += p & 0xFF;
+            }
+            sums.Red += red;
+            sums.Green += green;
+            sums.Blue += blue;
+        }
+        inside = quint64(right - left + 1) * quint64(bottom - top + 1);
+    }
+    const quint64 white = (sums.Count - inside) * 255;
+    sums.Red += white;
+    sums.Green += white;
+    sums.Blue += white;
+    return sums;
+}
+
+int WeightOf(const TTileSums &sums)
+{
+    if (sums.Count == 0)
+        throw TError(kEmptyCellError);
+    const quint64 darkness = 765 * sums.Count - (sums.Red + sums.Green + sums.Blue);
+    return int(darkness / (3 * sums.Count));
+}
+
+TColor ColorOf(const TTileSums &sums)
+{
+    if (sums.Count == 0)
+        throw TError(kEmptyCellError);
+    return MakeColor(int(sums.Red / sums.Count), int(sums.Green / sums.Count), int(sums.Blue / sums.Count));
+}
+
+qreal ScreenDpi()
+{
+    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        if (const QScreen *screen = QGuiApplication::primaryScreen())
+            return screen->logicalDotsPerInch();
+    return 96.0;
+}
+
+// Decides when a run hands control to the window system.
+class TYieldPacer {
+public:
+    TYieldPacer() { Clock.start(); }
+    bool Due() const { return Clock.elapsed() >= kYieldIntervalMs; }
+    void Yielded() { Clock.restart(); }
+
+private:
+    QElapsedTimer Clock;
+};
+
+} // namespace
+
+TCharList::TCharList()
+    : GlyphImage(kGlyphImageSize, kGlyphImageSize, QImage::Format_RGB32)
+{
+    // Glyphs are drawn at the screen's resolution, as the text window will show them.
+    const int dotsPerMeter = qRound(ScreenDpi() / 0.0254);
+    GlyphImage.setDotsPerMeterX(dotsPerMeter);
+    GlyphImage.setDotsPerMeterY(dotsPerMeter);
+    GlyphImage.fill(Qt::white);
+    Font.Name = QStringLiteral("Terminal");
+    Font.Size = 10;
+    UpdateCellSize();
+}
+
+TCharList::~TCharList()
+{
+    ClearChars();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Glyph table
+
+void TCharList::SetFont(const TFontDesc &font)
+{
+    Font.Name = font.Name;
+    Font.Size = font.Size;
+    Font.Bold = font.Bold;
+    Font.Italic = font.Italic;
+    Font.Underline = font.Underline;
+    Font.StrikeOut = font.StrikeOut;
+    Font.Color = font.Color;
+    UpdateCellSize();
+    RemeasureAll();
+}
+
+void TCharList::UpdateCellSize()
+{
+    CellWidth = QFontMetrics(Font.ToQFont(), &GlyphImage).maxWidth();
+    CellHeight = qRound(Font.Size * ScreenDpi() / 72.0);
+}
+
+void TCharList::AddChar(char32_t ch, bool bold, bool underline, bool italic, bool strikeOut)
+{
+    auto rec = std::make_unique<TCharRec>();
+    rec->Ch = ch;
+    rec->Bold = bold;
+    rec->Underline = underline;
+    rec->Italic = italic;
+    rec->StrikeOut = strikeOut;
+    MeasureChar(rec.get());
+    Chars.push_back(std::move(rec));
+}
+
+PCharRec TCharList::GetChar(int index) const
+{
+    if (index < 0 || index >= Count())
+        throw TError(QStringLiteral("List index out of bounds (%1)").arg(index));
+    return Chars[size_t(index)].get();
+}
+
+void TCharList::ClearChars()
+{
+    while (!Chars.empty())
+        Chars.pop_back();
+}
+
+void TCharList::RemeasureAll()
+{
+    MaxWeight = -1000;
+    MinWeight = 1000;
+    for (const auto &rec : Chars)
+        MeasureChar(rec.get());
+}
+
+// Only the record's own flags choose the style; the style of Font never reaches a glyph.
+QFont TCharList::GlyphFont(const TCharRec &rec) const
+{
+    QFont font = Font.ToQFont();
+    font.setBold(rec.Bold);
+    font.setUnderline(rec.Underline);
+    font.setItalic(rec.Italic);
+    font.setStrikeOut(rec.StrikeOut);
+    return font;
+}
+
+void TCharList::MeasureChar(PCharRec rec)
+{
+    if (CellWidth <= 0 || CellHeight <= 0)
+        throw TError(kEmptyCellError);
+    {
+        QPainter painter(&GlyphImage);
+        painter.fillRect(0, 0, kGlyphImageSize, kGlyphImageSize, Qt::white);
+        painter.setFont(GlyphFont(*rec));
+        painter.setPen(ToQColor(Font.Color));
+        painter.setBackgroundMode(Qt::OpaqueMode);
+        painter.setBackground(Qt::white);
+        painter.drawText(QRect(0, 0, kGlyphImageSize, kGlyphImageSize), Qt::AlignLeft | Qt::AlignTop,
+                         QString::fromUcs4(&rec->Ch, 1));
+    }
+    const QRect cell(0, 0, CellWidth, CellHeight);
+    const quint8 weight = AverageWeight(GlyphImage, cell);
+    const QPoint centre = WeightCentre(GlyphImage, cell);
+    rec->Weight = weight;
+    rec->CenterX = centre.x();
+    rec->CenterY = centre.y();
+    if (weight > MaxWeight)
+        MaxWeight = weight;
+    if (weight < MinWeight)
+        MinWeight = weight;
+}
+
+quint8 TCharList::AverageWeight(const QImage &image, const QRect &rect)
+{
+    return quint8(WeightOf(SumTile(AsRgb32(image), rect)));
+}
+
+QPoint TCharList::WeightCentre(const QImage &image, const QRect &rect)
+{
+    const QImage rgb = AsRgb32(image);
+    qint64 sum = 0, sumX = 0, sumY = 0;
+    const int left = std::max(rect.left(), 0);
+    const int right = std::min(rect.right(), rgb.width() - 1);
+    const int top = std::max(rect.top(), 0);
+    const int bottom = std::min(rect.bottom(), rgb.height() - 1);
+    // Pixels outside the image are white and carry no darkness, so they add nothing here.
+    for (int y = top; y <= bottom; ++y) {
+        const QRgb *line = reinterpret_cast<const QRgb *>(rgb.constScanLine(y));
+        for (int x = left; x <= right; ++x) {
+            const qint64 d = 765 - qRed(line[x]) - qGreen(line[x]) - qBlue(line[x]);
+            sum += d;
+            sumX += d * x;
+            sumY += d * y;
+        }
+    }
+    if (sum == 0)
+        return {0, 0};
+    return {int(sumX / sum), int(sumY / sum)};
+}
+
+void TCharList::ResetMatches()
+{
+    for (const auto &rec : Chars)
+        rec->Match = 0;
+}
+
+void TCharList::SetPicture(TPictureSource *picture)
+{
+    Picture = picture;
+}
+
+void TCharList::SetOutput(TRichOutput *output)
+{
+    Data.SetOutput(output);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Conversion run
+
+int TCharList::FindBestChar(const QImage &image, const QRect &tile)
+{
+    ResetMatches();
+    return ChooseChar(AverageWeight(image, tile));
+}
+
+// Scores every glyph against the tile weight, leaving each score in its record; of equal
+// scores the first glyph wins.
+int TCharList::ChooseChar(int tileWeight)
+{
+    int best = 0;
+    int result = 0;
+    for (int i = 0; i < Count(); ++i) {
+        const int score = MatchScore(i, tileWeight);
+        Chars[size_t(i)]->Match = score;
+        if (score > best) {
+            best = score;
+            result = i;
+        }
+    }
+    return result;
+}
+
+// The score wraps around in 8 bits on purpose: a glyph lighter than the tile scores from 255
+// down, a heavier one wraps below all of those, so the heaviest glyph not above the tile wins.
+quint8 TCharList::MatchScore(int index, int tileWeight) const
+{
+    if (MaxWeight == MinWeight)
+        return quint8(255 - tileWeight);
+    const int stretched = (GetChar(index)->Weight - MinWeight) * 255 / (MaxWeight - MinWeight);
+    return quint8(stretched + 255 - tileWeight);
+}
+
+// The winner depends on the tile weight alone, so a run looks it up instead of scoring every
+// glyph for every tile. Built with the same scores as FindBestChar, it gives the same choices.
+TCharList::TChoiceTable TCharList::ChoiceByWeight() const
+{
+    TChoiceTable choice{};
+    for (int t = 0; t < 256; ++t) {
+        int best = 0;
+        for (int i = 0; i < Count(); ++i) {
+            const int score = MatchScore(i, t);
+            if (score > best) {
+                best = score;
+                choice[size_t(t)] = i;
+            }
+        }
+    }
+    return choice;
+}
+
+TColor TCharList::AverageColor(const QImage &image, const QRect &tile)
+{
+    return ColorOf(SumTile(AsRgb32(image), tile));
+}
+
+void TCharList::ShowProgress(int percent)
+{
+    if (ProgressBar)
+        ProgressBar->SetPosition(percent);
+    if (ProgressLabel)
+        ProgressLabel->SetCaption(QStringLiteral("Complete ") + QString::number(percent) + QStringLiteral("%.  "));
+    QCoreApplication::processEvents();
+}
+
+void TCharList::Cancel()
+{
+    Cancelled = true;
+    QCoreApplication::processEvents();
+}
+
+// A run reads one copy of the picture throughout: a picture loaded or pasted while it runs
+// belongs to the next run.
+QImage TCharList::PictureForRun() const
+{
+    if (!Picture)
+        return {};
+    return AsRgb32(Picture->Bitmap());
+}
+
+void TCharList::CheckReadyToConvert(const QImage &picture) const
+{
+    if (Chars.empty())
+        throw TError(kEmptyCharSetError);
+    if (picture.width() <= 0 || picture.height() <= 0)
+        throw TError(kEmptyPictureError);
+    if (CellWidth <= 0 || CellHeight <= 0)
+        throw TError(kEmptyCellError);
+}
+
+// Appends the cell of one tile; returns the tile's weight.
+int TCharList::ConvertTile(const QImage &picture, const QRect &tile, const TChoiceTable &choice)
+{
+    const TTileSums sums = SumTile(picture, tile);
+    const int weight = WeightOf(sums);
+    const PCharRec rec = GetChar(choice[size_t(weight)]);
+    const TColor color = UseColor ? ColorOf(sums) : Font.Color;
+    Data.AddCell(*rec, rec->Bold, rec->Underline, rec->Italic, rec->StrikeOut, color);
+    return weight;
+}
+
+void TCharList::Convert()
+{
+    const QImage picture = PictureForRun();
+    CheckReadyToConvert(picture);
+    Data.Clear();
+    Cancelled = false;
+
+    const int cellWidth = CellWidth;
+    const int cellHeight = CellHeight;
+    const qint64 columns = (qint64(picture.width()) + cellWidth) / (cellWidth + 1);
+    const qint64 rows = (qint64(picture.height()) + cellHeight) / (cellHeight + 1);
+    const qint64 tiles = columns * rows;
+    qint64 done = 0;
+    int percent = 0;
+    int lastWeight = 0;
+    ShowProgress(0);
+    TYieldPacer pacer;
+    TChoiceTable choice = ChoiceByWeight();
+
+    for (int y = 0; y < picture.height(); y += cellHeight + 1) {
+        for (int x = 0; x < picture.width(); x += cellWidth + 1) {
+            const QRect tile(QPoint(x, y), QPoint(x + cellWidth, y + cellHeight));
+            lastWeight = ConvertTile(picture, tile, choice);
+            ++done;
+            const int nowPercent = int(done * 100 / tiles);
+            const bool yielding = nowPercent != percent || pacer.Due();
+            if (yielding) {
+                // Whatever runs in the yield sees the scores of the tile just converted.
+                ChooseChar(lastWeight);
+                if (nowPercent != percent) {
+                    percent = nowPercent;
+                    ShowProgress(percent);
+                } else {
+                    QCoreApplication::processEvents();
+                }
+                pacer.Yielded();
+            }
+            if (Cancelled) {
+                ChooseChar(lastWeight);
+                return;
+            }
+            // The yield may have rebuilt the glyph table; the next tile uses the table as it is now.
+            if (yielding)
+                choice = ChoiceByWeight();
+        }
+        Data.NewRow();
+    }
+    ChooseChar(lastWeight);
+}

@@ -7,8 +7,18 @@
 
 #include <QImage>
 #include <QRect>
+#include <array>
 #include <memory>
 #include <vector>
+
+// Why a conversion run refuses to start. The run checks these before it clears the store, so
+// the previous result survives; the windows show the text as it is.
+inline constexpr const char *kEmptyCharSetError =
+    "The character set is empty. Choose a character set with at least one character.";
+inline constexpr const char *kEmptyPictureError =
+    "The picture has no pixels: its width or height is 0. Load another picture.";
+inline constexpr const char *kEmptyCellError =
+    "The font's character cell has no pixels. Choose a larger font.";
 
 // One measured glyph of the character set.
 struct TCharRec {
@@ -75,4 +85,14 @@ public:
     TProgressBarView *ProgressBar = nullptr;
     TProgressLabelView *ProgressLabel = nullptr;
     bool UseColor = false;
+
+private:
+    using TChoiceTable = std::array<int, 256>;
+
+    QFont GlyphFont(const TCharRec &rec) const;
+    int ChooseChar(int tileWeight);
+    TChoiceTable ChoiceByWeight() const;
+    QImage PictureForRun() const;
+    void CheckReadyToConvert(const QImage &picture) const;
+    int ConvertTile(const QImage &picture, const QRect &tile, const TChoiceTable &choice);
 };

@@ -1,0 +1,49 @@
+#include "generated_data.h"
+
+#include "char_list.h"
+
+TGeneratedData::TGeneratedData()
+    : Rows(1)
+{
+    HtmlFont.Name = QStringLiteral("Courier New");
+}
+
+void TGeneratedData::SetOutput(TRichOutput *output)
+{
+    Output = output;
+}
+
+void TGeneratedData::Clear()
+{
+    Rows.clear();
+    Rows.emplace_back();
+    if (Output)
+        Output->Empty();
+}
+
+void TGeneratedData::AddCell(const TCharRec &glyph, bool bold, bool underline, bool italic, bool strikeOut,
+                             TColor color)
+{
+    TCell cell;
+    cell.Ch = glyph.Ch;
+    cell.Bold = FlagByte(bold);
+    cell.Underline = FlagByte(underline);
+    cell.Italic = FlagByte(italic);
+    cell.StrikeOut = FlagByte(strikeOut);
+    cell.Red = quint8(RedOf(color));
+    cell.Green = quint8(GreenOf(color));
+    cell.Blue = quint8(BlueOf(color));
+    Rows.back().push_back(cell);
+    if (!Output)
+        return;
+    Output->SetSelectionStyle(bold, underline, italic, strikeOut);
+    Output->SetSelectionColor(color);
+    Output->ReplaceSelection(glyph.Ch);
+}
+
+void TGeneratedData::NewRow()
+{
+    if (Output)
+        Output->AddLine();
+    Rows.emplace_back();
+}
