@@ -1,0 +1,429 @@
+#include "rich_text_edit.h"
+
+#include "rich_print.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+
+#include <cmath>
+
+namespace {
+
+// Often enough for the text to look live while a run fills it, seldom enough that painting
+// never competes with the run for time.
+constexpr int RefreshIntervalMs = 30;
+
+void AppendCodePoint(QString &text, char32_t ch)
+{
+    if (QChar::requiresSurrogates(ch)) {
+        text += QChar(QChar::highSurrogate(ch));
+        text += QChar(QChar::lowSurrogate(ch));
+    } else {
+        text += QChar(char16_t(ch));
+    }
+}
+
+QString RunText(const TRichLine &line, int first, int end)
+{
+    QString text;
+    text.reserve(end - first);
+    for (int col = first; col < end; ++col)
+        AppendCodePoint(text, line[size_t(col)].Ch);
+    return text;
+}
+
+enum class TCharClass { Space, Word, Other };
+
+TCharClass ClassOf(char32_t ch)
+{
+    if (QChar::isSpace(ch))
+        return TCharClass::Space;
+    if (QChar::isLetterOrNumber(ch) || ch == U'_')
+        return TCharClass::Word;
+    return TCharClass::Other;
+}
+
+} // namespace
+
+TRichTextEdit::TRichTextEdit(QWidget *parent) : QAbstractScrollArea(parent)
+{
+    setFocusPolicy(Qt::StrongFocus);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    viewport()->setAutoFillBackground(false);
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    viewport()->setCursor(Qt::IBeamCursor);
+
+    m_refreshTimer.setSingleShot(true);
+    m_refreshTimer.setInterval(RefreshIntervalMs);
+    connect(&m_refreshTimer, &QTimer::timeout, this, &TRichTextEdit::Refresh);
+    connect(&m_doc, &TRichDocument::Changed, this, &TRichTextEdit::OnDocumentChanged);
+    connect(&m_doc, &TRichDocument::Emptied, this, &TRichTextEdit::OnEmptied);
+    connect(&m_doc, &TRichDocument::FormatChanged, this, &TRichTextEdit::OnFormatChanged);
+    connect(&m_doc, &TRichDocument::SelectionChanged, viewport(), qOverload<>(&QWidget::update));
+    UpdateFonts();
+}
+
+TRichDocument &TRichTextEdit::Document() { return m_doc; }
+const TRichDocument &TRichTextEdit::Document() const { return m_doc; }
+
+void TRichTextEdit::SetBackgroundColor(TColor color) { m_doc.SetBackgroundColor(color); }
+TColor TRichTextEdit::BackgroundColor() const { return m_doc.BackgroundColor(); }
+void TRichTextEdit::SetDefaultFont(const TFontDesc &font) { m_doc.SetDefaultFont(font); }
+TFontDesc TRichTextEdit::DefaultFont() const { return m_doc.DefaultFont(); }
+
+int TRichTextEdit::SelectionLength() const { return m_doc.SelectionLength(); }
+QString TRichTextEdit::SelectedText() const { return m_doc.SelectedText(); }
+void TRichTextEdit::SelectAll() { m_doc.SelectAll(); }
+
+void TRichTextEdit::CopySelection() const
+{
+    if (!m_doc.HasSelection())
+        return;
+    auto *mime = new QMimeData;
+    mime->setText(m_doc.SelectedText());
+    mime->setHtml(m_doc.SelectedHtml());
+    const QByteArray rtf = m_doc.SelectedRtf();
+    mime->setData(QStringLiteral("text/rtf"), rtf);
+    mime->setData(QStringLiteral("application/rtf"), rtf);
+    QGuiApplication::clipboard()->setMimeData(mime);
+}
+
+void TRichTextEdit::Print(QPrinter &printer, const QString &jobTitle) const
+{
+    PrintRichText(m_doc, printer, jobTitle);
+}
+
+void TRichTextEdit::OnDocumentChanged()
+{
+    if (!m_refreshTimer.isActive())
+        m_refreshTimer.start();
+}
+
+void TRichTextEdit::OnEmptied()
+{
+    ResetMeasurement();
+}
+
+void TRichTextEdit::OnFormatChanged()
+{
+    UpdateFonts();
+    ResetMeasurement();
+    Refresh();
+}
+
+void TRichTextEdit::Refresh()
+{
+    m_refreshTimer.stop();
+    MeasureNewText();
+    UpdateScrollBars();
+    viewport()->update();
+}
+
+void TRichTextEdit::UpdateFonts()
+{
+    const TFontDesc &desc = m_doc.DefaultFont();
+    const QFont base = desc.ToQFont();
+    m_metrics.clear();
+    for (int style = 0; style < int(m_fonts.size()); ++style) {
+        QFont font = base;
+        font.setBold(style & rsBold);
+        font.setUnderline(style & rsUnderline);
+        font.setItalic(style & rsItalic);
+        font.setStrikeOut(style & rsStrikeOut);
+        m_fonts[size_t(style)] = font;
+        m_metrics.emplace_back(font, viewport());
+    }
+    const QFontMetricsF &plain = m_metrics.front();
+    m_fixedPitch = QFontInfo(m_fonts.front()).fixedPitch();
+    m_charWidth = std::max(1.0, plain.horizontalAdvance(QLatin1Char('M')));
+    m_lineHeight = std::max(1, int(std::ceil(plain.lineSpacing())));
+    m_ascent = int(std::ceil(plain.ascent()));
+    horizontalScrollBar()->setSingleStep(int(std::ceil(m_charWidth)));
+}
+
+void TRichTextEdit::ResetMeasurement()
+{
+    m_measuredLine = 0;
+    m_measuredColumns = 0;
+    m_lastLineWidth = 0;
+    m_maxWidth = 0;
+}
+
+double TRichTextEdit::RangeWidth(const TRichLine &line, int first, int end) const
+{
+    if (m_fixedPitch)
+        return (end - first) * m_charWidth;
+    double width = 0;
+    int start = first;
+    while (start < end) {
+        const quint8 style = line[size_t(start)].Format.Style;
+        int stop = start + 1;
+        while (stop < end && line[size_t(stop)].Format.Style == style)
+            ++stop;
+        width += m_metrics[style].horizontalAdvance(RunText(line, start, stop));
+        start = stop;
+    }
+    return width;
+}
+
+void TRichTextEdit::MeasureNewText()
+{
+    const int lines = m_doc.LineCount();
+    for (;;) {
+        const TRichLine &line = m_doc.Line(m_measuredLine);
+        const int length = int(line.size());
+        m_lastLineWidth += RangeWidth(line, m_measuredColumns, length);
+        m_measuredColumns = length;
+        m_maxWidth = std::max(m_maxWidth, m_lastLineWidth);
+        if (m_measuredLine + 1 >= lines)
+            break;
+        ++m_measuredLine;
+        m_measuredColumns = 0;
+        m_lastLineWidth = 0;
+    }
+}
+
+int TRichTextEdit::VisibleLines() const
+{
+    return std::max(1, viewport()->height() / m_lineHeight);
+}
+
+void TRichTextEdit::UpdateScrollBars()
+{
+    QScrollBar *vbar = verticalScrollBar();
+    const bool followEnd = vbar->value() == vbar->maximum();
+    const int visible = VisibleLines();
+    vbar->setRange(0, std::max(0, m_doc.LineCount() - visible));
+    vbar->setPageStep(visible);
+    // While text is being added at the end and the view shows the end, keep showing it.
+    if (followEnd)
+        vbar->setValue(vbar->maximum());
+
+    QScrollBar *hbar = horizontalScrollBar();
+    // One character's room after the longest line, where a selected line break shows.
+    const int contentWidth = int(std::ceil(m_maxWidth + m_charWidth)) + 2 * Margin;
+    hbar->setRange(0, std::max(0, contentWidth - viewport()->width()));
+    hbar->setPageStep(viewport()->width());
+}
+
+void TRichTextEdit::resizeEvent(QResizeEvent *event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    UpdateScrollBars();
+}
+
+void TRichTextEdit::scrollContentsBy(int, int)
+{
+    viewport()->update();
+}
+
+double TRichTextEdit::ColumnX(int line, int column) const
+{
+    return Margin + RangeWidth(m_doc.Line(line), 0, column);
+}
+
+int TRichTextEdit::ColumnAt(int line, double x, bool nearestGap) const
+{
+    const TRichLine &chars = m_doc.Line(line);
+    const int length = int(chars.size());
+    x -= Margin;
+    if (x <= 0)
+        return 0;
+    if (m_fixedPitch) {
+        const double cols = x / m_charWidth;
+        return std::clamp(int(nearestGap ? std::lround(cols) : std::floor(cols)), 0, length);
+    }
+    double left = 0;
+    for (int col = 0; col < length; ++col) {
+        QString one;
+        AppendCodePoint(one, chars[size_t(col)].Ch);
+        const double width = m_metrics[chars[size_t(col)].Format.Style].horizontalAdvance(one);
+        if (x < left + width)
+            return (nearestGap && x >= left + width / 2) ? col + 1 : col;
+        left += width;
+    }
+    return length;
+}
+
+TTextPos TRichTextEdit::PositionAt(QPointF point) const
+{
+    const int row = int(std::floor(point.y() / m_lineHeight));
+    const int line = std::clamp(verticalScrollBar()->value() + row, 0, m_doc.LineCount() - 1);
+    return TTextPos{line, ColumnAt(line, point.x() + horizontalScrollBar()->value(), true)};
+}
+
+QPointF TRichTextEdit::PointAt(TTextPos pos) const
+{
+    pos = m_doc.Clamp(pos);
+    return QPointF(ColumnX(pos.Line, pos.Column) - horizontalScrollBar()->value(),
+                   (pos.Line - verticalScrollBar()->value()) * m_lineHeight + m_lineHeight / 2.0);
+}
+
+void TRichTextEdit::paintEvent(QPaintEvent *)
+{
+    QPainter painter(viewport());
+    painter.fillRect(viewport()->rect(), ToQColor(m_doc.BackgroundColor()));
+    const int first = verticalScrollBar()->value();
+    const int height = viewport()->height();
+    for (int line = first, y = 0; line < m_doc.LineCount() && y < height; ++line, y += m_lineHeight)
+        PaintLine(painter, line, y);
+}
+
+// Draws the visible part of one line, one drawText per run of characters that share format
+// and selection state.
+void TRichTextEdit::PaintLine(QPainter &painter, int line, int y) const
+{
+    const TRichLine &chars = m_doc.Line(line);
+    const int length = int(chars.size());
+    const double scrollX = horizontalScrollBar()->value();
+    const int width = viewport()->width();
+
+    int selFirst = 0, selEnd = 0;
+    bool breakSelected = false;
+    if (m_doc.HasSelection()) {
+        const TTextPos from = m_doc.SelectionStart();
+        const TTextPos to = m_doc.SelectionEnd();
+        if (line >= from.Line && line <= to.Line) {
+            selFirst = line == from.Line ? from.Column : 0;
+            selEnd = line == to.Line ? to.Column : length;
+            breakSelected = line < to.Line;
+        }
+    }
+
+    int first = 0, last = length;
+    if (m_fixedPitch) {
+        first = std::clamp(int((scrollX - Margin) / m_charWidth), 0, length);
+        last = std::clamp(int((scrollX + width) / m_charWidth) + 1, first, length);
+    }
+    const QPalette &pal = palette();
+    double x = (m_fixedPitch ? Margin + first * m_charWidth : Margin) - scrollX;
+    int currentStyle = -1;
+    int col = first;
+    while (col < last) {
+        const TRichFormat format = chars[size_t(col)].Format;
+        const bool selected = col >= selFirst && col < selEnd;
+        int end = col + 1;
+        while (end < last && chars[size_t(end)].Format == format && (end >= selFirst && end < selEnd) == selected)
+            ++end;
+        const QString text = RunText(chars, col, end);
+        const double runWidth = m_fixedPitch ? (end - col) * m_charWidth : m_metrics[format.Style].horizontalAdvance(text);
+        if (x + runWidth >= 0) {
+            if (x > width)
+                break;
+            if (format.Style != currentStyle) {
+                painter.setFont(m_fonts[format.Style]);
+                currentStyle = format.Style;
+            }
+            if (selected) {
+                painter.fillRect(QRectF(x, y, runWidth, m_lineHeight), pal.color(QPalette::Highlight));
+                painter.setPen(pal.color(QPalette::HighlightedText));
+            } else {
+                painter.setPen(ToQColor(format.Color));
+            }
+            painter.drawText(QPointF(x, y + m_ascent), text);
+        }
+        x += runWidth;
+        col = end;
+    }
+    if (breakSelected) {
+        const double endX = (m_fixedPitch ? Margin + length * m_charWidth : x + scrollX) - scrollX;
+        painter.fillRect(QRectF(endX, y, m_charWidth, m_lineHeight), pal.color(QPalette::Highlight));
+    }
+}
+
+void TRichTextEdit::mousePressEvent(QMouseEvent *event)
+{
+    if (!isEnabled() || event->button() != Qt::LeftButton)
+        return;
+    const TTextPos pos = PositionAt(event->position());
+    if (event->modifiers() & Qt::ShiftModifier)
+        m_doc.SetSelection(m_doc.Anchor(), pos);
+    else
+        m_doc.SetSelection(pos, pos);
+    m_dragging = true;
+}
+
+void TRichTextEdit::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!isEnabled() || !m_dragging || !(event->buttons() & Qt::LeftButton))
+        return;
+    ScrollTowards(event->position());
+    m_doc.SetSelection(m_doc.Anchor(), PositionAt(event->position()));
+}
+
+void TRichTextEdit::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton)
+        m_dragging = false;
+}
+
+void TRichTextEdit::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (!isEnabled() || event->button() != Qt::LeftButton)
+        return;
+    SelectWordAt(event->position());
+    m_dragging = false;
+}
+
+// A drag past the edge of the view scrolls the text under the mouse.
+void TRichTextEdit::ScrollTowards(QPointF point)
+{
+    const QRect area = viewport()->rect();
+    QScrollBar *vbar = verticalScrollBar();
+    QScrollBar *hbar = horizontalScrollBar();
+    if (point.y() < area.top())
+        vbar->setValue(vbar->value() - 1);
+    else if (point.y() > area.bottom())
+        vbar->setValue(vbar->value() + 1);
+    if (point.x() < area.left())
+        hbar->setValue(hbar->value() - hbar->singleStep());
+    else if (point.x() > area.right())
+        hbar->setValue(hbar->value() + hbar->singleStep());
+}
+
+void TRichTextEdit::SelectWordAt(QPointF point)
+{
+    const int row = int(std::floor(point.y() / m_lineHeight));
+    const int line = verticalScrollBar()->value() + row;
+    if (row < 0 || line >= m_doc.LineCount())
+        return;
+    const TRichLine &chars = m_doc.Line(line);
+    const int length = int(chars.size());
+    const int col = ColumnAt(line, point.x() + horizontalScrollBar()->value(), false);
+    if (col >= length)
+        return;
+    const TCharClass cls = ClassOf(chars[size_t(col)].Ch);
+    int first = col, end = col + 1;
+    if (cls != TCharClass::Other) {
+        while (first > 0 && ClassOf(chars[size_t(first - 1)].Ch) == cls)
+            --first;
+        while (end < length && ClassOf(chars[size_t(end)].Ch) == cls)
+            ++end;
+    }
+    m_doc.SetSelection(TTextPos{line, first}, TTextPos{line, end});
+}
+
+void TRichTextEdit::keyPressEvent(QKeyEvent *event)
+{
+    if (!isEnabled())
+        return;
+    QScrollBar *vbar = verticalScrollBar();
+    QScrollBar *hbar = horizontalScrollBar();
+    const bool ctrl = event->modifiers() & Qt::ControlModifier;
+    if (event->matches(QKeySequence::SelectAll))
+        SelectAll();
+    else if (event->matches(QKeySequence::Copy))
+        CopySelection();
+    else if (event->key() == Qt::Key_Home)
+        (ctrl ? vbar : hbar)->setValue(0);
+    else if (event->key() == Qt::Key_End)
+        ctrl ? vbar->setValue(vbar->maximum()) : hbar->setValue(hbar->maximum());
+    else
+        QAbstractScrollArea::keyPressEvent(event);
+}

@@ -3,6 +3,12 @@
 #include "rich_document.h"
 
 #include <QAbstractScrollArea>
+#include <QFont>
+#include <QFontMetricsF>
+#include <QTimer>
+
+#include <array>
+#include <vector>
 
 class QPrinter;
 
@@ -27,4 +33,59 @@ public:
     void CopySelection() const;
     void SelectAll();
     void Print(QPrinter &printer, const QString &jobTitle) const;
+
+    // Width in pixels of the longest line as last measured, and the height of one line.
+    double ContentWidth() const { return m_maxWidth; }
+    int LineHeight() const { return m_lineHeight; }
+    // Applies pending document changes to the scroll bars and schedules a repaint now rather
+    // than at the next coalesced refresh.
+    void Refresh();
+    // The text position under a point of the viewport, and the viewport point in the middle of
+    // the line height at the gap before a position.
+    TTextPos PositionAt(QPointF point) const;
+    QPointF PointAt(TTextPos pos) const;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    static constexpr int Margin = 2;
+
+    TRichDocument m_doc;
+    QTimer m_refreshTimer;
+    std::array<QFont, 16> m_fonts;
+    std::vector<QFontMetricsF> m_metrics; // one per style, as m_fonts
+    bool m_fixedPitch = true;
+    double m_charWidth = 1;
+    int m_lineHeight = 1;
+    int m_ascent = 0;
+    // Only the last line can still grow, so the lines before m_measuredLine are measured for
+    // good and the last one from m_measuredColumns on.
+    int m_measuredLine = 0;
+    int m_measuredColumns = 0;
+    double m_lastLineWidth = 0;
+    double m_maxWidth = 0;
+    bool m_dragging = false;
+
+    void OnDocumentChanged();
+    void OnEmptied();
+    void OnFormatChanged();
+    void UpdateFonts();
+    void ResetMeasurement();
+    void MeasureNewText();
+    void UpdateScrollBars();
+    double RangeWidth(const TRichLine &line, int first, int end) const;
+    double ColumnX(int line, int column) const;
+    int ColumnAt(int line, double x, bool nearestGap) const;
+    int VisibleLines() const;
+    void PaintLine(QPainter &painter, int line, int y) const;
+    void SelectWordAt(QPointF point);
+    void ScrollTowards(QPointF point);
 };

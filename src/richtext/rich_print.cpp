@@ -1,0 +1,130 @@
+#include "rich_print.h"
+
+#include "error.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPrinter>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+class TPagePrinter {
+public:
+    TPagePrinter(const TRichDocument &doc, QPrinter &printer, QPainter &painter)
+        : m_doc(doc), m_printer(printer), m_painter(painter)
+    {
+        const QFont base = doc.DefaultFont().ToQFont();
+        for (int style = 0; style < 16; ++style) {
+            QFont font(base, &printer);
+            font.setBold(style & rsBold);
+            font.setUnderline(style & rsUnderline);
+            font.setItalic(style & rsItalic);
+            font.setStrikeOut(style & rsStrikeOut);
+            m_fonts.push_back(font);
+            m_metrics.emplace_back(font, &printer);
+        }
+        m_lineHeight = m_metrics.front().lineSpacing();
+        m_ascent = m_metrics.front().ascent();
+        const QRectF page = printer.pageLayout().paintRectPixels(printer.resolution());
+        m_pageWidth = page.width();
+        m_pageHeight = page.height();
+    }
+
+    void PrintAll()
+    {
+        const int lines = LastLineWithText() + 1;
+        for (int line = 0; line < lines; ++line)
+            PrintLine(m_doc.Line(line));
+    }
+
+private:
+    const TRichDocument &m_doc;
+    QPrinter &m_printer;
+    QPainter &m_painter;
+    std::vector<QFont> m_fonts;
+    std::vector<QFontMetricsF> m_metrics;
+    double m_lineHeight = 1;
+    double m_ascent = 0;
+    double m_pageWidth = 1;
+    double m_pageHeight = 1;
+    double m_y = 0;
+    double m_x = 0;
+    bool m_lineStarted = false;
+
+    // Empty lines at the end print nothing, so they must not start a page of their own.
+    int LastLineWithText() const
+    {
+        int line = m_doc.LineCount() - 1;
+        while (line > 0 && m_doc.LineLength(line) == 0)
+            --line;
+        return line;
+    }
+
+    void StartLine()
+    {
+        if (m_lineStarted)
+            m_y += m_lineHeight;
+        m_lineStarted = true;
+        m_x = 0;
+        if (m_y > 0 && m_y + m_lineHeight > m_pageHeight) {
+            if (!m_printer.newPage())
+                throw TError(QStringLiteral("Printing failed"));
+            m_y = 0;
+        }
+    }
+
+    void PrintLine(const TRichLine &chars)
+    {
+        StartLine();
+        QString run;
+        TRichFormat runFormat;
+        double runX = 0;
+        for (const TRichChar &c : chars) {
+            QString one;
+            if (QChar::requiresSurrogates(c.Ch)) {
+                one += QChar(QChar::highSurrogate(c.Ch));
+                one += QChar(QChar::lowSurrogate(c.Ch));
+            } else {
+                one += QChar(char16_t(c.Ch));
+            }
+            const double width = m_metrics[c.Format.Style].horizontalAdvance(one);
+            const bool wraps = m_x > 0 && m_x + width > m_pageWidth;
+            if (!run.isEmpty() && (wraps || !(c.Format == runFormat))) {
+                DrawRun(run, runFormat, runX);
+                run.clear();
+            }
+            if (wraps)
+                StartLine();
+            if (run.isEmpty()) {
+                runFormat = c.Format;
+                runX = m_x;
+            }
+            run += one;
+            m_x += width;
+        }
+        if (!run.isEmpty())
+            DrawRun(run, runFormat, runX);
+    }
+
+    void DrawRun(const QString &text, TRichFormat format, double x)
+    {
+        m_painter.setFont(m_fonts[format.Style]);
+        m_painter.setPen(ToQColor(format.Color));
+        m_painter.drawText(QPointF(x, m_y + m_ascent), text);
+    }
+};
+
+} // namespace
+
+void PrintRichText(const TRichDocument &doc, QPrinter &printer, const QString &jobTitle)
+{
+    printer.setDocName(jobTitle);
+    QPainter painter;
+    if (!painter.begin(&printer))
+        throw TError(QStringLiteral("Printing failed"));
+    TPagePrinter(doc, printer, painter).PrintAll();
+    painter.end();
+}

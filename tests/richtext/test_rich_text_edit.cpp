@@ -1,0 +1,150 @@
+#include "rich_fill.h"
+#include "rich_text_edit.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QScrollBar>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+class RichTextEditTest : public ::testing::Test {
+protected:
+    TRichTextEdit edit;
+
+    void SetUp() override
+    {
+        edit.resize(400, 300);
+        edit.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&edit));
+    }
+
+    void Show(const QString &text, TColor color = 0)
+    {
+        Fill(edit.Document(), text, color);
+        edit.Refresh();
+    }
+
+    QPoint At(int line, int column) const { return edit.PointAt(TTextPos{line, column}).toPoint(); }
+
+    void Drag(QPoint from, QPoint to)
+    {
+        QTest::mousePress(edit.viewport(), Qt::LeftButton, {}, from);
+        QTest::mouseMove(edit.viewport(), to);
+        QTest::mouseRelease(edit.viewport(), Qt::LeftButton, {}, to);
+    }
+};
+
+TEST_F(RichTextEditTest, CopyPutsTextHtmlAndRtfOnTheClipboard)
+{
+    Show(QStringLiteral("ab\ncd"), MakeColor(255, 0, 0));
+    edit.SelectAll();
+    edit.CopySelection();
+
+    const QMimeData *mime = QGuiApplication::clipboard()->mimeData();
+    ASSERT_NE(mime, nullptr);
+    EXPECT_EQ(mime->text(), QStringLiteral("ab\ncd"));
+    EXPECT_TRUE(mime->html().contains(QStringLiteral("color:#FF0000"))) << mime->html().toStdString();
+    EXPECT_TRUE(mime->data(QStringLiteral("text/rtf")).startsWith("{\\rtf1"));
+    EXPECT_EQ(mime->data(QStringLiteral("application/rtf")), mime->data(QStringLiteral("text/rtf")));
+}
+
+TEST_F(RichTextEditTest, CopyWithoutSelectionLeavesTheClipboardAlone)
+{
+    Show(QStringLiteral("ab"));
+    QGuiApplication::clipboard()->setText(QStringLiteral("kept"));
+    edit.CopySelection();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("kept"));
+}
+
+TEST_F(RichTextEditTest, MouseSelectsByDragShiftClickAndDoubleClick)
+{
+    Show(QStringLiteral("hello world\nsecond line"));
+
+    Drag(At(0, 6), At(1, 3));
+    EXPECT_EQ(edit.SelectedText(), QStringLiteral("world\nsec"));
+
+    QTest::mouseClick(edit.viewport(), Qt::LeftButton, Qt::ShiftModifier, At(1, 6));
+    EXPECT_EQ(edit.SelectedText(), QStringLiteral("world\nsecond"));
+
+    QTest::mouseDClick(edit.viewport(), Qt::LeftButton, {}, At(1, 9) + QPoint(1, 0));
+    EXPECT_EQ(edit.SelectedText(), QStringLiteral("line"));
+}
+
+TEST_F(RichTextEditTest, DisabledControlTakesNoMouseOrKeyboardInput)
+{
+    Show(QStringLiteral("hello world\nsecond line"));
+    edit.setEnabled(false);
+
+    Drag(At(0, 0), At(1, 4));
+    QTest::mouseDClick(edit.viewport(), Qt::LeftButton, {}, At(0, 1));
+    QTest::keyClick(&edit, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(edit.SelectionLength(), 0);
+
+    edit.setEnabled(true);
+    Drag(At(0, 0), At(1, 4));
+    EXPECT_EQ(edit.SelectionLength(), 16);
+}
+
+TEST_F(RichTextEditTest, ScrollRangeReachesTheEndOfTheLongestLineAndTheLastLine)
+{
+    Show(QString(3000, QLatin1Char('x')) + QStringLiteral("\nshort\n") + QString(200, QLatin1Char('\n')));
+    QScrollBar *hbar = edit.horizontalScrollBar();
+    QScrollBar *vbar = edit.verticalScrollBar();
+    ASSERT_GT(hbar->maximum(), 0);
+    ASSERT_GT(vbar->maximum(), 0);
+
+    hbar->setValue(hbar->maximum());
+    vbar->setValue(0);
+    const double lastCharRight = edit.PointAt(TTextPos{0, 3000}).x();
+    EXPECT_GT(lastCharRight, 0);
+    EXPECT_LE(lastCharRight, edit.viewport()->width());
+
+    vbar->setValue(vbar->maximum());
+    EXPECT_LE(edit.PointAt(TTextPos{202, 0}).y(), edit.viewport()->height());
+}
+
+TEST_F(RichTextEditTest, GrowingTextKeepsTheLongestLineWidth)
+{
+    Show(QStringLiteral("a"));
+    const double oneChar = edit.ContentWidth();
+    ASSERT_GT(oneChar, 0);
+    Show(QStringLiteral("bcd\nef\n"));
+    EXPECT_DOUBLE_EQ(edit.ContentWidth(), 4 * oneChar);
+    edit.Document().Empty();
+    Show(QStringLiteral("gh"));
+    EXPECT_DOUBLE_EQ(edit.ContentWidth(), 2 * oneChar);
+}
+
+TEST_F(RichTextEditTest, ProportionalFontMeasuresEachCharacter)
+{
+    TFontDesc font;
+    font.Name = QStringLiteral("Liberation Sans");
+    font.Size = 12;
+    edit.SetDefaultFont(font);
+    Show(QStringLiteral("iiii\nWWWW"));
+    const double narrow = edit.PointAt(TTextPos{0, 4}).x();
+    const double wide = edit.PointAt(TTextPos{1, 4}).x();
+    EXPECT_GT(wide, narrow * 1.5);
+    EXPECT_NEAR(edit.ContentWidth() + edit.PointAt(TTextPos{1, 0}).x(), wide, 0.01);
+
+    Drag(At(1, 1), At(1, 3));
+    EXPECT_EQ(edit.SelectedText(), QStringLiteral("WW"));
+}
+
+TEST_F(RichTextEditTest, ArrowAndPageKeysScroll)
+{
+    Show(QString(300, QLatin1Char('\n')));
+    edit.verticalScrollBar()->setValue(0);
+    edit.setFocus();
+    QTest::keyClick(&edit, Qt::Key_Down);
+    EXPECT_EQ(edit.verticalScrollBar()->value(), 1);
+    QTest::keyClick(&edit, Qt::Key_PageDown);
+    EXPECT_EQ(edit.verticalScrollBar()->value(), 1 + edit.verticalScrollBar()->pageStep());
+    QTest::keyClick(&edit, Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_EQ(edit.verticalScrollBar()->value(), 0);
+}
+
+} // namespace
