@@ -1,0 +1,224 @@
+#include "config.h"
+
+#include "error.h"
+#include "profile_file.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <array>
+
+namespace {
+
+const QString DefaultCharSet = QStringLiteral(". ,:;=+itIYVXRBMW");
+const QString DefaultFontName = QStringLiteral("Courier");
+const QString DefaultTitle = QStringLiteral("Skribly");
+constexpr TColor DefaultBgColor = 16777215;
+constexpr int CharSetCount = 11;
+constexpr int FirstUserCharSet = 5;
+constexpr int HistoryCount = 5;
+
+const std::array<const char *, CharSetCount> CharSetNames = {
+    "Default", "Preset 1", "Preset 2", "Preset 3", "Preset 4",
+    "User 1",  "User 2",   "User 3",   "User 4",   "User 5", "User 6"};
+
+const QString MainSection = QStringLiteral("MAIN");
+const QString HistorySection = QStringLiteral("FILE HISTORY");
+const QString HtmlSection = QStringLiteral("HTML");
+const QString FontSection = QStringLiteral("FONT");
+const QString CharsKey = QStringLiteral("CHARS");
+
+QString UserCharSetSection(int n)
+{
+    return QStringLiteral("USER CHARSET") + QString::number(n);
+}
+
+QString HistoryKey(int n)
+{
+    return QStringLiteral("File") + QString::number(n + 1);
+}
+
+bool IsValidCharSet(int index)
+{
+    return index >= 0 && index < CharSetCount;
+}
+
+} // namespace
+
+TConfig::TConfig()
+{
+    SetDefaults();
+}
+
+void TConfig::SetLocation(const QString &programPath)
+{
+    QString directory = programPath.left(programPath.lastIndexOf(u'/') + 1);
+    directory = QDir::cleanPath(QDir::current().absoluteFilePath(directory));
+    if (!directory.endsWith(u'/'))
+        directory += u'/';
+    FileName = directory + QStringLiteral("Skribly.cfg");
+}
+
+void TConfig::SetDefaults()
+{
+    Font = TFontDesc();
+    Font.Name = DefaultFontName;
+    Font.Size = 10;
+    Font.Color = 0;
+    History = QStringList(HistoryCount, QString());
+    CharSets = QStringList(CharSetCount, DefaultCharSet);
+    CharSetIndex = 0;
+    Changed = true;
+    AllowColor = false;
+    HtmlTitle = DefaultTitle;
+    HtmlBgColor = DefaultBgColor;
+    HtmlBackground.clear();
+    UseCss = true;
+}
+
+// A missing or unreadable file is not an error: the program then simply starts with defaults.
+void TConfig::Load()
+{
+    SetDefaults();
+    if (const std::optional<QByteArray> content = ReadWholeFile(FileName))
+        ReadFrom(TProfileFile::FromBytes(*content));
+}
+
+// The new file is built whole from the old one and replaces it in one step, so the sections,
+// keys and comments we do not own survive and a failed save leaves the old file as it was.
+void TConfig::Save() const
+{
+    TProfileFile file;
+    if (QFileInfo::exists(FileName)) {
+        // Writing over a file we cannot read would throw away whatever else it holds.
+        const std::optional<QByteArray> content = ReadWholeFile(FileName);
+        if (!content)
+            throw TError(QStringLiteral("Unable to write to ") + FileName);
+        file = TProfileFile::FromBytes(*content);
+    }
+    WriteTo(file);
+    if (!ReplaceWholeFile(FileName, file.ToBytes()))
+        throw TError(QStringLiteral("Unable to write to ") + FileName);
+}
+
+void TConfig::ReadFrom(const TProfileFile &file)
+{
+    CharSetIndex = file.ReadInteger(MainSection, QStringLiteral("USINGCHARSET"), 0);
+    if (!IsValidCharSet(CharSetIndex))
+        CharSetIndex = 0;
+    AllowColor = file.ReadBool(MainSection, QStringLiteral("ALLOWCOLOR"), false);
+    for (int n = 0; n < HistoryCount; ++n)
+        History[n] = file.ReadString(HistorySection, HistoryKey(n), QString());
+
+    HtmlTitle = file.ReadString(HtmlSection, QStringLiteral("TITLE"), DefaultTitle);
+    HtmlBgColor = TColor(file.ReadInteger(HtmlSection, QStringLiteral("BGCOLOR"), qint32(DefaultBgColor)));
+    HtmlBackground = file.ReadString(HtmlSection, QStringLiteral("BACKGROUND"), QString());
+    UseCss = file.ReadBool(HtmlSection, QStringLiteral("CASCADESTYLESHEETS"), true);
+
+    const QString name = file.ReadString(FontSection, QStringLiteral("NAME"), QString());
+    if (!name.isEmpty())
+        Font.Name = name;
+    Font.Size = file.ReadInteger(FontSection, QStringLiteral("SIZE"), 10);
+    Font.Color = TColor(file.ReadInteger(FontSection, QStringLiteral("COLOR"), 0));
+    Font.Bold = file.ReadBool(FontSection, QStringLiteral("ALLOWBOLD"), false);
+    Font.Underline = file.ReadBool(FontSection, QStringLiteral("ALLOWUNDERLINE"), false);
+    Font.Italic = file.ReadBool(FontSection, QStringLiteral("ALLOWITALIC"), false);
+    Font.StrikeOut = file.ReadBool(FontSection, QStringLiteral("ALLOWSTRIKEOUT"), false);
+
+    for (int n = 0; n < CharSetCount - FirstUserCharSet; ++n) {
+        const QString chars = file.ReadString(UserCharSetSection(n), CharsKey, QString());
+        if (!chars.isEmpty())
+            CharSets[FirstUserCharSet + n] = chars;
+    }
+}
+
+void TConfig::WriteTo(TProfileFile &file) const
+{
+    file.WriteInteger(MainSection, QStringLiteral("USINGCHARSET"), CharSetIndex);
+    file.WriteBool(MainSection, QStringLiteral("ALLOWCOLOR"), AllowColor);
+    for (int n = 0; n < HistoryCount; ++n)
+        file.WriteString(HistorySection, HistoryKey(n), History[n]);
+
+    file.WriteString(HtmlSection, QStringLiteral("TITLE"), HtmlTitle);
+    file.WriteInteger(HtmlSection, QStringLiteral("BGCOLOR"), qint32(HtmlBgColor));
+    file.WriteString(HtmlSection, QStringLiteral("BACKGROUND"), HtmlBackground);
+    file.WriteBool(HtmlSection, QStringLiteral("CASCADESTYLESHEETS"), UseCss);
+
+    file.WriteString(FontSection, QStringLiteral("NAME"), Font.Name);
+    file.WriteInteger(FontSection, QStringLiteral("SIZE"), Font.Size);
+    file.WriteInteger(FontSection, QStringLiteral("COLOR"), qint32(Font.Color));
+    file.WriteBool(FontSection, QStringLiteral("ALLOWBOLD"), Font.Bold);
+    file.WriteBool(FontSection, QStringLiteral("ALLOWUNDERLINE"), Font.Underline);
+    file.WriteBool(FontSection, QStringLiteral("ALLOWITALIC"), Font.Italic);
+    file.WriteBool(FontSection, QStringLiteral("ALLOWSTRIKEOUT"), Font.StrikeOut);
+
+    for (int n = 0; n < CharSetCount - FirstUserCharSet; ++n)
+        file.WriteString(UserCharSetSection(n), CharsKey, CharSets[FirstUserCharSet + n]);
+}
+
+int TConfig::GetCharSetCount() const
+{
+    return CharSetCount;
+}
+
+QString TConfig::GetCharSetName(int index) const
+{
+    return IsValidCharSet(index) ? QString::fromLatin1(CharSetNames[index]) : QString();
+}
+
+bool TConfig::IsPresetCharSet(int index) const
+{
+    return !(index >= FirstUserCharSet && index < CharSetCount);
+}
+
+QString TConfig::GetCharSet(int index) const
+{
+    return IsValidCharSet(index) ? CharSets[index] : QString();
+}
+
+void TConfig::SetCharSet(int index, const QString &text)
+{
+    if (IsPresetCharSet(index) || CharSets[index] == text)
+        return;
+    Changed = true;
+    CharSets[index] = text;
+}
+
+// An index outside the slots is ignored, so CharSetIndex always names a real slot.
+void TConfig::SetCharSetIndex(int index)
+{
+    if (!IsValidCharSet(index) || index == CharSetIndex)
+        return;
+    Changed = true;
+    CharSetIndex = index;
+}
+
+void TConfig::SetAllowColor(bool value)
+{
+    if (value != AllowColor)
+        Changed = true;
+    AllowColor = value;
+}
+
+const TFontDesc &TConfig::GetFont() const
+{
+    return Font;
+}
+
+void TConfig::SetFont(const TFontDesc &font)
+{
+    if (!(font == Font))
+        Changed = true;
+    Font = font;
+}
+
+void TConfig::AddHistory(const QString &path)
+{
+    History.prepend(path);
+    History.resize(HistoryCount);
+}
+
+QString TConfig::GetHistory(int index) const
+{
+    return index >= 0 && index < HistoryCount ? History.value(index) : QString();
+}

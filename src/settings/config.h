@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+class TProfileFile;
+
 // Every user setting of the program and the settings file that keeps them between runs.
 class TConfig {
 public:
@@ -31,13 +33,19 @@ public:
 
     TFontDesc Font;
     QStringList CharSets;
-    qint32 CharSetIndex = 0;
+    qint32 CharSetIndex = 0;  // always a valid slot, 0 to 10
     bool AllowColor = false;
     QString HtmlTitle;
     TColor HtmlBgColor = 0xFFFFFF;
     QString HtmlBackground;
     bool UseCss = true;
     QString FileName;
-    QStringList History;
+    QStringList History;  // newest first, always five entries
+    // The glyph table must be rebuilt before the next run. Set by Load and by the setters that
+    // change the font, colour mode or character set; only the generate command clears it.
     bool Changed = true;
+
+private:
+    void ReadFrom(const TProfileFile &file);
+    void WriteTo(TProfileFile &file) const;
 };

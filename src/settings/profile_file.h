@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringView>
+
+#include <optional>
+
+// An INI ("private profile") file held in memory as its lines.
+//
+// Reading follows the rules that settings files written by earlier versions rely on: section
+// and key names match regardless of letter case, blanks around a value are dropped, a value in
+// a pair of matching quotes loses them, and a value is cut after 1023 characters.
+//
+// Writing touches one key and nothing else: an existing key gets its new value in place, a
+// missing key goes to the end of its section and a missing section to the end of the file.
+// Lines are kept as the bytes they were read as, so every line we do not write comes back out
+// exactly, whatever its encoding; the lines we write are UTF-8, and every line ends in CR LF.
+class TProfileFile {
+public:
+    // The longest value a read returns; longer values are cut.
+    static constexpr int MaxValueLength = 1023;
+
+    TProfileFile() = default;
+    // Accepts CR LF or bare LF line ends and an optional UTF-8 byte-order mark.
+    static TProfileFile FromBytes(const QByteArray &content);
+    QByteArray ToBytes() const;
+
+    // The value of the key, or nothing when the section or the key is missing.
+    std::optional<QString> ReadValue(const QString &section, const QString &key) const;
+    QString ReadString(const QString &section, const QString &key, const QString &fallback) const;
+    qint32 ReadInteger(const QString &section, const QString &key, qint32 fallback) const;
+    bool ReadBool(const QString &section, const QString &key, bool fallback) const;
+
+    void WriteString(const QString &section, const QString &key, const QString &value);
+    void WriteInteger(const QString &section, const QString &key, qint32 value);
+    void WriteBool(const QString &section, const QString &key, bool value);
+
+private:
+    struct TRange {
+        qsizetype Header = -1;  // index of the section's own line, -1 when missing
+        qsizetype End = 0;      // one past its last line
+    };
+    TRange FindSection(const QString &section) const;
+    qsizetype FindKey(const TRange &range, const QString &key) const;
+    qsizetype InsertionPoint(const TRange &range) const;
+
+    QList<QByteArray> Lines;
+    bool HasByteOrderMark = false;
+};
+
+// Reads an integer value the way the settings file has always been read: "0x"/"0X" followed
+// by hexadecimal digits; otherwise optional leading blanks and either an optional sign with
+// decimal digits or "$" with up to eight hexadecimal digits taken as a 32-bit pattern. Nothing
+// for any other text, including trailing characters and values that do not fit.
+std::optional<qint32> ParseProfileInteger(QStringView text);
+
+// The whole content of a file, or nothing when it is missing or cannot be read.
+std::optional<QByteArray> ReadWholeFile(const QString &path);
+
+// Replaces the file with the content in one step, so a failure leaves the old file as it was.
+bool ReplaceWholeFile(const QString &path, const QByteArray &content);
