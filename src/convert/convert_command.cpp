@@ -1,0 +1,30 @@
+#include "convert_command.h"
+
+#include "terminal_report.h"
+
+#include <QDir>
+#include <QThread>
+
+int RunConversion(const TConvertOptions &options, TBatchObserver &observer)
+{
+    TConvertSettings settings;
+    try {
+        settings = ResolveSettings(options);
+    } catch (const TUsageError &e) {
+        ReportUsageError(stderr, e.Message());
+        return ExitUsage;
+    }
+    if (!options.OutputDir.isEmpty() && !QDir().mkpath(options.OutputDir)) {
+        ReportError(stderr, options.OutputDir, QStringLiteral("cannot create the directory"));
+        return ExitFailed;
+    }
+    const int jobs = options.Jobs > 0 ? options.Jobs : QThread::idealThreadCount();
+    try {
+        const int failures = RunBatch(PlanBatch(options), settings, options.Format, options.Columns, jobs, observer);
+        return failures == 0 ? ExitDone : ExitFailed;
+    } catch (const TError &e) {
+        // The glyph table could not be built, so no picture can be converted.
+        ReportError(stderr, QStringLiteral("%1 %2 pt").arg(settings.Font.Name).arg(settings.Font.Size), e.Message());
+        return ExitFailed;
+    }
+}

@@ -1,0 +1,45 @@
+#include "convert_settings.h"
+
+#include "config.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+void LoadSettingsFile(TConfig &config, const QString &fileName)
+{
+    // Load treats a missing file as "all defaults", which is right for the desktop program but
+    // would hide a mistyped name here.
+    QFile file(fileName);
+    if (!QFileInfo(fileName).isFile() || !file.open(QIODevice::ReadOnly))
+        throw TUsageError(QStringLiteral("cannot read the settings file '%1'").arg(fileName));
+    file.close();
+    config.FileName = QFileInfo(fileName).absoluteFilePath();
+    config.Load();
+}
+
+} // namespace
+
+TConvertSettings ResolveSettings(const TConvertOptions &options)
+{
+    TConfig config;
+    if (!options.SettingsFile.isEmpty())
+        LoadSettingsFile(config, options.SettingsFile);
+
+    TConvertSettings s;
+    s.Font = config.GetFont();
+    if (options.FontName)
+        s.Font.Name = *options.FontName;
+    if (options.FontSize)
+        s.Font.Size = *options.FontSize;
+    if (options.Chars)
+        s.Chars = *options.Chars;
+    else
+        s.Chars = config.GetCharSet(options.Slot.value_or(config.CharSetIndex));
+    s.Color = options.Color.value_or(config.AllowColor);
+    s.HtmlTitle = options.Title.value_or(config.HtmlTitle);
+    s.HtmlBgColor = options.BgColor.value_or(config.HtmlBgColor);
+    s.HtmlBackground = options.Background.value_or(config.HtmlBackground);
+    return s;
+}

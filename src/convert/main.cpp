@@ -1,0 +1,35 @@
+#include "convert_command.h"
+#include "terminal_report.h"
+
+#include <QGuiApplication>
+#include <cstdio>
+
+int main(int argc, char **argv)
+{
+    // Read before Qt sees the command line: the converter's arguments are not Qt's to take.
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+
+    TConvertOptions options;
+    try {
+        options = ParseConvertOptions(arguments);
+    } catch (const TUsageError &e) {
+        ReportUsageError(stderr, e.Message());
+        return ExitUsage;
+    }
+    if (options.Help || options.Version) {
+        std::fputs(qPrintable(options.Help ? ConvertHelpText() : ConvertVersionText()), stdout);
+        return ExitDone;
+    }
+
+    // Drawing glyphs needs a GUI application, not a display.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    int qtArgc = 1;
+    char *qtArgv[] = {argv[0], nullptr};
+    QGuiApplication app(qtArgc, qtArgv);
+
+    TTerminalReport report(stderr);
+    return RunConversion(options, report);
+}

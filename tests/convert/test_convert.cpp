@@ -1,0 +1,373 @@
+// The converter is tested as its users run it: the real executable, in a process of its own,
+// without a display. What it writes is compared byte for byte with what the desktop program's
+// engine and save operations write in this process for the same picture and settings.
+
+#include "char_list.h"
+#include "config.h"
+#include "rich_document.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct TRun {
+    int ExitCode = -1;
+    QByteArray Out;
+    QByteArray Err;
+};
+
+// No platform and no display in the environment: the converter has to choose its own.
+TRun RunConverter(const QStringList &arguments)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("QT_QPA_PLATFORM");
+    env.remove("DISPLAY");
+    env.remove("WAYLAND_DISPLAY");
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.start(SKRIBLY_CONVERT_EXE, arguments);
+    if (!process.waitForFinished(120000))
+        ADD_FAILURE() << "the converter did not finish: " << arguments.join(' ').toStdString();
+    TRun run;
+    run.ExitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.Out = process.readAllStandardOutput();
+    run.Err = process.readAllStandardError();
+    return run;
+}
+
+QByteArray ReadFile(const QString &fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        ADD_FAILURE() << "cannot read " << fileName.toStdString();
+    return file.readAll();
+}
+
+void WriteFile(const QString &fileName, const QByteArray &content)
+{
+    QFile file(fileName);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(content);
+}
+
+// The one line of a page that records when it was written.
+QByteArray WithoutCreationLine(QByteArray page)
+{
+    const qsizetype start = page.indexOf("<!-- Created on ");
+    if (start >= 0)
+        page.remove(start, page.indexOf("\r\n", start) + 2 - start);
+    return page;
+}
+
+// A colourful picture with a dark disc, so that every weight and colour of the set turns up;
+// the seed makes each picture of a batch different.
+QImage MakePicture(int width, int height, int seed)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.setPixel(x, y, qRgb((x * 255 / width + seed * 37) % 256, (y * 255 / height + seed * 91) % 256,
+                                      ((x + y) * 7 + seed * 13) % 256));
+    QPainter painter(&image);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(20, 10, 40));
+    painter.drawEllipse(QPoint(width / 3 + seed % 7, height / 2), width / 5, height / 4);
+    return image;
+}
+
+struct TDesktopResult {
+    QByteArray Html;
+    QByteArray Text;
+    QByteArray Rtf;
+};
+
+// What the desktop program saves after "Generate Text" on this picture with these settings:
+// the generate command's steps on a fresh engine with the text window's document attached,
+// then the save command's three writers.
+TDesktopResult DesktopSave(const QString &pictureFile, const TConfig &config, const QString &dir)
+{
+    TCharList charList;
+    TRichDocument reText;
+    reText.SetBackgroundColor(config.HtmlBgColor);
+    reText.SetDefaultFont(config.GetFont());
+    charList.SetOutput(&reText);
+    TImagePicture picture{QImage(pictureFile)};
+    charList.SetPicture(&picture);
+
+    charList.ClearChars();
+    charList.SetFont(config.GetFont());
+    charList.UseColor = config.AllowColor;
+    for (char32_t ch : config.GetCharSet(config.CharSetIndex).toUcs4())
+        charList.AddChar(ch, false, false, false, false);
+    charList.Convert();
+
+    const QString base = dir + "/desktop";
+    charList.SaveAsHtml(config.HtmlTitle, config.HtmlBgColor, config.HtmlBackground, base + ".htm");
+    charList.SaveAsText(base + ".txt");
+    charList.SaveAsRichText(base + ".rtf");
+    return {ReadFile(base + ".htm"), ReadFile(base + ".txt"), ReadFile(base + ".rtf")};
+}
+
+class ConvertTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(Dir.isValid());
+        ASSERT_TRUE(MakePicture(64, 48, 0).save(Path("pic.png")));
+    }
+
+    QString Path(const QString &name) const { return Dir.filePath(name); }
+
+    QTemporaryDir Dir;
+};
+
+enum class TKind { Html, Rtf, Text };
+
+struct TFormatCase {
+    QStringList Arguments;
+    QString Output; // empty: standard output
+    TKind Kind;
+};
+
+TEST_F(ConvertTest, FormatFollowsTheOptionElseTheOutputNameAndMatchesTheDesktopSave)
+{
+    const TDesktopResult desktop = DesktopSave(Path("pic.png"), TConfig(), Dir.path());
+    const std::vector<TFormatCase> cases = {
+        {{"-o", "a.htm"}, "a.htm", TKind::Html},
+        {{"-o", "b.HTML"}, "b.HTML", TKind::Html},
+        {{"-o", "c.rtf"}, "c.rtf", TKind::Rtf},
+        {{"-o", "d.txt"}, "d.txt", TKind::Text},
+        {{"-o", "e.dat"}, "e.dat", TKind::Text},
+        {{"--format", "html", "-o", "f.txt"}, "f.txt", TKind::Html},
+        {{"--format", "txt", "-o", "g.rtf"}, "g.rtf", TKind::Text},
+        {{"--format", "rtf", "--output-dir", "out"}, "out/pic.rtf", TKind::Rtf},
+        {{"--format", "html", "--output-dir", "out"}, "out/pic.htm", TKind::Html},
+        {{"--output-dir", "out"}, "out/pic.txt", TKind::Text},
+        {{}, {}, TKind::Text},
+        {{"-o", "-"}, {}, TKind::Text},
+        {{"--format", "html"}, {}, TKind::Html},
+        {{"--format", "rtf", "-o", "-"}, {}, TKind::Rtf},
+    };
+    for (const TFormatCase &c : cases) {
+        SCOPED_TRACE(c.Arguments.join(' ').toStdString());
+        QStringList arguments;
+        for (const QString &a : c.Arguments)
+            arguments << (a == "out" || a.contains('.') ? Path(a) : a);
+        const TRun run = RunConverter(arguments << Path("pic.png"));
+        ASSERT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+        EXPECT_EQ(run.Err, "");
+        const QByteArray written = c.Output.isEmpty() ? run.Out : ReadFile(Path(c.Output));
+        if (!c.Output.isEmpty())
+            EXPECT_EQ(run.Out, "");
+        switch (c.Kind) {
+        case TKind::Html:
+            EXPECT_EQ(WithoutCreationLine(written), WithoutCreationLine(desktop.Html));
+            EXPECT_NE(WithoutCreationLine(written), written);
+            break;
+        case TKind::Rtf:
+            EXPECT_TRUE(written.startsWith("{\\rtf"));
+            EXPECT_EQ(written, desktop.Rtf);
+            break;
+        case TKind::Text:
+            EXPECT_EQ(written, desktop.Text);
+            break;
+        }
+    }
+}
+
+TEST_F(ConvertTest, SettingsFileGivesFontSlotColourAndPageAndIsNeverWritten)
+{
+    const QByteArray cfg = "[MAIN]\r\nUSINGCHARSET=6\r\nALLOWCOLOR=1\r\n"
+                           "[HTML]\r\nTITLE=Pond & <Frogs>\r\nBGCOLOR=255\r\nBACKGROUND=tile.gif\r\n"
+                           "[FONT]\r\nNAME=Liberation Mono\r\nSIZE=8\r\nCOLOR=32768\r\n"
+                           "[USER CHARSET0]\r\nCHARS=.o\r\n[USER CHARSET1]\r\nCHARS= .:#@\r\n";
+    WriteFile(Path("Skribly.cfg"), cfg);
+    TConfig config;
+    config.FileName = Path("Skribly.cfg");
+    config.Load();
+    const TDesktopResult desktop = DesktopSave(Path("pic.png"), config, Dir.path());
+
+    const TRun run = RunConverter({"--settings", Path("Skribly.cfg"), "--format", "html", Path("pic.png")});
+    ASSERT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+    EXPECT_EQ(WithoutCreationLine(run.Out), WithoutCreationLine(desktop.Html));
+    EXPECT_TRUE(run.Out.contains("<TITLE> Pond &amp; &lt;Frogs&gt;</TITLE>"));
+    EXPECT_TRUE(run.Out.contains("BGCOLOR =\"#FF0000\""));
+    EXPECT_TRUE(run.Out.contains("<FONT COLOR=\"#")) << "colour mode from the settings file";
+
+    // Slot 6 holds " .:#@": nothing else may appear in the text.
+    const TRun text = RunConverter({"--settings", Path("Skribly.cfg"), Path("pic.png")});
+    ASSERT_EQ(text.ExitCode, 0);
+    EXPECT_EQ(text.Out, desktop.Text);
+    for (char ch : QByteArray(text.Out).replace("\r\n", ""))
+        EXPECT_TRUE(QByteArray(" .:#@").contains(ch)) << ch;
+
+    // The command line overrides the file: another slot, and monochrome in the font's colour.
+    config.SetCharSetIndex(5);
+    config.SetAllowColor(false);
+    const TDesktopResult slot5 = DesktopSave(Path("pic.png"), config, Dir.path());
+    const TRun mono =
+        RunConverter({"--settings", Path("Skribly.cfg"), "--slot", "5", "--mono", "-o", Path("m.htm"), Path("pic.png")});
+    ASSERT_EQ(mono.ExitCode, 0) << mono.Err.toStdString();
+    const QByteArray page = ReadFile(Path("m.htm"));
+    EXPECT_EQ(WithoutCreationLine(page), WithoutCreationLine(slot5.Html));
+    EXPECT_EQ(page.count("<FONT COLOR="), 1) << "every cell in the font's one colour";
+
+    EXPECT_EQ(ReadFile(Path("Skribly.cfg")), cfg);
+}
+
+TEST_F(ConvertTest, CommandLineSettingsMatchTheDesktopWithThoseSettings)
+{
+    TConfig config;
+    TFontDesc font = config.GetFont();
+    font.Name = "Liberation Mono";
+    font.Size = 7;
+    config.SetFont(font);
+    config.CharSets[0] = "@%#*+=-:. ";
+    config.SetAllowColor(true);
+    config.HtmlTitle = "T";
+    config.HtmlBgColor = MakeColor(0x12, 0x34, 0x56);
+    config.HtmlBackground = "b.png";
+    const TDesktopResult desktop = DesktopSave(Path("pic.png"), config, Dir.path());
+
+    const QStringList settings = {"--font", "Liberation Mono", "--size", "7", "--chars", "@%#*+=-:. ", "--color",
+                                  "--title", "T", "--bgcolor", "#123456", "--background", "b.png"};
+    const TRun html = RunConverter(QStringList(settings) << "-o" << Path("s.htm") << Path("pic.png"));
+    const TRun rtf = RunConverter(QStringList(settings) << "-o" << Path("s.rtf") << Path("pic.png"));
+    ASSERT_EQ(html.ExitCode, 0) << html.Err.toStdString();
+    ASSERT_EQ(rtf.ExitCode, 0) << rtf.Err.toStdString();
+    EXPECT_EQ(WithoutCreationLine(ReadFile(Path("s.htm"))), WithoutCreationLine(desktop.Html));
+    EXPECT_EQ(ReadFile(Path("s.rtf")), desktop.Rtf);
+}
+
+TEST_F(ConvertTest, ColumnsScaleThePictureToThatManyCharactersPerRow)
+{
+    TCharList measure;
+    measure.SetFont(TConfig().GetFont());
+    const int cellWidth = measure.CellWidth;
+    const int cellHeight = measure.CellHeight;
+
+    for (int columns : {1, 5, 40}) {
+        SCOPED_TRACE(columns);
+        const TRun run = RunConverter({"--columns", QString::number(columns), Path("pic.png")});
+        ASSERT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+        QList<QByteArray> lines = run.Out.split('\n');
+        ASSERT_GE(lines.size(), 3);
+        ASSERT_EQ(lines.takeLast(), "");
+        ASSERT_EQ(lines.takeLast(), "\r") << "a complete run ends with an empty row";
+        const int scaledHeight = qRound(48.0 * columns * (cellWidth + 1) / 64);
+        const int rows = (std::max(1, scaledHeight) + cellHeight) / (cellHeight + 1);
+        EXPECT_EQ(lines.size(), rows);
+        for (const QByteArray &line : lines)
+            EXPECT_EQ(line.size(), columns + 1) << "characters and CR";
+    }
+}
+
+TEST_F(ConvertTest, FailedPicturesAreReportedAndTheOthersStillConverted)
+{
+    ASSERT_TRUE(MakePicture(30, 20, 3).save(Path("second.bmp")));
+    WriteFile(Path("notes.png"), "these are words, not pixels\n");
+    ASSERT_TRUE(QDir(Dir.path()).mkdir("other"));
+    ASSERT_TRUE(MakePicture(20, 20, 5).save(Path("other/pic.png")));
+
+    const TRun run = RunConverter({"--output-dir", Path("out"), Path("pic.png"), Path("missing.png"),
+                                   Path("notes.png"), Path("second.bmp"), Path("other/pic.png")});
+    EXPECT_EQ(run.ExitCode, 1);
+    QStringList lines = QString::fromLocal8Bit(run.Err).split('\n', Qt::SkipEmptyParts);
+    lines.sort();
+    const QStringList expected = {
+        "skribly-convert: " + Path("missing.png") + ": no such file",
+        "skribly-convert: " + Path("notes.png") + ": not a picture (no known picture format)",
+        "skribly-convert: " + Path("other/pic.png") + ": " + Path("out/pic.txt") + " is already the output of " +
+            Path("pic.png"),
+    };
+    EXPECT_EQ(lines, expected);
+    EXPECT_EQ(QDir(Path("out")).entryList(QDir::Files), QStringList({"pic.txt", "second.txt"}));
+    EXPECT_EQ(ReadFile(Path("out/pic.txt")), DesktopSave(Path("pic.png"), TConfig(), Dir.path()).Text);
+    EXPECT_FALSE(ReadFile(Path("out/second.txt")).isEmpty());
+}
+
+TEST_F(ConvertTest, BadUsageExitsWithTwoAndAShortUsageText)
+{
+    const QString pic = Path("pic.png");
+    const std::vector<QStringList> cases = {
+        {},
+        {"--format", "pdf", pic},
+        {"--slot", "11", pic},
+        {"--slot", "-1", pic},
+        {"--chars", "ab", "--slot", "3", pic},
+        {"--chars", "", pic},
+        {"--color", "--mono", pic},
+        {"--size", "0", pic},
+        {"--size", "ten", pic},
+        {"--columns", "0", pic},
+        {"--jobs", "0", pic},
+        {"--bgcolor", "red", pic},
+        {"--bgcolor", "#12345", pic},
+        {"--no-such-option", pic},
+        {"--font"},
+        {"-o", Path("x.txt"), "--output-dir", Path("d"), pic},
+        {pic, pic},
+        {"-o", Path("x.txt"), pic, pic},
+        {"--settings", Path("no-such.cfg"), pic},
+    };
+    for (const QStringList &arguments : cases) {
+        SCOPED_TRACE(arguments.join(' ').toStdString());
+        const TRun run = RunConverter(arguments);
+        EXPECT_EQ(run.ExitCode, 2);
+        EXPECT_EQ(run.Out, "");
+        EXPECT_TRUE(run.Err.startsWith("skribly-convert: ")) << run.Err.toStdString();
+        EXPECT_TRUE(run.Err.contains("\nUsage: skribly-convert [options] PICTURE...\n")) << run.Err.toStdString();
+        EXPECT_LE(run.Err.count('\n'), 3);
+    }
+    EXPECT_FALSE(QFile::exists(Path("x.txt")));
+}
+
+TEST_F(ConvertTest, HelpAndVersion)
+{
+    const TRun version = RunConverter({"--version"});
+    EXPECT_EQ(version.ExitCode, 0);
+    EXPECT_EQ(version.Out, "skribly-convert 1.0.0.3\n");
+    for (const QString &help : {"--help", "-h"}) {
+        const TRun run = RunConverter({help});
+        EXPECT_EQ(run.ExitCode, 0);
+        EXPECT_TRUE(run.Out.startsWith("Usage: skribly-convert [options] PICTURE...\n"));
+        EXPECT_TRUE(run.Out.contains("--columns N"));
+        EXPECT_EQ(run.Err, "");
+    }
+}
+
+TEST_F(ConvertTest, ParallelResultsEqualOneAtATime)
+{
+    QStringList pictures;
+    for (int seed = 1; seed <= 7; ++seed) {
+        const QString name = Path(QStringLiteral("p%1.png").arg(seed));
+        ASSERT_TRUE(MakePicture(90 + seed * 23, 70 + seed * 11, seed).save(name));
+        pictures << name;
+    }
+    for (const QString &format : {"txt", "html", "rtf"}) {
+        SCOPED_TRACE(format.toStdString());
+        const QString one = Path("one-" + format), many = Path("many-" + format);
+        const QStringList common = QStringList{"--color", "--format", format} + pictures;
+        const TRun serial = RunConverter(QStringList{"-j", "1", "--output-dir", one} + common);
+        const TRun parallel = RunConverter(QStringList{"--jobs", "4", "--output-dir", many} + common);
+        ASSERT_EQ(serial.ExitCode, 0) << serial.Err.toStdString();
+        ASSERT_EQ(parallel.ExitCode, 0) << parallel.Err.toStdString();
+        const QStringList files = QDir(one).entryList(QDir::Files);
+        ASSERT_EQ(files.size(), pictures.size());
+        EXPECT_EQ(QDir(many).entryList(QDir::Files), files);
+        for (const QString &file : files)
+            EXPECT_EQ(WithoutCreationLine(ReadFile(one + "/" + file)), WithoutCreationLine(ReadFile(many + "/" + file)))
+                << file.toStdString();
+    }
+    TConfig colour;
+    colour.SetAllowColor(true);
+    EXPECT_EQ(ReadFile(Path("many-txt/p7.txt")), DesktopSave(pictures.last(), colour, Dir.path()).Text);
+}
+
+} // namespace
