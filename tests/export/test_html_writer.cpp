@@ -96,6 +96,8 @@ struct TRowCase {
     QStringList lines;
 };
 
+void PrintTo(const TRowCase &rows, std::ostream *out) { *out << rows.name; }
+
 class HtmlRows : public ::testing::TestWithParam<TRowCase> {};
 
 TEST_P(HtmlRows, CarryStyleAndColourAcrossRows)
@@ -188,6 +190,8 @@ struct TBomCase {
     QString title;
     bool bom;
 };
+
+void PrintTo(const TBomCase &page, std::ostream *out) { *out << page.name; }
 
 class HtmlBom : public ::testing::TestWithParam<TBomCase> {};
 

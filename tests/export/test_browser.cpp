@@ -1,0 +1,164 @@
+// Our HTML page as a real browser shows it: the rendered text of its PRE block must be exactly the
+// plain-text export, and every character must be drawn in its own colour and styles, whatever the
+// browser does with tags that the page leaves open across lines or closes out of order.
+
+#include "cells.h"
+#include "html_writer.h"
+#include "text_writer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace {
+
+const QString chromium = "/usr/bin/chromium";
+
+// Rows whose styles and colours change often and independently, so that bold, italic, underline,
+// strike-out and colour tags open and close across each other and across row ends.
+TRows MixedRows(const std::u32string &alphabet)
+{
+    const TColor palette[] = {black, red, MakeColor(0, 128, 0), MakeColor(0x12, 0x34, 0xAB)};
+    const char *flagSets[] = {"", "B", "U", "I", "S", "BU", "IS", "BUIS", "BI"};
+    std::mt19937 random(20261215);
+    TRows rows(8);
+    // Characters that spell markup and entities must show as themselves.
+    for (char32_t ch : std::u32string(U"<b>x</b> &amp; &lt;i&gt; \"q\" <!-- c --> <FONT COLOR=\"#FF0000\">"))
+        rows[0].push_back(Cell(ch));
+    TColor colour = black;
+    const char *flags = "";
+    for (int r = 1; r < 7; ++r) {
+        for (int c = 0; c < 24; ++c) {
+            if (random() % 3 == 0)
+                colour = palette[random() % 4];
+            if (random() % 3 == 0)
+                flags = flagSets[random() % 9];
+            rows[r].push_back(Cell(alphabet[random() % alphabet.size()], colour, flags));
+        }
+    }
+    return rows;
+}
+
+QString CssColour(TColor c) { return QString("rgb(%1, %2, %3)").arg(RedOf(c)).arg(GreenOf(c)).arg(BlueOf(c)); }
+
+QString Styles(const TCell &cell)
+{
+    QString styles;
+    const std::pair<char, char> flags[] = {
+        {cell.Bold, 'B'}, {cell.Underline, 'U'}, {cell.Italic, 'I'}, {cell.StrikeOut, 'S'}};
+    for (const auto &[flag, letter] : flags)
+        if (FlagSet(flag))
+            styles += letter;
+    return styles;
+}
+
+bool WriteFile(const QString &name, const QByteArray &bytes)
+{
+    QFile file(name);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// Opens the page next to the reader page in a fresh headless browser and returns its report.
+QJsonObject ShowInBrowser(const QByteArray &page, QString &failure)
+{
+    QTemporaryDir dir;
+    QTemporaryDir profile;
+    QFile reader(SKRIBLY_EXPORT_TESTS "/read_pre.html");
+    if (!reader.open(QIODevice::ReadOnly) || !WriteFile(dir.filePath("read_pre.html"), reader.readAll()) ||
+        !WriteFile(dir.filePath("page.htm"), page)) {
+        failure = "cannot set up the pages";
+        return {};
+    }
+    QProcess browser;
+    browser.start(chromium, {"--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
+                             "--disable-background-networking", "--disable-component-update", "--disable-sync",
+                             "--user-data-dir=" + profile.path(),
+                             // the reader page looks into the frame, which a file URL may do only with this
+                             "--allow-file-access-from-files", "--dump-dom",
+                             QUrl::fromLocalFile(dir.filePath("read_pre.html")).toString()});
+    if (!browser.waitForFinished(120000)) {
+        browser.kill();
+        browser.waitForFinished();
+        failure = "the browser did not finish";
+        return {};
+    }
+    const QByteArray dom = browser.readAllStandardOutput();
+    const qsizetype start = dom.indexOf("REPORT:");
+    const qsizetype end = dom.indexOf(":END", start);
+    if (start < 0 || end < 0) {
+        failure = "no report in the browser's output:\n" + QString::fromUtf8(dom.left(2000)) +
+                  QString::fromUtf8(browser.readAllStandardError().right(2000));
+        return {};
+    }
+    const QByteArray json = QByteArray::fromPercentEncoding(dom.mid(start + 7, end - start - 7));
+    return QJsonDocument::fromJson(json).object();
+}
+
+struct TBrowserCase {
+    const char *name;
+    std::u32string alphabet;
+};
+
+void PrintTo(const TBrowserCase &page, std::ostream *out) { *out << page.name; }
+
+class Browser : public ::testing::TestWithParam<TBrowserCase> {};
+
+TEST_P(Browser, ShowsThePlainTextInItsColoursAndStyles)
+{
+    if (!QFile::exists(chromium))
+        GTEST_SKIP() << "chromium is not installed";
+    const TRows rows = MixedRows(GetParam().alphabet);
+    const QString title = "Tom & \"Jerry\" <3>";
+    const QString background = "art&more\"<x>.png";
+    const QByteArray page = HtmlPage(rows, title, MakeColor(0xF0, 0xE0, 0xD0), background, "Courier New",
+                                     QDateTime::currentDateTime());
+
+    QString failure;
+    const QJsonObject shown = ShowInBrowser(page, failure);
+    ASSERT_FALSE(shown.isEmpty()) << failure.toStdString();
+    ASSERT_FALSE(shown.contains("error")) << shown["error"].toString().toStdString();
+
+    ASSERT_EQ(shown["preCount"].toInt(), 1);
+    EXPECT_EQ(shown["title"].toString(), title);
+    EXPECT_EQ(shown["background"].toString(), background);
+    EXPECT_EQ(shown["bodyColor"].toString(), CssColour(MakeColor(0xF0, 0xE0, 0xD0)));
+    // The block opens with the line break after "<PRE><TT>" and ends with the indent of its
+    // closing line; between them is the text file, line for line.
+    const QString text = QString::fromUtf8(PlainText(rows)).replace("\r\n", "\n");
+    EXPECT_EQ(shown["text"].toString(), "\n" + text + "    ");
+
+    const QJsonArray chars = shown["chars"].toArray();
+    ASSERT_EQ(chars.size(), text.size() + 5);
+    qsizetype i = 1;
+    for (size_t r = 0; r < rows.size(); ++r) {
+        for (size_t c = 0; c < rows[r].size(); ++c, ++i) {
+            const TCell &cell = rows[r][c];
+            const QJsonArray drawn = chars[i].toArray();
+            SCOPED_TRACE(testing::Message() << "row " << r << " cell " << c);
+            QString expectedChar;
+            expectedChar += QString::fromUcs4(&cell.Ch, 1);
+            ASSERT_EQ(drawn[0].toString(), expectedChar);
+            EXPECT_EQ(drawn[1].toString(), CssColour(cell.Color()));
+            EXPECT_EQ(drawn[2].toString(), Styles(cell));
+        }
+        ASSERT_EQ(chars[i++].toArray()[0].toString(), "\n");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, Browser,
+                         ::testing::Values(TBrowserCase{"Ascii", U" .:-=+*#%@<&\">W"},
+                                           TBrowserCase{"NonAscii", U" .<&\"\u00e9\u2591\u2592\u2593\u2588"}),
+                         [](const ::testing::TestParamInfo<TBrowserCase> &param) {
+                             return std::string(param.param.name);
+                         });
+
+} // namespace
