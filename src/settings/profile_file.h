@@ -14,7 +14,8 @@
 // a pair of matching quotes loses them, and a value is cut after 1023 characters.
 //
 // Writing touches one key and nothing else: an existing key gets its new value in place, a
-// missing key goes to the end of its section and a missing section to the end of the file.
+// missing key goes after the last key of its section and a missing section to the end of the
+// file.
 // Lines are kept as the bytes they were read as, so every line we do not write comes back out
 // exactly, whatever its encoding; the lines we write are UTF-8, and every line ends in CR LF.
 class TProfileFile {
