@@ -171,10 +171,14 @@ QWidget *TformPreferences::createHtmlPage()
 
 void TformPreferences::createTabOrder()
 {
-    const QList<QWidget *> chain = {PageControl,        cbMono,           cbCharSetName,  editChars,
-                                    editHtmlTitle,      editHtmlBACKGROUND, btnHTMLBackground,
-                                    btnHtmlBGColor,     panelHTMLBGColor, cbUseCSS,       btnCancel,
-                                    btnOK};
+    // Page by page, then the buttons. The HTML page keeps its historical order, which is not
+    // the order of its rows.
+    const QList<QWidget *> chain = {
+        PageControl,   cbMono,
+        cbCharSetName, editChars,
+        editHtmlTitle, editHtmlBACKGROUND, btnHTMLBackground, btnHtmlBGColor, panelHTMLBGColor, cbUseCSS,
+        btnCancel,     btnOK,
+    };
     for (qsizetype i = 1; i < chain.size(); ++i)
         QWidget::setTabOrder(chain[i - 1], chain[i]);
 }
