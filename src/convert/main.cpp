@@ -4,6 +4,18 @@
 #include <QGuiApplication>
 #include <cstdio>
 
+namespace {
+
+// Standard error belongs to the converter's own lines, which scripts read. Qt's notes about the
+// environment (a missing XDG_RUNTIME_DIR, font fallbacks) say nothing about the pictures.
+void KeepQtQuiet(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    if (type == QtCriticalMsg || type == QtFatalMsg)
+        std::fprintf(stderr, "skribly-convert: %s\n", qPrintable(message));
+}
+
+} // namespace
+
 int main(int argc, char **argv)
 {
     // Read before Qt sees the command line: the converter's arguments are not Qt's to take.
@@ -26,6 +38,7 @@ int main(int argc, char **argv)
     // Drawing glyphs needs a GUI application, not a display.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    qInstallMessageHandler(KeepQtQuiet);
     int qtArgc = 1;
     char *qtArgv[] = {argv[0], nullptr};
     QGuiApplication app(qtArgc, qtArgv);

@@ -163,8 +163,9 @@ TEST_F(ConvertTest, FormatFollowsTheOptionElseTheOutputNameAndMatchesTheDesktopS
         ASSERT_EQ(run.ExitCode, 0) << run.Err.toStdString();
         EXPECT_EQ(run.Err, "");
         const QByteArray written = c.Output.isEmpty() ? run.Out : ReadFile(Path(c.Output));
-        if (!c.Output.isEmpty())
+        if (!c.Output.isEmpty()) {
             EXPECT_EQ(run.Out, "");
+        }
         switch (c.Kind) {
         case TKind::Html:
             EXPECT_EQ(WithoutCreationLine(written), WithoutCreationLine(desktop.Html));
@@ -333,7 +334,7 @@ TEST_F(ConvertTest, HelpAndVersion)
     const TRun version = RunConverter({"--version"});
     EXPECT_EQ(version.ExitCode, 0);
     EXPECT_EQ(version.Out, "skribly-convert 1.0.0.3\n");
-    for (const QString &help : {"--help", "-h"}) {
+    for (const QString &help : QStringList{"--help", "-h"}) {
         const TRun run = RunConverter({help});
         EXPECT_EQ(run.ExitCode, 0);
         EXPECT_TRUE(run.Out.startsWith("Usage: skribly-convert [options] PICTURE...\n"));
@@ -350,7 +351,7 @@ TEST_F(ConvertTest, ParallelResultsEqualOneAtATime)
         ASSERT_TRUE(MakePicture(90 + seed * 23, 70 + seed * 11, seed).save(name));
         pictures << name;
     }
-    for (const QString &format : {"txt", "html", "rtf"}) {
+    for (const QString &format : QStringList{"txt", "html", "rtf"}) {
         SCOPED_TRACE(format.toStdString());
         const QString one = Path("one-" + format), many = Path("many-" + format);
         const QStringList common = QStringList{"--color", "--format", format} + pictures;
