@@ -1,9 +1,10 @@
 #include "char_list.h"
 
 #include "error.h"
+#include "run_progress.h"
+#include "tile_sums.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QPainter>
@@ -13,76 +14,6 @@ namespace {
 
 constexpr int kGlyphImageSize = 105;
 
-// Between two yields of a run no more than this passes, so Esc is seen well within 50 ms while
-// a large picture does not pay for a pass over the event queue after every tile.
-constexpr qint64 kYieldIntervalMs = 10;
-
-// Red, green and blue summed over a rectangle, with pixels outside the image counted as white.
-struct TTileSums {
-    quint64 Red = 0;
-    quint64 Green = 0;
-    quint64 Blue = 0;
-    quint64 Count = 0;
-};
-
-QImage AsRgb32(const QImage &image)
-{
-    if (image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32)
-        return image;
-    return image.convertToFormat(QImage::Format_RGB32);
-}
-
-// One pass over the rectangle's scan lines gives both the weight and the average colour.
-// `image` must be RGB32 or ARGB32; its alpha is ignored.
-TTileSums SumTile(const QImage &image, const QRect &rect)
-{
-    TTileSums sums;
-    if (rect.isEmpty())
-        return sums;
-    sums.Count = quint64(rect.width()) * quint64(rect.height());
-    const int left = std::max(rect.left(), 0);
-    const int right = std::min(rect.right(), image.width() - 1);
-    const int top = std::max(rect.top(), 0);
-    const int bottom = std::min(rect.bottom(), image.height() - 1);
-    quint64 inside = 0;
-    if (left <= right && top <= bottom) {
-        for (int y = top; y <= bottom; ++y) {
-            const QRgb *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
-            quint64 red = 0, green = 0, blue = 0;
-            for (int x = left; x <= right; ++x) {
-                const QRgb p = line[x];
-                red += p >> 16 & 0xFF;
-                green += p >> 8 & 0xFF;
-                blue += p & 0xFF;
-            }
-            sums.Red += red;
-            sums.Green += green;
-            sums.Blue += blue;
-        }
-        inside = quint64(right - left + 1) * quint64(bottom - top + 1);
-    }
-    const quint64 white = (sums.Count - inside) * 255;
-    sums.Red += white;
-    sums.Green += white;
-    sums.Blue += white;
-    return sums;
-}
-
-int WeightOf(const TTileSums &sums)
-{
-    if (sums.Count == 0)
-        throw TError(kEmptyCellError);
-    const quint64 darkness = 765 * sums.Count - (sums.Red + sums.Green + sums.Blue);
-    return int(darkness / (3 * sums.Count));
-}
-
-TColor ColorOf(const TTileSums &sums)
-{
-    if (sums.Count == 0)
-        throw TError(kEmptyCellError);
-    return MakeColor(int(sums.Red / sums.Count), int(sums.Green / sums.Count), int(sums.Blue / sums.Count));
-}
-
 qreal ScreenDpi()
 {
     if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
@@ -91,18 +22,8 @@ qreal ScreenDpi()
     return 96.0;
 }
 
-// Decides when a run hands control to the window system.
-class TYieldPacer {
-public:
-    TYieldPacer() { Clock.start(); }
-    bool Due() const { return Clock.elapsed() >= kYieldIntervalMs; }
-    void Yielded() { Clock.restart(); }
-
-private:
-    QElapsedTimer Clock;
-};
-
 } // namespace
+
 
 TCharList::TCharList()
     : GlyphImage(kGlyphImageSize, kGlyphImageSize, QImage::Format_RGB32)
@@ -216,7 +137,8 @@ void TCharList::MeasureChar(PCharRec rec)
 
 quint8 TCharList::AverageWeight(const QImage &image, const QRect &rect)
 {
-    return quint8(WeightOf(SumTile(AsRgb32(image), rect)));
+    const QImage rgb = AsRgb32(image);
+    return quint8(WeightOf(SumTile(TPixels(rgb), rect)));
 }
 
 QPoint TCharList::WeightCentre(const QImage &image, const QRect &rect)
@@ -288,21 +210,34 @@ int TCharList::ChooseChar(int tileWeight)
 // down, a heavier one wraps below all of those, so the heaviest glyph not above the tile wins.
 quint8 TCharList::MatchScore(int index, int tileWeight) const
 {
+    return Score(StretchedWeight(index), tileWeight);
+}
+
+quint8 TCharList::Score(int stretchedWeight, int tileWeight)
+{
+    return quint8(stretchedWeight + 255 - tileWeight);
+}
+
+// Equal bounds stretch nothing: every glyph then scores 255 - t.
+int TCharList::StretchedWeight(int index) const
+{
     if (MaxWeight == MinWeight)
-        return quint8(255 - tileWeight);
-    const int stretched = (GetChar(index)->Weight - MinWeight) * 255 / (MaxWeight - MinWeight);
-    return quint8(stretched + 255 - tileWeight);
+        return 0;
+    return (GetChar(index)->Weight - MinWeight) * 255 / (MaxWeight - MinWeight);
 }
 
 // The winner depends on the tile weight alone, so a run looks it up instead of scoring every
-// glyph for every tile. Built with the same scores as FindBestChar, it gives the same choices.
+// glyph for every tile. Built from the same scores as FindBestChar, it makes the same choices.
 TCharList::TChoiceTable TCharList::ChoiceByWeight() const
 {
+    std::vector<int> stretched(Chars.size());
+    for (int i = 0; i < Count(); ++i)
+        stretched[size_t(i)] = StretchedWeight(i);
     TChoiceTable choice{};
     for (int t = 0; t < 256; ++t) {
         int best = 0;
         for (int i = 0; i < Count(); ++i) {
-            const int score = MatchScore(i, t);
+            const int score = Score(stretched[size_t(i)], t);
             if (score > best) {
                 best = score;
                 choice[size_t(t)] = i;
@@ -314,7 +249,8 @@ TCharList::TChoiceTable TCharList::ChoiceByWeight() const
 
 TColor TCharList::AverageColor(const QImage &image, const QRect &tile)
 {
-    return ColorOf(SumTile(AsRgb32(image), tile));
+    const QImage rgb = AsRgb32(image);
+    return ColorOf(SumTile(TPixels(rgb), tile));
 }
 
 void TCharList::ShowProgress(int percent)
@@ -352,9 +288,9 @@ void TCharList::CheckReadyToConvert(const QImage &picture) const
 }
 
 // Appends the cell of one tile; returns the tile's weight.
-int TCharList::ConvertTile(const QImage &picture, const QRect &tile, const TChoiceTable &choice)
+int TCharList::ConvertTile(const TBandSums &band, int left, int right, const TChoiceTable &choice)
 {
-    const TTileSums sums = SumTile(picture, tile);
+    const TTileSums sums = band.Tile(left, right);
     const int weight = WeightOf(sums);
     const PCharRec rec = GetChar(choice[size_t(weight)]);
     const TColor color = UseColor ? ColorOf(sums) : Font.Color;
@@ -371,40 +307,32 @@ void TCharList::Convert()
 
     const int cellWidth = CellWidth;
     const int cellHeight = CellHeight;
-    const qint64 columns = (qint64(picture.width()) + cellWidth) / (cellWidth + 1);
-    const qint64 rows = (qint64(picture.height()) + cellHeight) / (cellHeight + 1);
-    const qint64 tiles = columns * rows;
-    qint64 done = 0;
-    int percent = 0;
+    const TPixels pixels(picture);
+    TRunProgress progress(picture.size(), cellWidth, cellHeight);
     int lastWeight = 0;
     ShowProgress(0);
-    TYieldPacer pacer;
     TChoiceTable choice = ChoiceByWeight();
+    TBandSums band;
 
-    for (int y = 0; y < picture.height(); y += cellHeight + 1) {
-        for (int x = 0; x < picture.width(); x += cellWidth + 1) {
-            const QRect tile(QPoint(x, y), QPoint(x + cellWidth, y + cellHeight));
-            lastWeight = ConvertTile(picture, tile, choice);
-            ++done;
-            const int nowPercent = int(done * 100 / tiles);
-            const bool yielding = nowPercent != percent || pacer.Due();
-            if (yielding) {
+    for (int y = 0; y < pixels.Height; y += cellHeight + 1) {
+        band.Load(pixels, y, y + cellHeight);
+        for (int x = 0; x < pixels.Width; x += cellWidth + 1) {
+            lastWeight = ConvertTile(band, x, x + cellWidth, choice);
+            const TRunProgress::TStep step = progress.TileDone();
+            if (step != TRunProgress::TStep::None) {
                 // Whatever runs in the yield sees the scores of the tile just converted.
                 ChooseChar(lastWeight);
-                if (nowPercent != percent) {
-                    percent = nowPercent;
-                    ShowProgress(percent);
-                } else {
+                if (step == TRunProgress::TStep::NewPercent)
+                    ShowProgress(progress.Percent());
+                else
                     QCoreApplication::processEvents();
-                }
-                pacer.Yielded();
             }
             if (Cancelled) {
                 ChooseChar(lastWeight);
                 return;
             }
-            // The yield may have rebuilt the glyph table; the next tile uses the table as it is now.
-            if (yielding)
+            // A yield may have rebuilt the glyph table; the next tile uses the table as it is now.
+            if (step != TRunProgress::TStep::None)
                 choice = ChoiceByWeight();
         }
         Data.NewRow();

@@ -11,6 +11,8 @@
 #include <memory>
 #include <vector>
 
+class TBandSums;
+
 // Why a conversion run refuses to start. The run checks these before it clears the store, so
 // the previous result survives; the windows show the text as it is.
 inline constexpr const char *kEmptyCharSetError =
@@ -91,8 +93,10 @@ private:
 
     QFont GlyphFont(const TCharRec &rec) const;
     int ChooseChar(int tileWeight);
+    static quint8 Score(int stretchedWeight, int tileWeight);
+    int StretchedWeight(int index) const;
     TChoiceTable ChoiceByWeight() const;
     QImage PictureForRun() const;
     void CheckReadyToConvert(const QImage &picture) const;
-    int ConvertTile(const QImage &picture, const QRect &tile, const TChoiceTable &choice);
+    int ConvertTile(const TBandSums &band, int left, int right, const TChoiceTable &choice);
 };

@@ -214,9 +214,8 @@ TEST_F(ConversionRun, ChoosesAsFindBestCharDoesForEveryTileAndLeavesTheLastScore
     list.SetFont(Courier10());
     for (char32_t ch : QStringLiteral(". ,:;=+itIYVXRBMW").toUcs4())
         list.AddChar(ch, false, false, false, false);
-    const QImage image = NoisePicture(301, 97, 42);
 
-    auto check = [&](const char *what) {
+    auto check = [&](const QImage &image, const char *what) {
         list.UseColor = true;
         Run(image);
         const std::vector<int> afterRun = Matches(list);
@@ -230,13 +229,20 @@ TEST_F(ConversionRun, ChoosesAsFindBestCharDoesForEveryTileAndLeavesTheLastScore
         list.FindBestChar(image, tiles.back());
         EXPECT_EQ(afterRun, Matches(list)) << what;
     };
-    check("measured table");
+    check(NoisePicture(301, 97, 42), "measured table");
 
     // Bounds left over from another table make some stretched weights negative; the choice
     // must still follow the scores exactly.
     list.MinWeight += 20;
     list.MaxWeight -= 10;
-    check("stale bounds");
+    check(NoisePicture(301, 97, 43), "stale bounds");
+
+    // Tiles taller than 256 lines overflow any 16-bit partial sums.
+    list.RemeasureAll();
+    list.CellWidth = 5;
+    list.CellHeight = 299;
+    check(NoisePicture(40, 700, 44), "tall tiles");
+    check(FilledImage(40, 700, Qt::white), "tall white tiles");
 }
 
 TEST_F(ConversionRun, AGlyphEqualInWeightToAnEarlierOneIsNeverChosen)

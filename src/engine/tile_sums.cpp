@@ -1,0 +1,141 @@
+#include "tile_sums.h"
+
+#include "char_list.h"
+#include "error.h"
+
+TPixels::TPixels(const QImage &image)
+    : Bits(image.isNull() ? nullptr : image.constScanLine(0))
+    , Stride(image.bytesPerLine())
+    , Width(image.width())
+    , Height(image.height())
+{
+}
+
+QImage AsRgb32(const QImage &image)
+{
+    if (image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32)
+        return image;
+    return image.convertToFormat(QImage::Format_RGB32);
+}
+
+// Red and blue are added together in two 16-bit lanes of one word, green in a second word;
+// 256 pixels fit before a lane could run into the next, so the words are emptied into the
+// 64-bit sums at least that often.
+TTileSums SumTile(const TPixels &pixels, const QRect &rect)
+{
+    TTileSums sums;
+    if (rect.isEmpty())
+        return sums;
+    sums.Count = quint64(rect.width()) * quint64(rect.height());
+    const int left = std::max(rect.left(), 0);
+    const int right = std::min(rect.right(), pixels.Width - 1);
+    const int top = std::max(rect.top(), 0);
+    const int bottom = std::min(rect.bottom(), pixels.Height - 1);
+    quint64 inside = 0;
+    if (left <= right && top <= bottom) {
+        constexpr int kLanePixels = 256;
+        quint32 redBlue = 0;
+        quint32 green = 0;
+        int pending = 0;
+        auto flush = [&] {
+            sums.Red += redBlue >> 16;
+            sums.Blue += redBlue & 0xFFFF;
+            sums.Green += green >> 8;
+            redBlue = green = 0;
+            pending = 0;
+        };
+        for (int y = top; y <= bottom; ++y) {
+            const QRgb *line = pixels.Line(y);
+            for (int x = left; x <= right;) {
+                if (pending == kLanePixels)
+                    flush();
+                const int end = std::min(right + 1, x + (kLanePixels - pending));
+                pending += end - x;
+                for (; x < end; ++x) {
+                    redBlue += line[x] & 0x00FF00FF;
+                    green += line[x] & 0x0000FF00;
+                }
+            }
+        }
+        flush();
+        inside = quint64(right - left + 1) * quint64(bottom - top + 1);
+    }
+    const quint64 white = (sums.Count - inside) * 255;
+    sums.Red += white;
+    sums.Green += white;
+    sums.Blue += white;
+    return sums;
+}
+
+// Red and blue are added in two 16-bit lanes of one word per column, green in another word;
+// 256 lines fit before a lane could run into the next, so taller bands are added up in chunks
+// of that many lines. A column sum stays below 2^32 for bands of up to 16 million lines.
+void TBandSums::Load(const TPixels &pixels, int top, int bottom)
+{
+    constexpr int kLaneLines = 256;
+    Width = pixels.Width;
+    Lines = qint64(bottom) - top + 1;
+    const int last = std::min(bottom, pixels.Height - 1);
+    LinesInside = std::max<qint64>(0, qint64(last) - top + 1);
+    const size_t width = size_t(Width);
+    Red.assign(width, 0);
+    Green.assign(width, 0);
+    Blue.assign(width, 0);
+    RedBlueLanes.resize(width);
+    GreenLanes.resize(width);
+    for (int chunk = std::max(top, 0); chunk <= last; chunk += kLaneLines) {
+        std::fill(RedBlueLanes.begin(), RedBlueLanes.end(), 0);
+        std::fill(GreenLanes.begin(), GreenLanes.end(), 0);
+        quint32 *redBlue = RedBlueLanes.data();
+        quint32 *green = GreenLanes.data();
+        const int chunkLast = std::min(last, chunk + kLaneLines - 1);
+        for (int y = chunk; y <= chunkLast; ++y) {
+            const QRgb *line = pixels.Line(y);
+            for (size_t x = 0; x < width; ++x) {
+                redBlue[x] += line[x] & 0x00FF00FF;
+                green[x] += line[x] & 0x0000FF00;
+            }
+        }
+        for (size_t x = 0; x < width; ++x) {
+            Red[x] += redBlue[x] >> 16;
+            Green[x] += green[x] >> 8;
+            Blue[x] += redBlue[x] & 0xFFFF;
+        }
+    }
+}
+
+TTileSums TBandSums::Tile(int left, int right) const
+{
+    TTileSums sums;
+    if (right < left || Lines <= 0)
+        return sums;
+    sums.Count = quint64(qint64(right) - left + 1) * quint64(Lines);
+    const int first = std::max(left, 0);
+    const int last = std::min(right, Width - 1);
+    for (int x = first; x <= last; ++x) {
+        sums.Red += Red[size_t(x)];
+        sums.Green += Green[size_t(x)];
+        sums.Blue += Blue[size_t(x)];
+    }
+    const quint64 inside = first <= last ? quint64(last - first + 1) * quint64(LinesInside) : 0;
+    const quint64 white = (sums.Count - inside) * 255;
+    sums.Red += white;
+    sums.Green += white;
+    sums.Blue += white;
+    return sums;
+}
+
+int WeightOf(const TTileSums &sums)
+{
+    if (sums.Count == 0)
+        throw TError(kEmptyCellError);
+    const quint64 darkness = 765 * sums.Count - (sums.Red + sums.Green + sums.Blue);
+    return int(darkness / (3 * sums.Count));
+}
+
+TColor ColorOf(const TTileSums &sums)
+{
+    if (sums.Count == 0)
+        throw TError(kEmptyCellError);
+    return MakeColor(int(sums.Red / sums.Count), int(sums.Green / sums.Count), int(sums.Blue / sums.Count));
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "color.h"
+
+#include <QImage>
+#include <QRect>
+#include <vector>
+
+// Red, green and blue summed over a rectangle of pixels, with pixels outside the image counted
+// as white; Count is the number of pixels in the rectangle, inside the image or not.
+struct TTileSums {
+    quint64 Red = 0;
+    quint64 Green = 0;
+    quint64 Blue = 0;
+    quint64 Count = 0;
+};
+
+// The scan lines of an RGB32 or ARGB32 image, reached without a call per line. The image must
+// outlive the view.
+struct TPixels {
+    explicit TPixels(const QImage &image);
+    const QRgb *Line(int y) const { return reinterpret_cast<const QRgb *>(Bits + Stride * y); }
+
+    const uchar *Bits;
+    qsizetype Stride;
+    int Width;
+    int Height;
+};
+
+// The image itself when its pixels are 32-bit RGB already, otherwise a converted copy.
+QImage AsRgb32(const QImage &image);
+
+// One pass over the rectangle (right and bottom inclusive) gives both its weight and its colour.
+TTileSums SumTile(const TPixels &pixels, const QRect &rect);
+
+// Average darkness, 0 (white) to 255 (black); throws TError for a rectangle without pixels.
+int WeightOf(const TTileSums &sums);
+// Average colour; throws TError for a rectangle without pixels.
+TColor ColorOf(const TTileSums &sums);
+
+// The red, green and blue sums of every pixel column over one band of scan lines, the lines of
+// one row of tiles. A run loads each band once, in a loop over whole scan lines that the compiler
+// vectorises, and then adds up each tile from its columns.
+class TBandSums {
+public:
+    // Sums lines top to bottom (inclusive) of the picture; lines below it count as white.
+    void Load(const TPixels &pixels, int top, int bottom);
+    // The sums of the tile that spans the band from column left to column right (inclusive).
+    TTileSums Tile(int left, int right) const;
+
+private:
+    std::vector<quint32> Red, Green, Blue;
+    std::vector<quint32> RedBlueLanes, GreenLanes;
+    int Width = 0;
+    qint64 Lines = 0;
+    qint64 LinesInside = 0;
+};
