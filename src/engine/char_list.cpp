@@ -24,7 +24,6 @@ qreal ScreenDpi()
 
 } // namespace
 
-
 TCharList::TCharList()
     : GlyphImage(kGlyphImageSize, kGlyphImageSize, QImage::Format_RGB32)
 {
@@ -38,23 +37,14 @@ TCharList::TCharList()
     UpdateCellSize();
 }
 
-TCharList::~TCharList()
-{
-    ClearChars();
-}
+TCharList::~TCharList() = default;
 
 // ---------------------------------------------------------------------------------------------
 // Glyph table
 
 void TCharList::SetFont(const TFontDesc &font)
 {
-    Font.Name = font.Name;
-    Font.Size = font.Size;
-    Font.Bold = font.Bold;
-    Font.Italic = font.Italic;
-    Font.Underline = font.Underline;
-    Font.StrikeOut = font.StrikeOut;
-    Font.Color = font.Color;
+    Font = font;
     UpdateCellSize();
     RemeasureAll();
 }
@@ -84,10 +74,10 @@ PCharRec TCharList::GetChar(int index) const
     return Chars[size_t(index)].get();
 }
 
+// The bounds stay: the next SetFont re-measures and resets them.
 void TCharList::ClearChars()
 {
-    while (!Chars.empty())
-        Chars.pop_back();
+    Chars.clear();
 }
 
 void TCharList::RemeasureAll()
