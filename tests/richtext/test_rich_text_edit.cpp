@@ -1,9 +1,13 @@
 #include "rich_fill.h"
 #include "rich_text_edit.h"
 
+#include "error.h"
+
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QImage>
 #include <QMimeData>
+#include <QPrinter>
 #include <QScrollBar>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -145,6 +149,60 @@ TEST_F(RichTextEditTest, ArrowAndPageKeysScroll)
     EXPECT_EQ(edit.verticalScrollBar()->value(), 1 + edit.verticalScrollBar()->pageStep());
     QTest::keyClick(&edit, Qt::Key_Home, Qt::ControlModifier);
     EXPECT_EQ(edit.verticalScrollBar()->value(), 0);
+}
+
+// Counts the pixels of a part of the view that are close to one colour.
+int PixelsNear(const QImage &image, QRect area, QColor color)
+{
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            count += std::abs(c.red() - color.red()) + std::abs(c.green() - color.green())
+                    + std::abs(c.blue() - color.blue()) < 40;
+        }
+    return count;
+}
+
+TEST_F(RichTextEditTest, PaintsBackgroundCharacterColoursAndSelection)
+{
+    TFontDesc font;
+    font.Name = QStringLiteral("Courier New");
+    font.Size = 24;
+    edit.SetDefaultFont(font);
+    edit.SetBackgroundColor(MakeColor(0, 0, 255));
+    Fill(edit.Document(), QStringLiteral("MM"), MakeColor(255, 0, 0), true);
+    Fill(edit.Document(), QStringLiteral("MM"), MakeColor(0, 255, 0), true);
+    edit.Refresh();
+    edit.Document().SetSelection(TTextPos{0, 3}, TTextPos{0, 4});
+
+    const QImage image = edit.viewport()->grab().toImage();
+    const auto cell = [&](int column) {
+        const QPointF left = edit.PointAt(TTextPos{0, column});
+        const QPointF right = edit.PointAt(TTextPos{0, column + 1});
+        return QRect(left.toPoint() - QPoint(0, edit.LineHeight() / 2), right.toPoint() + QPoint(-1, edit.LineHeight() / 2 - 1));
+    };
+    const QColor highlight = edit.palette().color(QPalette::Highlight);
+    EXPECT_GT(PixelsNear(image, QRect(0, 200, 50, 50), QColor(0, 0, 255)), 2000) << "background below the text";
+    EXPECT_GT(PixelsNear(image, cell(0), QColor(255, 0, 0)), 20);
+    EXPECT_GT(PixelsNear(image, cell(2), QColor(0, 255, 0)), 20);
+    EXPECT_EQ(PixelsNear(image, cell(2), QColor(255, 0, 0)), 0);
+    EXPECT_GT(PixelsNear(image, cell(3), highlight), 50) << "the selected character";
+    EXPECT_EQ(PixelsNear(image, cell(2), highlight), 0);
+}
+
+TEST_F(RichTextEditTest, PrintingThatCannotStartIsReported)
+{
+    Show(QStringLiteral("text"));
+    QPrinter printer;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QStringLiteral("/nonexistent-dir/out.pdf"));
+    try {
+        edit.Print(printer, QStringLiteral("Skribly"));
+        FAIL() << "no error";
+    } catch (const TError &e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Printing failed"));
+    }
 }
 
 } // namespace
