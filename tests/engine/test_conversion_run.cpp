@@ -2,6 +2,7 @@
 #include "engine_fakes.h"
 #include "error.h"
 
+#include <QCoreApplication>
 #include <QRandomGenerator>
 #include <gtest/gtest.h>
 
@@ -313,6 +314,26 @@ TEST_F(ConversionRun, CancelDuringTheFirstProgressUpdateStillConvertsTheFirstTil
     };
     Run(FilledImage(27, 39, Qt::black));
     EXPECT_EQ(RowTexts(List.Data.Rows), QStringList({"#"}));
+}
+
+TEST_F(ConversionRun, EscQueuedInTheEventLoopIsSeenAtTheNextYield)
+{
+    auto queueCancel = [&] { QMetaObject::invokeMethod(qApp, [&] { List.Cancel(); }, Qt::QueuedConnection); };
+
+    // Before the run: handled in the progress update before the first tile.
+    queueCancel();
+    Run(FilledImage(90, 13, Qt::black));
+    EXPECT_EQ(RowTexts(List.Data.Rows), QStringList({"#"}));
+
+    // Mid-run: ten tiles move the percentage at every tile, so every tile is followed by a yield.
+    Output.Characters = 0;
+    Output.OnCharacter = [&](int n) {
+        if (n == 4)
+            queueCancel();
+    };
+    Run(FilledImage(90, 13, Qt::black));
+    EXPECT_EQ(RowTexts(List.Data.Rows), QStringList({"####"}));
+    EXPECT_EQ(Progress.Positions.back(), 40);
 }
 
 TEST_F(ConversionRun, CancelOutsideARunDoesNotAffectTheNextRun)
