@@ -1,0 +1,416 @@
+#include "form_mdi.h"
+
+#include "char_list.h"
+#include "config.h"
+#include "error_display.h"
+#include "form_about.h"
+#include "form_bmp.h"
+#include "form_preferences.h"
+#include "form_text.h"
+#include "image_bmp.h"
+#include "rich_text_edit.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QPrinter>
+#include <QProgressBar>
+#include <QScopeGuard>
+#include <QShortcut>
+#include <QTimer>
+
+namespace {
+
+bool ClipboardHoldsBitmap()
+{
+    const QMimeData *data = QGuiApplication::clipboard()->mimeData();
+    return data && data->hasImage();
+}
+
+} // namespace
+
+TformMDI::TformMDI(TCharList &charList, TConfig &config, TDialogProvider &dialogs, QWidget *parent)
+    : QMainWindow(parent), CharList(charList), Config(config), Dialogs(dialogs)
+{
+    setWindowTitle(QStringLiteral("Skribly - 1.0.0.3 (Beta)"));
+    setWindowIcon(QIcon(QStringLiteral(":/skribly/skribly.png")));
+    move(269, 153);
+    resize(538, 423);
+
+    MdiArea = new QMdiArea;
+    MdiArea->setBackground(QColor(128, 128, 128));
+    MdiArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    MdiArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    createProgressPanel();
+    auto *client = new QWidget;
+    auto *layout = new QVBoxLayout(client);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(MdiArea);
+    layout->addWidget(PanelProgress);
+    setCentralWidget(client);
+
+    createActions();
+    createMenus();
+    createEditShortcuts();
+
+    InitTimer = new QTimer(this);
+    InitTimer->setSingleShot(true);
+    InitTimer->setInterval(100);
+    connect(InitTimer, &QTimer::timeout, this, [this] { Guarded([this] { InitTimerTimer(); }); });
+    InitTimer->start();
+    FormCreate();
+}
+
+TformMDI::~TformMDI()
+{
+    FormDestroy();
+}
+
+void TformMDI::SetWindows(TformBMP &bmp, TformText &text, TformPreferences &preferences, TformAbout &about)
+{
+    formBMP = &bmp;
+    formText = &text;
+    formPreferences = &preferences;
+    formAbout = &about;
+    MdiArea->addSubWindow(formBMP);
+    formBMP->show();
+    MdiArea->addSubWindow(formText);
+    formText->show();
+    MdiArea->setActiveSubWindow(formText);
+}
+
+template <typename Command> void TformMDI::Guarded(Command &&command)
+{
+    try {
+        command();
+    } catch (const std::exception &error) {
+        Dialogs.ShowError(this, ErrorMessage(error));
+    }
+}
+
+void TformMDI::createProgressPanel()
+{
+    PanelProgress = new QFrame;
+    PanelProgress->setFrameStyle(QFrame::Box | QFrame::Sunken);
+    PanelProgress->setFixedHeight(21);
+    labelProgress = new QLabel(QStringLiteral("Complete 0%"));
+    labelProgress->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    labelProgress->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    ProgressBar = new QProgressBar;
+    ProgressBar->setRange(0, 100);
+    ProgressBar->setTextVisible(false);
+    auto *row = new QHBoxLayout(PanelProgress);
+    row->setContentsMargins(1, 1, 1, 1);
+    row->setSpacing(0);
+    row->addWidget(labelProgress);
+    row->addWidget(ProgressBar, 1);
+    PanelProgress->hide();
+    ProgressBarView = std::make_unique<TProgressBarAdapter>(*ProgressBar);
+    ProgressLabelView = std::make_unique<TProgressLabelAdapter>(*labelProgress);
+}
+
+QAction *TformMDI::createAction(const QString &caption, void (TformMDI::*handler)())
+{
+    auto *action = new QAction(caption, this);
+    connect(action, &QAction::triggered, this, [this, handler] { Guarded([this, handler] { (this->*handler)(); }); });
+    return action;
+}
+
+void TformMDI::createActions()
+{
+    mmLoadBMP = createAction(QStringLiteral("&Load Picture ..."), &TformMDI::mmLoadBMPClick);
+    mmLoadBMP->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
+    mmSaveText = createAction(QStringLiteral("&Save Text As ..."), &TformMDI::mmSaveTextClick);
+    mmSaveText->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    mmFilePrint = createAction(QStringLiteral("&Print..."), &TformMDI::mmFilePrintClick);
+    mmFileExit = createAction(QStringLiteral("E&xit"), &TformMDI::mmFileExitClick);
+    for (int i = 0; i < int(mmFileMRU.size()); ++i) {
+        mmFileMRU[i] = new QAction(QStringLiteral("%1 - ").arg(i + 1), this);
+        connect(mmFileMRU[i], &QAction::triggered, this, [this, i] { Guarded([this, i] { mmFileMRUClick(i); }); });
+    }
+
+    mmEditGenerateText = createAction(QStringLiteral("&Generate Text"), &TformMDI::mmEditGenerateTextClick);
+    mmEditCopyText = createAction(QStringLiteral("&Copy  Text to Clipboard"), &TformMDI::mmEditCopyTextClick);
+    mmPasteBMP = createAction(QStringLiteral("&Paste BMP from Clipboard"), &TformMDI::mmPasteBMPClick);
+    mmPasteBMP->setVisible(false);
+    mmEditSelectAll = createAction(QStringLiteral("Select &All"), &TformMDI::mmEditSelectAllClick);
+    mmEditFont = createAction(QStringLiteral("&Preferences ..."), &TformMDI::mmEditFontClick);
+
+    mmHelpContents = createAction(QStringLiteral("&Contents"), &TformMDI::mmHelpClick);
+    mmHelpKeywordsearch = createAction(QStringLiteral("&Keyword search "), &TformMDI::mmHelpClick);
+    mmHelpAbout = createAction(QStringLiteral("About..."), &TformMDI::mmHelpClick);
+}
+
+void TformMDI::createMenus()
+{
+    mmFIle = menuBar()->addMenu(QStringLiteral("&File"));
+    mmFIle->addAction(mmLoadBMP);
+    mmFIle->addSeparator();
+    mmFIle->addAction(mmSaveText);
+    mmFIle->addSeparator();
+    mmFIle->addAction(mmFilePrint);
+    mmFIle->addSeparator();
+    mmFIle->addAction(mmFileExit);
+    mmFIle->addSeparator();
+    for (QAction *item : mmFileMRU)
+        mmFIle->addAction(item);
+
+    mmEdit = menuBar()->addMenu(QStringLiteral("&Edit"));
+    mmEdit->addAction(mmEditGenerateText);
+    mmEdit->addSeparator();
+    mmEdit->addAction(mmEditCopyText);
+    mmEdit->addAction(mmPasteBMP);
+    mmEdit->addAction(mmEditSelectAll);
+    mmEdit->addSeparator();
+    mmEdit->addAction(mmEditFont);
+    connect(mmEdit, &QMenu::aboutToShow, this, [this] { Guarded([this] { mmEditClick(); }); });
+
+    mmHelp = menuBar()->addMenu(QStringLiteral("&Help"));
+    mmHelp->addAction(mmHelpContents);
+    mmHelp->addAction(mmHelpKeywordsearch);
+    mmHelp->addSeparator();
+    mmHelp->addAction(mmHelpAbout);
+}
+
+// Qt ignores the shortcut of a hidden or disabled action, but an Edit item's shortcut must first
+// bring the item's enabled state up to date and then act only if the item is enabled; so the
+// keys belong to shortcut objects of the window. The items keep the same keys for the menu to
+// show, bound to the open menu alone, where the state has just been brought up to date.
+void TformMDI::createEditShortcuts()
+{
+    const std::pair<QAction *, QKeySequence> items[] = {
+        {mmEditGenerateText, QKeySequence(Qt::CTRL | Qt::Key_G)},
+        {mmEditCopyText, QKeySequence(Qt::CTRL | Qt::Key_C)},
+        {mmPasteBMP, QKeySequence(Qt::CTRL | Qt::Key_V)},
+        {mmEditSelectAll, QKeySequence(Qt::CTRL | Qt::Key_A)},
+        {mmEditFont, QKeySequence(Qt::CTRL | Qt::Key_P)},
+    };
+    for (const auto &[item, keys] : items) {
+        item->setShortcut(keys);
+        item->setShortcutContext(Qt::WidgetShortcut);
+        auto *shortcut = new QShortcut(keys, this);
+        shortcut->setContext(Qt::WindowShortcut);
+        QAction *target = item;
+        connect(shortcut, &QShortcut::activated, this, [this, target] { runEditShortcut(target); });
+    }
+}
+
+void TformMDI::runEditShortcut(QAction *item)
+{
+    Guarded([this] { mmEditClick(); });
+    if (!ItemEnabled(item))
+        return;
+    if (item == mmPasteBMP)
+        Guarded([this] { mmPasteBMPClick(); });
+    else
+        item->trigger();
+}
+
+bool TformMDI::ItemEnabled(const QAction *item) const
+{
+    return item == mmPasteBMP ? PasteBMPEnabled : item->isEnabled();
+}
+
+void TformMDI::FormCreate()
+{
+    InitTimer->start();
+}
+
+void TformMDI::InitTimerTimer()
+{
+    InitTimer->stop();
+    LateInitialize();
+}
+
+void TformMDI::FormDestroy()
+{
+    try {
+        Config.Save();
+    } catch (const std::exception &error) {
+        if (OnSaveError)
+            OnSaveError(ErrorMessage(error));
+    }
+}
+
+void TformMDI::mmEditClick()
+{
+    mmEditCopyText->setEnabled(formText && formText->reText->SelectionLength() != 0);
+    PasteBMPEnabled = ClipboardHoldsBitmap();
+    mmPasteBMP->setEnabled(PasteBMPEnabled);
+}
+
+void TformMDI::mmLoadBMPClick() { LoadPicture(); }
+void TformMDI::mmSaveTextClick() { SaveTextAs(); }
+void TformMDI::mmFilePrintClick() { PrintText(); }
+void TformMDI::mmFileExitClick() { close(); }
+void TformMDI::mmFileMRUClick(int index) { OpenHistoryEntry(index); }
+void TformMDI::mmPasteBMPClick() { PasteBitmap(); }
+void TformMDI::mmEditFontClick() { ShowPreferences(); }
+
+void TformMDI::mmEditGenerateTextClick()
+{
+    GenerateText();
+    formText->reText->repaint();
+    QCoreApplication::processEvents();
+}
+
+void TformMDI::mmEditCopyTextClick()
+{
+    formText->reText->CopySelection();
+}
+
+void TformMDI::mmEditSelectAllClick()
+{
+    formText->reText->SelectAll();
+}
+
+void TformMDI::mmHelpClick()
+{
+    formAbout->exec();
+}
+
+void TformMDI::LateInitialize()
+{
+    Config.Load();
+    formText->reText->SetBackgroundColor(Config.HtmlBgColor);
+    CharList.SetOutput(&formText->reText->Document());
+    CharList.SetPicture(formBMP->ImageBMP);
+    CharList.ProgressBar = ProgressBarView.get();
+    CharList.ProgressLabel = ProgressLabelView.get();
+    UpdateHistoryMenu();
+    LateInitialized = true;
+}
+
+void TformMDI::UpdateHistoryMenu()
+{
+    for (int n = 1; n <= int(mmFileMRU.size()); ++n) {
+        // An ampersand in a path is part of the name, not the mark of an access letter.
+        QString path = Config.GetHistory(n - 1);
+        path.replace(QLatin1Char('&'), QLatin1String("&&"));
+        mmFileMRU[n - 1]->setText(QString::number(n) + QStringLiteral(" - ") + path);
+    }
+}
+
+void TformMDI::LoadPicture()
+{
+    const std::optional<QString> chosen = Dialogs.OpenPicture(this, LastPicture);
+    if (!chosen)
+        return;
+    LastPicture = *chosen;
+    formBMP->ImageBMP->LoadFromFile(*chosen);
+    Config.AddHistory(QFileInfo(*chosen).absoluteFilePath());
+    UpdateHistoryMenu();
+    formBMP->show();
+    MdiArea->setActiveSubWindow(formBMP);
+    formBMP->raise();
+}
+
+void TformMDI::OpenHistoryEntry(int index)
+{
+    const QString path = Config.GetHistory(index);
+    if (!path.isEmpty())
+        formBMP->ImageBMP->LoadFromFile(path);
+    formBMP->show();
+    MdiArea->setActiveSubWindow(formBMP);
+    formBMP->raise();
+}
+
+void TformMDI::PasteBitmap()
+{
+    if (!ClipboardHoldsBitmap())
+        return;
+    const QImage bitmap = QGuiApplication::clipboard()->image();
+    if (bitmap.isNull())
+        throw TError(QStringLiteral("The clipboard holds no readable picture."));
+    formBMP->ImageBMP->SetPicture(bitmap);
+}
+
+void TformMDI::GenerateText()
+{
+    // One run at a time: a second run started from inside the first would clear and refill the
+    // text under it and leave the first run converting a half-replaced result.
+    if (RunInProgress)
+        return;
+    formText->show();
+    MdiArea->setActiveSubWindow(formText);
+    formText->raise();
+    TRichTextEdit *reText = formText->reText;
+    reText->setEnabled(false);
+    reText->SetBackgroundColor(Config.HtmlBgColor);
+    reText->SetDefaultFont(Config.GetFont());
+    PanelProgress->show();
+
+    RunInProgress = true;
+    const auto cleanUp = qScopeGuard([this, reText] {
+        reText->setEnabled(true);
+        PanelProgress->hide();
+        RunInProgress = false;
+        if (CloseAfterRun)
+            QTimer::singleShot(0, this, &QWidget::close);
+    });
+    if (Config.Changed)
+        CharList.ClearChars();
+    CharList.SetFont(Config.GetFont());
+    CharList.UseColor = Config.AllowColor;
+    if (Config.Changed) {
+        const QString chars = Config.GetCharSet(Config.CharSetIndex);
+        for (char32_t ch : chars.toUcs4())
+            CharList.AddChar(ch, false, false, false, false);
+        Config.Changed = false;
+    }
+    CharList.Convert();
+}
+
+void TformMDI::SaveTextAs()
+{
+    const std::optional<TDialogProvider::SaveChoice> choice = Dialogs.SaveText(this, LastSave);
+    if (!choice)
+        return;
+    LastSave = *choice;
+    switch (choice->Type) {
+    case 2:
+        CharList.SaveAsRichText(choice->FileName);
+        break;
+    case 3:
+        CharList.SaveAsText(choice->FileName);
+        break;
+    default:
+        CharList.SaveAsHtml(Config.HtmlTitle, Config.HtmlBgColor, Config.HtmlBackground, choice->FileName);
+        break;
+    }
+}
+
+void TformMDI::ShowPreferences()
+{
+    const auto applyBackground = qScopeGuard([this] { formText->reText->SetBackgroundColor(Config.HtmlBgColor); });
+    formPreferences->exec();
+}
+
+void TformMDI::PrintText()
+{
+    QPrinter printer(QPrinter::HighResolution);
+    if (!Dialogs.Print(this, printer))
+        return;
+    formText->reText->Print(printer, QStringLiteral("Skribly"));
+}
+
+void TformMDI::closeEvent(QCloseEvent *event)
+{
+    // Closing during a run first stops the run; the window closes once the run has returned,
+    // so the settings are saved and nothing is left converting into a destroyed window.
+    if (RunInProgress) {
+        CloseAfterRun = true;
+        event->ignore();
+        CharList.Cancel();
+        return;
+    }
+    CloseAfterRun = false;
+    QMainWindow::closeEvent(event);
+}

@@ -1,10 +1,12 @@
-#include <QApplication>
-#include <QLabel>
+#include "program.h"
+#include "qt_dialogs.h"
+#include "skribly_application.h"
 
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
-    QLabel placeholder("Skribly");
-    placeholder.show();
-    return app.exec();
+    TSkriblyApplication app(argc, argv);
+    TQtDialogs dialogs;
+    app.SetErrorDisplay(&dialogs);
+    TProgram program(dialogs, QCoreApplication::applicationFilePath());
+    return program.Run();
 }

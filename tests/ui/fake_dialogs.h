@@ -4,6 +4,7 @@
 
 #include <QStringList>
 #include <deque>
+#include <functional>
 
 // Answers every dialog at once from queued replies (an empty queue means "cancelled") and records
 // what was asked and every error shown.
@@ -18,6 +19,7 @@ public:
     QString PrintToPdf; // when set, an accepted print goes to this PDF file
 
     QStringList Errors;
+    std::function<void()> OnError; // runs as each error is shown
     int PictureDialogs = 0;
     int SaveDialogs = 0;
     SaveChoice LastSavePrevious;
@@ -47,7 +49,12 @@ public:
         return Take(Colors);
     }
     std::optional<QString> OpenAnyFile(QWidget *) override { return Take(AnyFiles); }
-    void ShowError(QWidget *, const QString &message) override { Errors << message; }
+    void ShowError(QWidget *, const QString &message) override
+    {
+        Errors << message;
+        if (OnError)
+            OnError();
+    }
 
 private:
     template <typename T> static std::optional<T> Take(std::deque<T> &queue)

@@ -1,0 +1,125 @@
+#pragma once
+
+#include "dialog_provider.h"
+#include "progress_views.h"
+
+#include <QMainWindow>
+#include <array>
+#include <functional>
+#include <memory>
+
+class QAction;
+class QFrame;
+class QLabel;
+class QMdiArea;
+class QMenu;
+class QProgressBar;
+class QShortcut;
+class QTimer;
+class TCharList;
+class TConfig;
+class TformAbout;
+class TformBMP;
+class TformPreferences;
+class TformText;
+
+// The main window: the frame around the picture and text windows, the progress panel, and every
+// command of the program as an item of its menu bar.
+class TformMDI : public QMainWindow {
+    Q_OBJECT
+public:
+    TformMDI(TCharList &charList, TConfig &config, TDialogProvider &dialogs, QWidget *parent = nullptr);
+    ~TformMDI() override;
+
+    // The windows created after this one; the picture and text windows become its children.
+    void SetWindows(TformBMP &bmp, TformText &text, TformPreferences &preferences, TformAbout &about);
+
+    // Called when the settings cannot be written at the end, after this window is gone.
+    std::function<void(const QString &)> OnSaveError;
+
+    // Event handlers
+    void FormCreate();
+    void InitTimerTimer();
+    void FormDestroy();
+    void mmEditClick();
+    void mmLoadBMPClick();
+    void mmSaveTextClick();
+    void mmFilePrintClick();
+    void mmFileExitClick();
+    void mmFileMRUClick(int index);
+    void mmEditGenerateTextClick();
+    void mmEditCopyTextClick();
+    void mmPasteBMPClick();
+    void mmEditSelectAllClick();
+    void mmEditFontClick();
+    void mmHelpClick();
+
+    // Commands
+    void LateInitialize();
+    void UpdateHistoryMenu();
+    void LoadPicture();
+    void OpenHistoryEntry(int index);
+    void PasteBitmap();
+    void GenerateText();
+    void SaveTextAs();
+    void ShowPreferences();
+    void PrintText();
+
+    // Whether an item's command may run. Qt reports every hidden action as disabled, so the
+    // hidden Paste item keeps its state here.
+    bool ItemEnabled(const QAction *item) const;
+    bool Initialized() const { return LateInitialized; }
+    bool Running() const { return RunInProgress; }
+
+    QMdiArea *MdiArea;
+    QFrame *PanelProgress;
+    QLabel *labelProgress;
+    QProgressBar *ProgressBar;
+    QTimer *InitTimer;
+
+    QMenu *mmFIle;
+    QMenu *mmEdit;
+    QMenu *mmHelp;
+    QAction *mmLoadBMP;
+    QAction *mmSaveText;
+    QAction *mmFilePrint;
+    QAction *mmFileExit;
+    std::array<QAction *, 5> mmFileMRU{};
+    QAction *mmEditGenerateText;
+    QAction *mmEditCopyText;
+    QAction *mmPasteBMP;
+    QAction *mmEditSelectAll;
+    QAction *mmEditFont;
+    QAction *mmHelpContents;
+    QAction *mmHelpKeywordsearch;
+    QAction *mmHelpAbout;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void createActions();
+    void createMenus();
+    void createEditShortcuts();
+    void createProgressPanel();
+    QAction *createAction(const QString &caption, void (TformMDI::*handler)());
+    void runEditShortcut(QAction *item);
+    template <typename Command> void Guarded(Command &&command);
+
+    TCharList &CharList;
+    TConfig &Config;
+    TDialogProvider &Dialogs;
+    TformBMP *formBMP = nullptr;
+    TformText *formText = nullptr;
+    TformPreferences *formPreferences = nullptr;
+    TformAbout *formAbout = nullptr;
+
+    std::unique_ptr<TProgressBarAdapter> ProgressBarView;
+    std::unique_ptr<TProgressLabelAdapter> ProgressLabelView;
+    QString LastPicture;
+    TDialogProvider::SaveChoice LastSave;
+    bool PasteBMPEnabled = true;
+    bool LateInitialized = false;
+    bool RunInProgress = false;
+    bool CloseAfterRun = false;
+};

@@ -1,0 +1,120 @@
+#include "qt_dialogs.h"
+
+#include "picture_preview.h"
+
+#include <QColorDialog>
+#include <QFileDialog>
+#include <QFontDialog>
+#include <QGridLayout>
+#include <QImageReader>
+#include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
+
+namespace {
+
+const QStringList SaveFilters = {
+    QStringLiteral("Html File (*.htm)"),
+    QStringLiteral("Rich Text (*.rtf)"),
+    QStringLiteral("Text File (*.txt)"),
+};
+
+// Every other format the loader reads, as one more file type after the bitmaps.
+QString OtherPicturesFilter()
+{
+    QStringList patterns;
+    for (const QByteArray &format : QImageReader::supportedImageFormats())
+        if (format != "bmp")
+            patterns << QStringLiteral("*.") + QString::fromLatin1(format);
+    return QStringLiteral("Other Pictures (%1)").arg(patterns.join(QLatin1Char(' ')));
+}
+
+void AddPreviewPane(QFileDialog &dialog)
+{
+    auto *preview = new TPicturePreview(&dialog);
+    if (auto *grid = qobject_cast<QGridLayout *>(dialog.layout()))
+        grid->addWidget(preview, 0, grid->columnCount(), grid->rowCount(), 1);
+    QObject::connect(&dialog, &QFileDialog::currentChanged, preview, &TPicturePreview::ShowFile);
+}
+
+} // namespace
+
+std::optional<QString> TQtDialogs::OpenPicture(QWidget *parent, const QString &lastFile)
+{
+    QFileDialog dialog(parent);
+    // The preview pane lives inside Qt's own dialog; a native one has no room for it.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setNameFilters({QStringLiteral("Bitmaps (*.bmp)"), OtherPicturesFilter()});
+    if (!lastFile.isEmpty())
+        dialog.selectFile(lastFile);
+    AddPreviewPane(dialog);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return dialog.selectedFiles().constFirst();
+}
+
+std::optional<TDialogProvider::SaveChoice> TQtDialogs::SaveText(QWidget *parent, const SaveChoice &previous)
+{
+    QFileDialog dialog(parent);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilters(SaveFilters);
+    dialog.selectNameFilter(SaveFilters.value(qBound(1, previous.Type, 3) - 1));
+    if (!previous.FileName.isEmpty())
+        dialog.selectFile(previous.FileName);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    SaveChoice choice;
+    choice.FileName = dialog.selectedFiles().constFirst();
+    choice.Type = int(SaveFilters.indexOf(dialog.selectedNameFilter())) + 1;
+    if (choice.Type < 1)
+        choice.Type = 1;
+    return choice;
+}
+
+bool TQtDialogs::Print(QWidget *parent, QPrinter &printer)
+{
+    QPrintDialog dialog(&printer, parent);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+std::optional<TFontDesc> TQtDialogs::ChooseFont(QWidget *parent, const TFontDesc &current)
+{
+    bool ok = false;
+    const QFont font = QFontDialog::getFont(&ok, current.ToQFont(), parent, QString(), QFontDialog::MonospacedFonts);
+    if (!ok)
+        return std::nullopt;
+    TFontDesc chosen = current;
+    chosen.Name = font.family();
+    if (font.pointSize() > 0)
+        chosen.Size = font.pointSize();
+    chosen.Bold = font.bold();
+    chosen.Italic = font.italic();
+    chosen.Underline = font.underline();
+    chosen.StrikeOut = font.strikeOut();
+    return chosen;
+}
+
+std::optional<TColor> TQtDialogs::ChooseColor(QWidget *parent, TColor current)
+{
+    const QColor color = QColorDialog::getColor(ToQColor(current), parent);
+    if (!color.isValid())
+        return std::nullopt;
+    return FromQColor(color);
+}
+
+std::optional<QString> TQtDialogs::OpenAnyFile(QWidget *parent)
+{
+    const QString name = QFileDialog::getOpenFileName(parent, QString(), QString(), QStringLiteral("All Files (*.*)"));
+    if (name.isEmpty())
+        return std::nullopt;
+    return name;
+}
+
+void TQtDialogs::ShowError(QWidget *parent, const QString &message)
+{
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Skribly"), message, QMessageBox::Ok, parent);
+    box.exec();
+}

@@ -1,0 +1,189 @@
+#include "ui_fixture.h"
+
+#include "form_preferences.h"
+
+#include <QDir>
+#include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTextBrowser>
+
+namespace {
+
+struct MenuItem {
+    const char *Caption; // "-" for a separator
+    const char *Shortcut;
+    bool Visible;
+};
+
+void ExpectItems(QMenu *menu, const std::vector<MenuItem> &expected)
+{
+    const QList<QAction *> actual = menu->actions();
+    ASSERT_EQ(size_t(actual.size()), expected.size()) << menu->title().toStdString();
+    for (size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(i);
+        const QAction *action = actual[qsizetype(i)];
+        EXPECT_EQ(action->isSeparator() ? QString("-") : action->text(), QString(expected[i].Caption));
+        EXPECT_EQ(action->shortcut().toString(), QString(expected[i].Shortcut));
+        EXPECT_EQ(action->isVisible(), expected[i].Visible);
+    }
+}
+
+void ClickAbout(TformAbout &about)
+{
+    QTest::mouseClick(about.reAbout->viewport(), Qt::LeftButton, {}, QPoint(20, 20));
+}
+
+} // namespace
+
+TEST_F(ProgramTest, MainWindowHasItsCaptionFrameAndHiddenProgressPanel)
+{
+    Start();
+    EXPECT_EQ(Mdi().windowTitle(), "Skribly - 1.0.0.3 (Beta)");
+    EXPECT_EQ(Mdi().MdiArea->background().color(), QColor(128, 128, 128));
+    EXPECT_EQ(Mdi().pos(), QPoint(269, 153));
+    EXPECT_EQ(Mdi().size(), QSize(538, 423));
+    EXPECT_FALSE(Mdi().PanelProgress->isVisible());
+    EXPECT_EQ(Mdi().labelProgress->text(), "Complete 0%");
+    EXPECT_EQ(Mdi().ProgressBar->maximum(), 100);
+    EXPECT_EQ(Program->formBMP->windowTitle(), "BMP File");
+    EXPECT_EQ(Program->formText->windowTitle(), "Text File");
+    EXPECT_EQ(Mdi().MdiArea->activeSubWindow(), Program->formText.get());
+}
+
+TEST_F(ProgramTest, MenuTreeIsTheProgramsOwn)
+{
+    Start();
+    const QList<QAction *> menus = Mdi().menuBar()->actions();
+    ASSERT_EQ(menus.size(), 3);
+    EXPECT_EQ(menus[0]->text(), "&File");
+    EXPECT_EQ(menus[1]->text(), "&Edit");
+    EXPECT_EQ(menus[2]->text(), "&Help");
+
+    ExpectItems(Mdi().mmFIle, {
+        {"&Load Picture ...", "Ctrl+L", true}, {"-", "", true},
+        {"&Save Text As ...", "Ctrl+S", true}, {"-", "", true},
+        {"&Print...", "", true}, {"-", "", true},
+        {"E&xit", "", true}, {"-", "", true},
+        {"1 - ", "", true}, {"2 - ", "", true}, {"3 - ", "", true}, {"4 - ", "", true}, {"5 - ", "", true},
+    });
+    ExpectItems(Mdi().mmEdit, {
+        {"&Generate Text", "Ctrl+G", true}, {"-", "", true},
+        {"&Copy  Text to Clipboard", "Ctrl+C", true},
+        {"&Paste BMP from Clipboard", "Ctrl+V", false},
+        {"Select &All", "Ctrl+A", true}, {"-", "", true},
+        {"&Preferences ...", "Ctrl+P", true},
+    });
+    ExpectItems(Mdi().mmHelp, {
+        {"&Contents", "", true}, {"&Keyword search ", "", true}, {"-", "", true}, {"About...", "", true},
+    });
+    for (QMenu *menu : {Mdi().mmFIle, Mdi().mmEdit, Mdi().mmHelp})
+        for (QAction *action : menu->actions())
+            EXPECT_TRUE(Mdi().ItemEnabled(action)) << action->text().toStdString();
+}
+
+TEST_F(ProgramTest, StartShowsAboutFirstLoadsSettingsDuringItAndIgnoresEarlyClicks)
+{
+    WriteSettings("[FILE HISTORY]\r\nFile1=/pictures/first.bmp\r\n");
+    Program = std::make_unique<TProgram>(Dialogs, Dir.filePath("skribly"), 400);
+    ASSERT_EQ(::formMDI, Program->formMDI.get());
+    ASSERT_EQ(::formAbout, Program->formAbout.get());
+    EXPECT_EQ(Mdi().mmFileMRU[0]->text(), "1 - ");
+
+    bool aboutShown = false, mainShown = true, closedByEarlyClick = true;
+    QString historyDuringAbout;
+    bool connectedDuringAbout = false;
+    TformAbout &about = *Program->formAbout;
+    QTimer::singleShot(250, [&] {
+        aboutShown = about.isVisible();
+        mainShown = Mdi().isVisible();
+        historyDuringAbout = Mdi().mmFileMRU[0]->text();
+        connectedDuringAbout = Chars().Picture == &Image() && Chars().ProgressBar && Chars().ProgressLabel &&
+                               Chars().Data.Output == &Text().Document();
+        ClickAbout(about);
+        closedByEarlyClick = !about.isVisible();
+    });
+    QTimer::singleShot(600, [&] {
+        QTest::keyClick(&about, Qt::Key_Escape);
+        QTest::keyClick(&about, Qt::Key_Return);
+        EXPECT_TRUE(about.isVisible()) << "Esc and Enter leave the about window open";
+        ClickAbout(about);
+    });
+    Program->ShowStartWindows();
+
+    EXPECT_TRUE(aboutShown);
+    EXPECT_FALSE(mainShown);
+    EXPECT_FALSE(closedByEarlyClick);
+    EXPECT_EQ(historyDuringAbout, "1 - /pictures/first.bmp");
+    EXPECT_TRUE(connectedDuringAbout);
+    EXPECT_FALSE(about.isVisible());
+    EXPECT_TRUE(Mdi().isVisible());
+    EXPECT_TRUE(Program->formBMP->isVisible());
+    EXPECT_TRUE(Program->formText->isVisible());
+    EXPECT_FALSE(Mdi().InitTimer->isActive());
+}
+
+TEST_F(ProgramTest, HelpItemsShowTheAboutWindowWhichClosesAtTheFirstPress)
+{
+    Start();
+    TformAbout &about = *Program->formAbout;
+    for (QAction *item : {Mdi().mmHelpContents, Mdi().mmHelpKeywordsearch, Mdi().mmHelpAbout}) {
+        bool shown = false;
+        QTimer::singleShot(0, [&] {
+            shown = about.isVisible();
+            ClickAbout(about);
+        });
+        item->trigger();
+        EXPECT_TRUE(shown) << item->text().toStdString();
+        EXPECT_FALSE(about.isVisible());
+    }
+}
+
+TEST_F(ProgramTest, ClosingAChildWindowMinimisesIt)
+{
+    Start();
+    for (QMdiSubWindow *child : {static_cast<QMdiSubWindow *>(Program->formBMP.get()),
+                                 static_cast<QMdiSubWindow *>(Program->formText.get())}) {
+        child->close();
+        EXPECT_TRUE(child->isMinimized());
+        EXPECT_TRUE(Mdi().MdiArea->subWindowList().contains(child));
+    }
+}
+
+TEST_F(ProgramTest, EndSavesTheSettingsEvenWhenNothingChanged)
+{
+    Start();
+    Mdi().mmFileExit->trigger();
+    EXPECT_FALSE(Mdi().isVisible());
+    EXPECT_FALSE(QFile::exists(SettingsPath()));
+    Program.reset();
+    QFile file(SettingsPath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().contains("[FILE HISTORY]"));
+    EXPECT_TRUE(Dialogs.Errors.isEmpty());
+}
+
+TEST_F(ProgramTest, SettingsThatCannotBeWrittenAreReportedAfterTheMainWindowIsGone)
+{
+    Start();
+    // A folder where the file should be cannot be written, whoever runs the test.
+    ASSERT_TRUE(QDir(Dir.path()).mkdir("Skribly.cfg"));
+    bool mainWindowGone = false;
+    Dialogs.OnError = [&] { mainWindowGone = ::formMDI == nullptr; };
+    Program.reset();
+    ASSERT_EQ(Dialogs.Errors.size(), 1);
+    EXPECT_EQ(Dialogs.Errors[0], "Unable to write to " + SettingsPath());
+    EXPECT_TRUE(mainWindowGone);
+    EXPECT_EQ(::CharList, nullptr);
+    EXPECT_EQ(::Config, nullptr);
+}
+
+TEST_F(ProgramTest, PreferencesSetTheTextBackgroundHoweverTheyClose)
+{
+    Start();
+    Text().SetBackgroundColor(MakeColor(1, 2, 3));
+    Settings().HtmlBgColor = MakeColor(200, 100, 50);
+    QTimer::singleShot(0, [&] { Program->formPreferences->reject(); });
+    PressKeys(QKeySequence("Ctrl+P"));
+    EXPECT_EQ(Text().BackgroundColor(), MakeColor(200, 100, 50));
+}
