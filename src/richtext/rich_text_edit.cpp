@@ -265,8 +265,22 @@ QPointF TRichTextEdit::PointAt(TTextPos pos) const
                    (pos.Line - verticalScrollBar()->value()) * m_lineHeight + m_lineHeight / 2.0);
 }
 
+bool TRichTextEdit::event(QEvent *event)
+{
+    // A repaint asked for at once (repaint() of the control) must not wait for the coalesced
+    // refresh: bring measurements and scroll bars up to date now.
+    if (event->type() == QEvent::Paint && m_refreshTimer.isActive())
+        Refresh();
+    return QAbstractScrollArea::event(event);
+}
+
 void TRichTextEdit::paintEvent(QPaintEvent *)
 {
+    if (m_refreshTimer.isActive()) { // a paint of the view alone, asked for at once
+        m_refreshTimer.stop();
+        MeasureNewText();
+        UpdateScrollBars();
+    }
     QPainter painter(viewport());
     painter.fillRect(viewport()->rect(), ToQColor(m_doc.BackgroundColor()));
     const int first = verticalScrollBar()->value();

@@ -110,6 +110,13 @@ TEST_F(RichTextEditTest, ScrollRangeReachesTheEndOfTheLongestLineAndTheLastLine)
     EXPECT_LE(edit.PointAt(TTextPos{202, 0}).y(), edit.viewport()->height());
 }
 
+TEST_F(RichTextEditTest, ImmediateRepaintBringsTheScrollBarsUpToDate)
+{
+    Fill(edit.Document(), QString(3000, QLatin1Char('x')));
+    edit.repaint();
+    EXPECT_GT(edit.horizontalScrollBar()->maximum(), 0);
+}
+
 TEST_F(RichTextEditTest, GrowingTextKeepsTheLongestLineWidth)
 {
     Show(QStringLiteral("a"));
