@@ -1,0 +1,147 @@
+// The whole "Generate Text" command as the user issues it: the program's windows shown on the
+// offscreen platform, the real text control filling while the run goes, on a picture of
+// 4000 x 3000 pixels. Also how soon Esc stops a run: from the moment the key event is posted to
+// the text window until the command returns.
+#include "char_list.h"
+#include "config.h"
+#include "dialog_provider.h"
+#include "form_bmp.h"
+#include "form_mdi.h"
+#include "form_text.h"
+#include "image_bmp.h"
+#include "program.h"
+#include "rich_text_edit.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <benchmark/benchmark.h>
+#include <memory>
+
+namespace {
+
+constexpr int kWidth = 4000;
+constexpr int kHeight = 3000;
+
+// Every dialog cancelled; an error ends the benchmark with its message.
+class TNoDialogs : public TDialogProvider {
+public:
+    QString LastError;
+    std::optional<QString> OpenPicture(QWidget *, const QString &) override { return std::nullopt; }
+    std::optional<SaveChoice> SaveText(QWidget *, const SaveChoice &) override { return std::nullopt; }
+    bool Print(QWidget *, QPrinter &) override { return false; }
+    std::optional<TFontDesc> ChooseFont(QWidget *, const TFontDesc &) override { return std::nullopt; }
+    std::optional<TColor> ChooseColor(QWidget *, TColor) override { return std::nullopt; }
+    std::optional<QString> OpenAnyFile(QWidget *) override { return std::nullopt; }
+    void ShowError(QWidget *, const QString &message) override { LastError = message; }
+};
+
+QImage GradientPicture()
+{
+    QImage image(kWidth, kHeight, QImage::Format_RGB32);
+    quint32 noise = 12345;
+    for (int y = 0; y < kHeight; ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < kWidth; ++x) {
+            noise = noise * 1664525u + 1013904223u;
+            const int jitter = int(noise >> 27) - 16;
+            const int base = (x * 255 / kWidth + y * 255 / kHeight) / 2 + jitter;
+            line[x] = qRgb(qBound(0, base, 255), qBound(0, 255 - base, 255), (x ^ y) & 255);
+        }
+    }
+    return image;
+}
+
+// The program as started, past its late initialisation, with the picture loaded.
+struct TRunningProgram {
+    QTemporaryDir Dir;
+    TNoDialogs Dialogs;
+    std::unique_ptr<TProgram> Program;
+
+    explicit TRunningProgram(bool colour)
+    {
+        Program = std::make_unique<TProgram>(Dialogs, Dir.filePath(QStringLiteral("skribly")), 0);
+        while (!Program->formMDI->Initialized())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+        Program->formMDI->show();
+        static const QImage picture = GradientPicture();
+        Program->formBMP->ImageBMP->SetPicture(picture);
+        Program->Config->SetAllowColor(colour);
+    }
+    bool Generate(benchmark::State &state)
+    {
+        Program->formMDI->mmEditGenerateTextClick();
+        if (Dialogs.LastError.isEmpty())
+            return true;
+        state.SkipWithError(Dialogs.LastError.toStdString().c_str());
+        return false;
+    }
+};
+
+void BM_GenerateText(benchmark::State &state)
+{
+    TRunningProgram running(state.range(0) != 0);
+    // The first run builds the glyph table; the rest reuse it, as they do for the user.
+    if (!running.Generate(state))
+        return;
+    for (auto _ : state)
+        if (!running.Generate(state))
+            return;
+    state.counters["cells"] = double(running.Program->formText->reText->Document().PlainText().size());
+    state.SetLabel(state.range(0) ? "colour" : "monochrome");
+}
+BENCHMARK(BM_GenerateText)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_GenerateTextRebuildingTable(benchmark::State &state)
+{
+    TRunningProgram running(false);
+    for (auto _ : state) {
+        running.Program->Config->Changed = true;
+        if (!running.Generate(state))
+            return;
+    }
+}
+BENCHMARK(BM_GenerateTextRebuildingTable)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Iteration time is the Esc latency alone; "worst" is the largest one seen.
+void BM_EscLatency(benchmark::State &state)
+{
+    TRunningProgram running(true);
+    if (!running.Generate(state))
+        return;
+    QWidget *textWindow = running.Program->formText.get();
+    double worst = 0;
+    for (auto _ : state) {
+        QElapsedTimer posted;
+        QTimer::singleShot(int(state.range(0)), [&] {
+            posted.start();
+            QCoreApplication::postEvent(textWindow, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+        });
+        if (!running.Generate(state))
+            return;
+        if (!posted.isValid() || !running.Program->CharList->Cancelled) {
+            state.SkipWithError("the run ended before Esc was pressed");
+            return;
+        }
+        const double seconds = double(posted.nsecsElapsed()) / 1e9;
+        worst = std::max(worst, seconds * 1e3);
+        state.SetIterationTime(seconds);
+    }
+    state.counters["worst_ms"] = worst;
+}
+BENCHMARK(BM_EscLatency)->Arg(2)->Arg(12)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
