@@ -62,6 +62,8 @@ TRichTextEdit::TRichTextEdit(QWidget *parent) : QAbstractScrollArea(parent)
     m_refreshTimer.setSingleShot(true);
     m_refreshTimer.setInterval(RefreshIntervalMs);
     connect(&m_refreshTimer, &QTimer::timeout, this, &TRichTextEdit::Refresh);
+    m_dragScrollTimer.setInterval(50);
+    connect(&m_dragScrollTimer, &QTimer::timeout, this, &TRichTextEdit::ExtendDrag);
     connect(&m_doc, &TRichDocument::Changed, this, &TRichTextEdit::OnDocumentChanged);
     connect(&m_doc, &TRichDocument::Emptied, this, &TRichTextEdit::OnEmptied);
     connect(&m_doc, &TRichDocument::FormatChanged, this, &TRichTextEdit::OnFormatChanged);
@@ -367,14 +369,38 @@ void TRichTextEdit::mouseMoveEvent(QMouseEvent *event)
 {
     if (!isEnabled() || !m_dragging || !(event->buttons() & Qt::LeftButton))
         return;
-    ScrollTowards(event->position());
-    m_doc.SetSelection(m_doc.Anchor(), PositionAt(event->position()));
+    m_dragPoint = event->position();
+    ExtendDrag();
+    // Held still past the edge, the drag goes on scrolling.
+    if (viewport()->rect().contains(m_dragPoint.toPoint()))
+        m_dragScrollTimer.stop();
+    else if (!m_dragScrollTimer.isActive())
+        m_dragScrollTimer.start();
 }
 
 void TRichTextEdit::mouseReleaseEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::LeftButton)
-        m_dragging = false;
+        StopDrag();
+}
+
+void TRichTextEdit::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::EnabledChange && !isEnabled())
+        StopDrag();
+    QAbstractScrollArea::changeEvent(event);
+}
+
+void TRichTextEdit::StopDrag()
+{
+    m_dragging = false;
+    m_dragScrollTimer.stop();
+}
+
+void TRichTextEdit::ExtendDrag()
+{
+    ScrollTowards(m_dragPoint);
+    m_doc.SetSelection(m_doc.Anchor(), PositionAt(m_dragPoint));
 }
 
 void TRichTextEdit::mouseDoubleClickEvent(QMouseEvent *event)
@@ -382,7 +408,7 @@ void TRichTextEdit::mouseDoubleClickEvent(QMouseEvent *event)
     if (!isEnabled() || event->button() != Qt::LeftButton)
         return;
     SelectWordAt(event->position());
-    m_dragging = false;
+    StopDrag();
 }
 
 // A drag past the edge of the view scrolls the text under the mouse.

@@ -55,6 +55,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     static constexpr int Margin = 2;
@@ -74,6 +75,8 @@ private:
     double m_lastLineWidth = 0;
     double m_maxWidth = 0;
     bool m_dragging = false;
+    QPointF m_dragPoint;
+    QTimer m_dragScrollTimer;
 
     void OnDocumentChanged();
     void OnEmptied();
@@ -89,4 +92,6 @@ private:
     void PaintLine(QPainter &painter, int line, int y) const;
     void SelectWordAt(QPointF point);
     void ScrollTowards(QPointF point);
+    void ExtendDrag();
+    void StopDrag();
 };

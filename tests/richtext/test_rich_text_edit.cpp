@@ -77,6 +77,24 @@ TEST_F(RichTextEditTest, MouseSelectsByDragShiftClickAndDoubleClick)
     EXPECT_EQ(edit.SelectedText(), QStringLiteral("line"));
 }
 
+TEST_F(RichTextEditTest, DragPastTheBottomScrollsAndSelectsOnward)
+{
+    Show(QString(300, QLatin1Char('\n')));
+    edit.verticalScrollBar()->setValue(0);
+    const QPoint below(10, edit.viewport()->height() + 20);
+    QTest::mousePress(edit.viewport(), Qt::LeftButton, {}, At(0, 0));
+    QTest::mouseMove(edit.viewport(), below);
+    const int firstLine = edit.Document().Cursor().Line;
+    // The mouse held still outside the view.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return edit.verticalScrollBar()->value() > 2; }, 5000));
+    EXPECT_GT(edit.Document().Cursor().Line, firstLine);
+    QTest::mouseRelease(edit.viewport(), Qt::LeftButton, {}, below);
+
+    const int stoppedAt = edit.verticalScrollBar()->value();
+    QTest::qWait(150);
+    EXPECT_EQ(edit.verticalScrollBar()->value(), stoppedAt);
+}
+
 TEST_F(RichTextEditTest, DisabledControlTakesNoMouseOrKeyboardInput)
 {
     Show(QStringLiteral("hello world\nsecond line"));
