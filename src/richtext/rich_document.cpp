@@ -10,16 +10,6 @@ quint8 StyleBits(bool bold, bool underline, bool italic, bool strikeOut)
                   | (strikeOut ? rsStrikeOut : 0));
 }
 
-void AppendCodePoint(QString &text, char32_t ch)
-{
-    if (QChar::requiresSurrogates(ch)) {
-        text += QChar(QChar::highSurrogate(ch));
-        text += QChar(QChar::lowSurrogate(ch));
-    } else {
-        text += QChar(char16_t(ch));
-    }
-}
-
 } // namespace
 
 TRichDocument::TRichDocument(QObject *parent) : QObject(parent), m_lines(1), m_background(MakeColor(255, 255, 255))

@@ -32,6 +32,16 @@ struct TRichChar {
 
 using TRichLine = std::vector<TRichChar>;
 
+inline void AppendCodePoint(QString &text, char32_t ch)
+{
+    if (QChar::requiresSurrogates(ch)) {
+        text += QChar(QChar::highSurrogate(ch));
+        text += QChar(QChar::lowSurrogate(ch));
+    } else {
+        text += QChar(char16_t(ch));
+    }
+}
+
 // A place between two characters: a line index and the number of characters before it on that line.
 struct TTextPos {
     int Line = 0;

@@ -17,13 +17,7 @@ void AppendEscaped(QString &out, char32_t ch)
     case U'<': out += QLatin1String("&lt;"); break;
     case U'>': out += QLatin1String("&gt;"); break;
     case U'"': out += QLatin1String("&quot;"); break;
-    default:
-        if (QChar::requiresSurrogates(ch)) {
-            out += QChar(QChar::highSurrogate(ch));
-            out += QChar(QChar::lowSurrogate(ch));
-        } else {
-            out += QChar(char16_t(ch));
-        }
+    default: AppendCodePoint(out, ch);
     }
 }
 

@@ -84,12 +84,7 @@ private:
         double runX = 0;
         for (const TRichChar &c : chars) {
             QString one;
-            if (QChar::requiresSurrogates(c.Ch)) {
-                one += QChar(QChar::highSurrogate(c.Ch));
-                one += QChar(QChar::lowSurrogate(c.Ch));
-            } else {
-                one += QChar(char16_t(c.Ch));
-            }
+            AppendCodePoint(one, c.Ch);
             const double width = m_metrics[c.Format.Style].horizontalAdvance(one);
             const bool wraps = m_x > 0 && m_x + width > m_pageWidth;
             if (!run.isEmpty() && (wraps || !(c.Format == runFormat))) {

@@ -18,16 +18,6 @@ namespace {
 // never competes with the run for time.
 constexpr int RefreshIntervalMs = 30;
 
-void AppendCodePoint(QString &text, char32_t ch)
-{
-    if (QChar::requiresSurrogates(ch)) {
-        text += QChar(QChar::highSurrogate(ch));
-        text += QChar(QChar::lowSurrogate(ch));
-    } else {
-        text += QChar(char16_t(ch));
-    }
-}
-
 QString RunText(const TRichLine &line, int first, int end)
 {
     QString text;
@@ -440,12 +430,10 @@ void TRichTextEdit::SelectWordAt(QPointF point)
         return;
     const TCharClass cls = ClassOf(chars[size_t(col)].Ch);
     int first = col, end = col + 1;
-    if (cls != TCharClass::Other) {
-        while (first > 0 && ClassOf(chars[size_t(first - 1)].Ch) == cls)
-            --first;
-        while (end < length && ClassOf(chars[size_t(end)].Ch) == cls)
-            ++end;
-    }
+    while (first > 0 && ClassOf(chars[size_t(first - 1)].Ch) == cls)
+        --first;
+    while (end < length && ClassOf(chars[size_t(end)].Ch) == cls)
+        ++end;
     m_doc.SetSelection(TTextPos{line, first}, TTextPos{line, end});
 }
 
