@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QGlyphRun>
 #include <QPainter>
 #include <QScrollBar>
 
@@ -130,9 +131,11 @@ void TRichTextEdit::UpdateFonts()
         font.setStrikeOut(style & rsStrikeOut);
         m_fonts[size_t(style)] = font;
         m_metrics.emplace_back(font, viewport());
+        m_rawFonts[size_t(style)] = QRawFont::fromFont(font);
     }
     const QFontMetricsF &plain = m_metrics.front();
     m_fixedPitch = QFontInfo(m_fonts.front()).fixedPitch();
+    m_glyphCache.clear();
     m_charWidth = std::max(1.0, plain.horizontalAdvance(QLatin1Char('M')));
     m_lineHeight = std::max(1, int(std::ceil(plain.lineSpacing())));
     m_ascent = int(std::ceil(plain.ascent()));
@@ -309,7 +312,6 @@ void TRichTextEdit::PaintLine(QPainter &painter, int line, int y) const
     }
     const QPalette &pal = palette();
     double x = (m_fixedPitch ? Margin + first * m_charWidth : Margin) - scrollX;
-    int currentStyle = -1;
     int col = first;
     while (col < last) {
         const TRichFormat format = chars[size_t(col)].Format;
@@ -317,22 +319,18 @@ void TRichTextEdit::PaintLine(QPainter &painter, int line, int y) const
         int end = col + 1;
         while (end < last && chars[size_t(end)].Format == format && (end >= selFirst && end < selEnd) == selected)
             ++end;
-        const QString text = RunText(chars, col, end);
-        const double runWidth = m_fixedPitch ? (end - col) * m_charWidth : m_metrics[format.Style].horizontalAdvance(text);
+        const double runWidth = m_fixedPitch ? (end - col) * m_charWidth
+                                             : m_metrics[format.Style].horizontalAdvance(RunText(chars, col, end));
         if (x + runWidth >= 0) {
             if (x > width)
                 break;
-            if (format.Style != currentStyle) {
-                painter.setFont(m_fonts[format.Style]);
-                currentStyle = format.Style;
-            }
             if (selected) {
                 painter.fillRect(QRectF(x, y, runWidth, m_lineHeight), pal.color(QPalette::Highlight));
                 painter.setPen(pal.color(QPalette::HighlightedText));
             } else {
                 painter.setPen(ToQColor(format.Color));
             }
-            painter.drawText(QPointF(x, y + m_ascent), text);
+            DrawRun(painter, QPointF(x, y + m_ascent), chars, col, end, format.Style);
         }
         x += runWidth;
         col = end;
@@ -341,6 +339,44 @@ void TRichTextEdit::PaintLine(QPainter &painter, int line, int y) const
         const double endX = (m_fixedPitch ? Margin + length * m_charWidth : x + scrollX) - scrollX;
         painter.fillRect(QRectF(endX, y, m_charWidth, m_lineHeight), pal.color(QPalette::Highlight));
     }
+}
+
+void TRichTextEdit::DrawRun(QPainter &painter, QPointF origin, const TRichLine &chars, int first, int end,
+                            quint8 style) const
+{
+    const QRawFont &raw = m_rawFonts[style];
+    if (m_fixedPitch && raw.isValid()) {
+        m_glyphs.resize(end - first);
+        m_glyphPositions.resize(end - first);
+        bool allFound = true;
+        for (int i = 0; i < end - first; ++i) {
+            const char32_t ch = chars[size_t(first + i)].Ch;
+            const quint64 key = quint64(style) << 32 | ch;
+            auto it = m_glyphCache.constFind(key);
+            if (it == m_glyphCache.constEnd()) {
+                QString one;
+                AppendCodePoint(one, ch);
+                const QList<quint32> found = raw.glyphIndexesForString(one);
+                it = m_glyphCache.insert(key, found.size() == 1 ? found.front() : 0);
+            }
+            allFound = allFound && *it != 0;
+            m_glyphs[i] = *it;
+            m_glyphPositions[i] = QPointF(i * m_charWidth, 0);
+        }
+        if (allFound) {
+            QGlyphRun run;
+            run.setRawFont(raw);
+            run.setGlyphIndexes(m_glyphs);
+            run.setPositions(m_glyphPositions);
+            run.setUnderline(style & rsUnderline);
+            run.setStrikeOut(style & rsStrikeOut);
+            painter.drawGlyphRun(origin, run);
+            return;
+        }
+    }
+    // Characters the font lacks need the fallback fonts that full text drawing finds.
+    painter.setFont(m_fonts[style]);
+    painter.drawText(origin, RunText(chars, first, end));
 }
 
 void TRichTextEdit::mousePressEvent(QMouseEvent *event)

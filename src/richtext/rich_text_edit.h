@@ -5,6 +5,8 @@
 #include <QAbstractScrollArea>
 #include <QFont>
 #include <QFontMetricsF>
+#include <QHash>
+#include <QRawFont>
 #include <QTimer>
 
 #include <array>
@@ -64,6 +66,12 @@ private:
     QTimer m_refreshTimer;
     std::array<QFont, 16> m_fonts;
     std::vector<QFontMetricsF> m_metrics; // one per style, as m_fonts
+    // With a fixed-pitch font runs are drawn as glyphs, skipping text shaping: most runs are a
+    // single character, since the colour changes with nearly every one.
+    std::array<QRawFont, 16> m_rawFonts;
+    mutable QHash<quint64, quint32> m_glyphCache;
+    mutable QList<quint32> m_glyphs;
+    mutable QList<QPointF> m_glyphPositions;
     bool m_fixedPitch = true;
     double m_charWidth = 1;
     int m_lineHeight = 1;
@@ -90,6 +98,7 @@ private:
     int ColumnAt(int line, double x, bool nearestGap) const;
     int VisibleLines() const;
     void PaintLine(QPainter &painter, int line, int y) const;
+    void DrawRun(QPainter &painter, QPointF origin, const TRichLine &chars, int first, int end, quint8 style) const;
     void SelectWordAt(QPointF point);
     void ScrollTowards(QPointF point);
     void ExtendDrag();
