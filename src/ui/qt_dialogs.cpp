@@ -7,6 +7,7 @@
 #include <QFontDialog>
 #include <QGridLayout>
 #include <QImageReader>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -29,12 +30,18 @@ QString OtherPicturesFilter()
     return QStringLiteral("Other Pictures (%1)").arg(patterns.join(QLatin1Char(' ')));
 }
 
-void AddPreviewPane(QFileDialog &dialog)
+void AddPreviewPane(QFileDialog &dialog, const QString &firstFile)
 {
     auto *preview = new TPicturePreview(&dialog);
     if (auto *grid = qobject_cast<QGridLayout *>(dialog.layout()))
         grid->addWidget(preview, 0, grid->columnCount(), grid->rowCount(), 1);
     QObject::connect(&dialog, &QFileDialog::currentChanged, preview, &TPicturePreview::ShowFile);
+    // A name typed or completed in the name field is previewed as well as one clicked in the list.
+    if (auto *nameEdit = dialog.findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+        QObject::connect(nameEdit, &QLineEdit::textChanged, preview, [&dialog, preview](const QString &name) {
+            preview->ShowFile(dialog.directory().absoluteFilePath(name));
+        });
+    preview->ShowFile(firstFile);
 }
 
 } // namespace
@@ -49,7 +56,7 @@ std::optional<QString> TQtDialogs::OpenPicture(QWidget *parent, const QString &l
     dialog.setNameFilters({QStringLiteral("Bitmaps (*.bmp)"), OtherPicturesFilter()});
     if (!lastFile.isEmpty())
         dialog.selectFile(lastFile);
-    AddPreviewPane(dialog);
+    AddPreviewPane(dialog, lastFile);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     return dialog.selectedFiles().constFirst();
