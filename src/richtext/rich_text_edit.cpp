@@ -3,6 +3,7 @@
 #include "rich_print.h"
 
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMimeData>
@@ -16,8 +17,10 @@
 namespace {
 
 // Often enough for the text to look live while a run fills it, seldom enough that painting
-// never competes with the run for time.
+// never takes more than a small share of the run's time, however large the view.
 constexpr int RefreshIntervalMs = 30;
+constexpr int MaxRefreshIntervalMs = 250;
+constexpr int PaintShareDivisor = 5;
 
 QString RunText(const TRichLine &line, int first, int end)
 {
@@ -276,12 +279,16 @@ void TRichTextEdit::paintEvent(QPaintEvent *)
         MeasureNewText();
         UpdateScrollBars();
     }
+    QElapsedTimer clock;
+    clock.start();
     QPainter painter(viewport());
     painter.fillRect(viewport()->rect(), ToQColor(m_doc.BackgroundColor()));
     const int first = verticalScrollBar()->value();
     const int height = viewport()->height();
     for (int line = first, y = 0; line < m_doc.LineCount() && y < height; ++line, y += m_lineHeight)
         PaintLine(painter, line, y);
+    m_refreshTimer.setInterval(
+        std::clamp(int(clock.elapsed()) * PaintShareDivisor, RefreshIntervalMs, MaxRefreshIntervalMs));
 }
 
 // Draws the visible part of one line, one drawText per run of characters that share format
