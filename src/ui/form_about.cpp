@@ -43,7 +43,7 @@ void TformAbout::createAboutText()
 {
     reAbout->setHtml(QStringLiteral(
         "<div style='font-family: sans-serif; color: #ffffff;'>"
-        "<p align='center' style='margin-top: 18px;'><img src=':/skribly/skribly.png' width='64' height='64'></p>"
+        "<p align='center' style='margin-top: 18px;'><img src='qrc:/skribly/skribly.png' width='64' height='64'></p>"
         "<p align='center' style='font-size: 20pt; font-weight: bold; color: #ffd24a;'>Skribly</p>"
         "<p align='center' style='color: #c0c0c0;'>Version 1.0.0.3 (Beta)</p>"
         "<p align='center'>Turns a picture into text art: characters of one font that, "

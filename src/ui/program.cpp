@@ -19,6 +19,13 @@ TformText *formText = nullptr;
 TformPreferences *formPreferences = nullptr;
 TformAbout *formAbout = nullptr;
 
+// The icon and the about picture are compiled into this library; a static library's resources
+// are registered only when asked for.
+static void RegisterResources()
+{
+    Q_INIT_RESOURCE(ui);
+}
+
 namespace {
 
 template <typename T> T *Publish(T *&global, const std::unique_ptr<T> &object)
@@ -37,6 +44,7 @@ template <typename T> void Destroy(T *&global, std::unique_ptr<T> &object)
 
 TProgram::TProgram(TDialogProvider &dialogs, const QString &programPath, int aboutDelayMs) : Dialogs(dialogs)
 {
+    RegisterResources();
     CharList = std::make_unique<TCharList>();
     Publish(::CharList, CharList);
     Config = std::make_unique<TConfig>();

@@ -49,6 +49,7 @@ TEST_F(ProgramTest, MainWindowHasItsCaptionFrameAndHiddenProgressPanel)
     EXPECT_EQ(Program->formBMP->windowTitle(), "BMP File");
     EXPECT_EQ(Program->formText->windowTitle(), "Text File");
     EXPECT_EQ(Mdi().MdiArea->activeSubWindow(), Program->formText.get());
+    EXPECT_FALSE(QPixmap(":/skribly/skribly.png").isNull()) << "the program's icon is built in";
 }
 
 TEST_F(ProgramTest, MenuTreeIsTheProgramsOwn)
