@@ -38,6 +38,13 @@ std::vector<TBatchItem> PlanBatch(const TConvertOptions &options)
 
 namespace {
 
+// One worker thread and its engine. The main thread builds the engine while the worker already
+// loads its first picture.
+struct TWorker {
+    std::unique_ptr<TPictureConverter> Converter;
+    std::unique_ptr<QThread> Thread;
+};
+
 // The state the workers share with the thread that watches them.
 class TBatchState {
 public:
@@ -48,6 +55,22 @@ public:
     {
         const size_t i = Next.fetch_add(1);
         return i < Items.size() ? &Items[i] : nullptr;
+    }
+
+    void EnginesBuilt(bool ok)
+    {
+        const std::lock_guard lock(Mutex);
+        EnginesKnown = true;
+        EnginesOk = ok;
+        EnginesWake.notify_all();
+    }
+
+    // Whether the engines could be built, once the main thread knows.
+    bool WaitForEngines()
+    {
+        std::unique_lock lock(Mutex);
+        EnginesWake.wait(lock, [this] { return EnginesKnown; });
+        return EnginesOk;
     }
 
     void Fail(const QString &picture, const QString &why)
@@ -89,36 +112,70 @@ private:
     std::atomic<size_t> Next{0};
     std::mutex Mutex;
     std::condition_variable Wake;
+    std::condition_variable EnginesWake;
+    bool EnginesKnown = false;
+    bool EnginesOk = false;
     std::vector<std::pair<QString, QString>> Failures;
     int WorkersDone = 0;
 };
 
-void ConvertItems(TPictureConverter &converter, TBatchState &state)
+QString FailureText(std::exception_ptr failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const TError &e) {
+        return e.Message();
+    } catch (const std::exception &e) {
+        return QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        return QStringLiteral("unexpected failure");
+    }
+}
+
+void ConvertItems(TWorker &worker, TBatchState &state)
 {
     while (const TBatchItem *item = state.Take()) {
+        std::exception_ptr failure;
         try {
             if (!item->Failure.isEmpty())
                 throw TError(item->Failure);
-            converter.ConvertFile(item->Picture, item->Output);
-        } catch (const TError &e) {
-            state.Fail(item->Picture, e.Message());
-        } catch (const std::exception &e) {
-            state.Fail(item->Picture, QString::fromLocal8Bit(e.what()));
+            QImage picture = LoadPicture(item->Picture);
+            if (!state.WaitForEngines())
+                break;
+            worker.Converter->ConvertPicture(std::move(picture), item->Output);
         } catch (...) {
-            state.Fail(item->Picture, QStringLiteral("unexpected failure"));
+            failure = std::current_exception();
         }
-        converter.Progress.SetPosition(0);
+        if (failure)
+            state.Fail(item->Picture, FailureText(failure));
+        if (state.WaitForEngines())
+            worker.Converter->Progress.SetPosition(0);
         state.ItemDone();
     }
     state.WorkerDone();
 }
 
-int OverallPercent(const TBatchState &state, const std::vector<std::unique_ptr<TPictureConverter>> &converters)
+int OverallPercent(const TBatchState &state, const std::vector<TWorker> &workers)
 {
     qint64 sum = qint64(state.Done.load()) * 100;
-    for (const auto &c : converters)
-        sum += std::clamp(c->Progress.Percent.load(std::memory_order_relaxed), 0, 100);
+    for (const TWorker &w : workers)
+        sum += std::clamp(w.Converter->Progress.Percent.load(std::memory_order_relaxed), 0, 100);
     return int(std::min<qint64>(100, sum / qint64(state.Items.size())));
+}
+
+void BuildEngines(std::vector<TWorker> &workers, TBatchState &state, const TConvertSettings &settings,
+                  TOutputFormat format, int columns)
+{
+    try {
+        for (TWorker &w : workers)
+            w.Converter = std::make_unique<TPictureConverter>(settings, format, columns);
+    } catch (...) {
+        state.EnginesBuilt(false);
+        for (TWorker &w : workers)
+            w.Thread->wait();
+        throw;
+    }
+    state.EnginesBuilt(true);
 }
 
 } // namespace
@@ -128,26 +185,22 @@ int RunBatch(const std::vector<TBatchItem> &items, const TConvertSettings &setti
 {
     if (items.empty())
         return 0;
-    const int workers = std::clamp(jobs, 1, int(items.size()));
-    std::vector<std::unique_ptr<TPictureConverter>> converters;
-    for (int i = 0; i < workers; ++i)
-        converters.push_back(std::make_unique<TPictureConverter>(settings, format, columns));
-
     TBatchState state(items);
-    std::vector<std::unique_ptr<QThread>> threads;
-    for (auto &c : converters) {
-        threads.emplace_back(QThread::create([&state, converter = c.get()] { ConvertItems(*converter, state); }));
-        threads.back()->start();
+    std::vector<TWorker> workers(size_t(std::clamp(jobs, 1, int(items.size()))));
+    for (TWorker &w : workers) {
+        w.Thread.reset(QThread::create([&state, &w] { ConvertItems(w, state); }));
+        w.Thread->start();
     }
+    BuildEngines(workers, state, settings, format, columns);
 
     for (bool allDone = false; !allDone;) {
-        for (const auto &[picture, why] : state.Wait(workers, allDone))
+        for (const auto &[picture, why] : state.Wait(int(workers.size()), allDone))
             observer.Failed(picture, why);
         if (!allDone)
-            observer.Progress(state.Done.load(), int(items.size()), OverallPercent(state, converters));
+            observer.Progress(state.Done.load(), int(items.size()), OverallPercent(state, workers));
     }
-    for (auto &t : threads)
-        t->wait();
+    for (TWorker &w : workers)
+        w.Thread->wait();
     observer.Finished();
     return state.FailureCount;
 }

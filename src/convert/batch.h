@@ -29,6 +29,7 @@ public:
 };
 
 // Converts every item, up to `jobs` pictures at once, each on an engine of its own. Returns the
-// number of pictures that failed; the others are converted all the same.
+// number of pictures that failed; the others are converted all the same. Throws TError when the
+// glyph table cannot be built, before any picture is converted.
 int RunBatch(const std::vector<TBatchItem> &items, const TConvertSettings &settings, TOutputFormat format,
              int columns, int jobs, TBatchObserver &observer);

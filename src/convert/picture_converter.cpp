@@ -9,6 +9,7 @@
 #include <QImageReader>
 #include <cstdio>
 #include <memory>
+#include <sys/mman.h>
 
 void BuildGlyphTable(TCharList &list, const TConvertSettings &settings)
 {
@@ -19,6 +20,62 @@ void BuildGlyphTable(TCharList &list, const TConvertSettings &settings)
         list.AddChar(ch, false, false, false, false);
 }
 
+namespace {
+
+constexpr qsizetype HugePage = 2 * 1024 * 1024;
+
+void UnmapPixels(void *info)
+{
+    const auto *mapping = static_cast<const std::pair<void *, size_t> *>(info);
+    munmap(mapping->first, mapping->second);
+    delete mapping;
+}
+
+// An image whose pixels lie in memory the kernel may back with huge pages. A large picture
+// touches thousands of fresh 4 KiB pages while it is decoded, and on virtual machines the
+// faults on them cost more than the decoding itself; 2 MiB pages take a few hundred faults.
+// A null image when the memory cannot be had; the loader then allocates as usual.
+QImage HugePageImage(QSize size, QImage::Format format)
+{
+    const qsizetype bytesPerLine =
+        (qsizetype(size.width()) * QImage::toPixelFormat(format).bitsPerPixel() + 31) / 32 * 4;
+    const qsizetype bytes = bytesPerLine * size.height();
+    // Larger than the reader itself would allocate: leave the refusal to the reader.
+    const qsizetype limit = qsizetype(QImageReader::allocationLimit()) * 1024 * 1024;
+    if (bytes < HugePage || bytesPerLine > INT_MAX || (limit > 0 && bytes > limit))
+        return {};
+    const size_t length = size_t((bytes + HugePage - 1) / HugePage * HugePage);
+    void *memory = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (memory == MAP_FAILED)
+        return {};
+    madvise(memory, length, MADV_HUGEPAGE);
+    auto mapping = std::make_unique<std::pair<void *, size_t>>(memory, length);
+    QImage image(static_cast<uchar *>(memory), size.width(), size.height(), bytesPerLine, format, UnmapPixels,
+                 mapping.get());
+    if (image.isNull()) {
+        munmap(memory, length);
+        return {};
+    }
+    mapping.release();
+    return image;
+}
+
+// Decodes into huge-page memory when the reader knows the picture's size and pixel format in
+// advance: the reader then fills that image in place, with the same decoder as always.
+QImage ReadPicture(QImageReader &reader)
+{
+    const QSize size = reader.size();
+    const QImage::Format format = reader.imageFormat();
+    if (size.isValid() && format != QImage::Format_Invalid) {
+        QImage image = HugePageImage(size, format);
+        if (!image.isNull())
+            return reader.read(&image) ? image : QImage();
+    }
+    return reader.read();
+}
+
+} // namespace
+
 QImage LoadPicture(const QString &fileName)
 {
     const QFileInfo info(fileName);
@@ -27,7 +84,7 @@ QImage LoadPicture(const QString &fileName)
     if (info.isDir())
         throw TError(QStringLiteral("is a directory"));
     QImageReader reader(fileName);
-    QImage image = reader.read();
+    QImage image = ReadPicture(reader);
     if (image.isNull()) {
         if (reader.error() == QImageReader::UnsupportedFormatError)
             throw TError(QStringLiteral("not a picture (no known picture format)"));
@@ -86,7 +143,11 @@ TPictureConverter::TPictureConverter(const TConvertSettings &settings, TOutputFo
 
 void TPictureConverter::ConvertFile(const QString &pictureFile, const QString &outputFile)
 {
-    QImage image = LoadPicture(pictureFile);
+    ConvertPicture(LoadPicture(pictureFile), outputFile);
+}
+
+void TPictureConverter::ConvertPicture(QImage image, const QString &outputFile)
+{
     if (Columns > 0)
         image = ScaleToColumns(image, Columns, CharList.CellWidth);
     TImagePicture picture(std::move(image));

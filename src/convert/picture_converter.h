@@ -29,7 +29,7 @@ public:
 // One engine with its own glyph table, converting one picture after another. Construct it on the
 // main thread: creating the engine and measuring its glyphs draws text, and only the main thread
 // draws text. After that a run reads nothing but the measured table, so the converter may work
-// on any one thread at a time.
+// on any one thread at a time. Loading a picture draws no text and may happen anywhere.
 class TPictureConverter {
 public:
     TPictureConverter(const TConvertSettings &settings, TOutputFormat format, int columns);
@@ -37,6 +37,7 @@ public:
     // Converts the picture and writes the result to the file, or to standard output when the
     // name is empty. Throws TError on failure.
     void ConvertFile(const QString &pictureFile, const QString &outputFile);
+    void ConvertPicture(QImage picture, const QString &outputFile);
 
     TAtomicProgress Progress;
 

@@ -222,8 +222,11 @@ TEST_F(ConvertTest, SettingsFileGivesFontSlotColourAndPageAndIsNeverWritten)
     EXPECT_EQ(ReadFile(Path("Skribly.cfg")), cfg);
 }
 
+// A photograph-sized JPEG: large pictures are decoded into memory of their own, which must not
+// change a single pixel.
 TEST_F(ConvertTest, CommandLineSettingsMatchTheDesktopWithThoseSettings)
 {
+    ASSERT_TRUE(MakePicture(1100, 700, 9).save(Path("photo.jpg"), "JPEG", 90));
     TConfig config;
     TFontDesc font = config.GetFont();
     font.Name = "Liberation Mono";
@@ -234,12 +237,12 @@ TEST_F(ConvertTest, CommandLineSettingsMatchTheDesktopWithThoseSettings)
     config.HtmlTitle = "T";
     config.HtmlBgColor = MakeColor(0x12, 0x34, 0x56);
     config.HtmlBackground = "b.png";
-    const TDesktopResult desktop = DesktopSave(Path("pic.png"), config, Dir.path());
+    const TDesktopResult desktop = DesktopSave(Path("photo.jpg"), config, Dir.path());
 
     const QStringList settings = {"--font", "Liberation Mono", "--size", "7", "--chars", "@%#*+=-:. ", "--color",
                                   "--title", "T", "--bgcolor", "#123456", "--background", "b.png"};
-    const TRun html = RunConverter(QStringList(settings) << "-o" << Path("s.htm") << Path("pic.png"));
-    const TRun rtf = RunConverter(QStringList(settings) << "-o" << Path("s.rtf") << Path("pic.png"));
+    const TRun html = RunConverter(QStringList(settings) << "-o" << Path("s.htm") << Path("photo.jpg"));
+    const TRun rtf = RunConverter(QStringList(settings) << "-o" << Path("s.rtf") << Path("photo.jpg"));
     ASSERT_EQ(html.ExitCode, 0) << html.Err.toStdString();
     ASSERT_EQ(rtf.ExitCode, 0) << rtf.Err.toStdString();
     EXPECT_EQ(WithoutCreationLine(ReadFile(Path("s.htm"))), WithoutCreationLine(desktop.Html));
@@ -348,7 +351,7 @@ TEST_F(ConvertTest, ParallelResultsEqualOneAtATime)
     QStringList pictures;
     for (int seed = 1; seed <= 7; ++seed) {
         const QString name = Path(QStringLiteral("p%1.png").arg(seed));
-        ASSERT_TRUE(MakePicture(90 + seed * 23, 70 + seed * 11, seed).save(name));
+        ASSERT_TRUE(MakePicture(300 + seed * 57, 200 + seed * 31, seed).save(name));
         pictures << name;
     }
     for (const QString &format : QStringList{"txt", "html", "rtf"}) {
