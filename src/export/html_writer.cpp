@@ -39,51 +39,94 @@ QString CreatedText(const QDateTime &created)
     return text;
 }
 
-// Tags stay open across row ends, so the state lives for the whole page, not per line.
+// Tags stay open across row ends, so the state lives for the whole page, not per line. Rows are
+// written straight into the page's UTF-8 bytes, each cell's tags and character in one piece: a
+// colour page has a tag for nearly every cell, and building it through strings took longer than
+// the conversion run itself.
 class TRowWriter {
 public:
-    QString Line(const TRow &row)
+    void Line(const TRow &row, QByteArray &page)
     {
-        QString line;
         for (const TCell &cell : row) {
-            Switch(line, FlagSet(cell.Bold), BoldOpen, 'B');
-            Switch(line, FlagSet(cell.Underline), UnderlineOpen, 'U');
-            Switch(line, FlagSet(cell.Italic), ItalicOpen, 'I');
-            Switch(line, FlagSet(cell.StrikeOut), StrikeOutOpen, 'S');
-            SwitchColor(line, cell.Color());
-            AppendEscaped(line, cell.Ch);
+            TCellText text;
+            Switch(text, FlagSet(cell.Bold), BoldOpen, 'B');
+            Switch(text, FlagSet(cell.Underline), UnderlineOpen, 'U');
+            Switch(text, FlagSet(cell.Italic), ItalicOpen, 'I');
+            Switch(text, FlagSet(cell.StrikeOut), StrikeOutOpen, 'S');
+            SwitchColor(text, cell.Color());
+            AppendEscaped(text, cell.Ch);
+            page.append(text.Bytes, text.Size);
         }
-        return line;
     }
 
 private:
-    static void AppendEscaped(QString &line, char32_t ch)
+    // Room for the longest cell: four closing style tags, a colour change and an escaped character.
+    struct TCellText {
+        char Bytes[64];
+        qsizetype Size = 0;
+
+        void Add(char c) { Bytes[Size++] = c; }
+        void Add(const char *s)
+        {
+            while (*s)
+                Bytes[Size++] = *s++;
+        }
+    };
+
+    static void AppendEscaped(TCellText &text, char32_t ch)
     {
         switch (ch) {
-        case U'&': line += QLatin1String("&amp;"); break;
-        case U'<': line += QLatin1String("&lt;"); break;
-        case U'>': line += QLatin1String("&gt;"); break;
-        case U'"': line += QLatin1String("&quot;"); break;
-        default: AppendCellChar(line, ch);
+        case U'&': text.Add("&amp;"); break;
+        case U'<': text.Add("&lt;"); break;
+        case U'>': text.Add("&gt;"); break;
+        case U'"': text.Add("&quot;"); break;
+        default: AppendUtf8(text, ch);
         }
     }
 
-    static void Switch(QString &line, bool set, bool &open, char tag)
+    // The bytes AppendCellChar and QString::toUtf8 give for the cell's character.
+    static void AppendUtf8(TCellText &text, char32_t ch)
+    {
+        if ((ch >= 0xD800 && ch <= 0xDFFF) || ch > 0x10FFFF)
+            ch = QChar::ReplacementCharacter;
+        if (ch < 0x80) {
+            text.Add(char(ch));
+        } else if (ch < 0x800) {
+            text.Add(char(0xC0 | ch >> 6));
+            text.Add(char(0x80 | (ch & 0x3F)));
+        } else if (ch < 0x10000) {
+            text.Add(char(0xE0 | ch >> 12));
+            text.Add(char(0x80 | (ch >> 6 & 0x3F)));
+            text.Add(char(0x80 | (ch & 0x3F)));
+        } else {
+            text.Add(char(0xF0 | ch >> 18));
+            text.Add(char(0x80 | (ch >> 12 & 0x3F)));
+            text.Add(char(0x80 | (ch >> 6 & 0x3F)));
+            text.Add(char(0x80 | (ch & 0x3F)));
+        }
+    }
+
+    static void Switch(TCellText &text, bool set, bool &open, char tag)
     {
         if (set == open)
             return;
-        line += set ? QStringLiteral("<") : QStringLiteral("</");
-        line += QLatin1Char(tag);
-        line += '>';
+        text.Add(set ? "<" : "</");
+        text.Add(tag);
+        text.Add('>');
         open = set;
     }
 
     // Black is the page's own colour, so black cells before the first other colour need no tag.
-    void SwitchColor(QString &line, TColor color)
+    void SwitchColor(TCellText &text, TColor color)
     {
         if (color != CurrentColor) {
-            line += FirstColor ? QStringLiteral("<FONT COLOR=\"") : QStringLiteral("</FONT><FONT COLOR=\"");
-            line += ColorToHtml(color) + "\">";
+            static constexpr char digits[] = "0123456789ABCDEF";
+            text.Add(FirstColor ? "<FONT COLOR=\"#" : "</FONT><FONT COLOR=\"#");
+            for (int channel : {RedOf(color), GreenOf(color), BlueOf(color)}) {
+                text.Add(digits[channel >> 4]);
+                text.Add(digits[channel & 0x0F]);
+            }
+            text.Add("\">");
             FirstColor = false;
         }
         CurrentColor = color;
@@ -97,17 +140,19 @@ private:
     bool FirstColor = true;
 };
 
-QByteArray Encode(const QStringList &lines)
+void AppendLines(QByteArray &page, const QStringList &lines)
 {
-    QByteArray bytes;
     for (const QString &line : lines)
-        bytes += line.toUtf8() + "\r\n";
-    // Without a byte-order mark a browser reads a local file in a legacy code page; an ASCII
-    // page reads the same either way and so keeps its exact bytes.
-    const bool ascii = std::all_of(bytes.cbegin(), bytes.cend(), [](char c) { return quint8(c) < 0x80; });
+        page += line.toUtf8() + "\r\n";
+}
+
+// Without a byte-order mark a browser reads a local file in a legacy code page; an ASCII
+// page reads the same either way and so keeps its exact bytes.
+void MarkUtf8(QByteArray &page)
+{
+    const bool ascii = std::all_of(page.cbegin(), page.cend(), [](char c) { return quint8(c) < 0x80; });
     if (!ascii)
-        bytes.prepend("\xEF\xBB\xBF");
-    return bytes;
+        page.prepend("\xEF\xBB\xBF");
 }
 
 } // namespace
@@ -115,29 +160,30 @@ QByteArray Encode(const QStringList &lines)
 QByteArray HtmlPage(const TRows &rows, const QString &title, TColor bgColor, const QString &background,
                     const QString &faceName, const QDateTime &created)
 {
-    QStringList lines;
-    lines << "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.0 Transitional//EN\">"
-          << CommentLine("Skribly " SKRIBLY_VERSION)
-          << CommentLine("Text art: a picture drawn in characters")
-          << CommentLine("Best viewed in a fixed-width font")
-          << "<!-- Created on " + CreatedText(created) + " -->"
-          << ""
-          << "<HTML>"
-          << "  <HEAD>"
-          << "    <TITLE> " + title.toHtmlEscaped() + "</TITLE>"
-          << "  </HEAD>"
-          << ""
-          << "  <BODY BACKGROUND =\"" + background.toHtmlEscaped() + "\" BGCOLOR =\"" + ColorToHtml(bgColor) +
-                 "\">"
-          << "    <FONT SIZE=\"1\" FACE=\"" + faceName + "\" COLOR=\"#000000\" >"
-          << "    <PRE><TT>";
+    QStringList head;
+    head << "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.0 Transitional//EN\">"
+         << CommentLine("Skribly " SKRIBLY_VERSION)
+         << CommentLine("Text art: a picture drawn in characters")
+         << CommentLine("Best viewed in a fixed-width font")
+         << "<!-- Created on " + CreatedText(created) + " -->"
+         << ""
+         << "<HTML>"
+         << "  <HEAD>"
+         << "    <TITLE> " + title.toHtmlEscaped() + "</TITLE>"
+         << "  </HEAD>"
+         << ""
+         << "  <BODY BACKGROUND =\"" + background.toHtmlEscaped() + "\" BGCOLOR =\"" + ColorToHtml(bgColor) +
+                "\">"
+         << "    <FONT SIZE=\"1\" FACE=\"" + faceName + "\" COLOR=\"#000000\" >"
+         << "    <PRE><TT>";
+    QByteArray page;
+    AppendLines(page, head);
     TRowWriter writer;
-    for (const TRow &row : rows)
-        lines << writer.Line(row);
-    lines << "    </TT></PRE>"
-          << "    </FONT>"
-          << "  </BODY>"
-          << ""
-          << "</HTML>";
-    return Encode(lines);
+    for (const TRow &row : rows) {
+        writer.Line(row, page);
+        page += "\r\n";
+    }
+    AppendLines(page, {"    </TT></PRE>", "    </FONT>", "  </BODY>", "", "</HTML>"});
+    MarkUtf8(page);
+    return page;
 }
