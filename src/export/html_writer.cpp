@@ -176,7 +176,13 @@ QByteArray HtmlPage(const TRows &rows, const QString &title, TColor bgColor, con
                 "\">"
          << "    <FONT SIZE=\"1\" FACE=\"" + faceName + "\" COLOR=\"#000000\" >"
          << "    <PRE><TT>";
+    // Room for a colour page up front: growing a page of megabytes step by step copies it over
+    // and over, and room that a plain page leaves unused is never touched.
+    qsizetype cells = 0;
+    for (const TRow &row : rows)
+        cells += qsizetype(row.size());
     QByteArray page;
+    page.reserve(cells * 32 + 4096);
     AppendLines(page, head);
     TRowWriter writer;
     for (const TRow &row : rows) {
