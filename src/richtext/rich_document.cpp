@@ -163,3 +163,7 @@ QByteArray TRichDocument::SelectedRtf() const
 {
     return RichTextToRtf(*this, SelectionStart(), SelectionEnd());
 }
+
+// Its own meta-object, so that programs using the document without its widget need not load Qt's
+// widget libraries.
+#include "moc_rich_document.cpp"
