@@ -13,12 +13,26 @@
 #include <memory>
 #include <mutex>
 
+namespace {
+
+// A slip of the command line must not turn a picture into its own text art.
+void KeepPicture(TBatchItem &item)
+{
+    const QString output = QFileInfo(item.Output).canonicalFilePath();
+    if (!output.isEmpty() && output == QFileInfo(item.Picture).canonicalFilePath())
+        item.Failure = QStringLiteral("the result would overwrite the picture itself");
+}
+
+} // namespace
+
 std::vector<TBatchItem> PlanBatch(const TConvertOptions &options)
 {
     std::vector<TBatchItem> items;
     if (options.OutputDir.isEmpty()) {
         for (const QString &picture : options.Pictures)
             items.push_back({picture, options.ToStandardOutput() ? QString() : options.OutputFile, {}});
+        for (TBatchItem &item : items)
+            KeepPicture(item);
         return items;
     }
     const QDir dir(options.OutputDir);
@@ -31,6 +45,7 @@ std::vector<TBatchItem> PlanBatch(const TConvertOptions &options)
             item.Failure = QStringLiteral("%1 is already the output of %2").arg(item.Output, writers.value(key));
         else
             writers.insert(key, picture);
+        KeepPicture(item);
         items.push_back(item);
     }
     return items;

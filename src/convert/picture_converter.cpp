@@ -44,14 +44,17 @@ QImage HugePageImage(QSize size, QImage::Format format)
     const qsizetype limit = qsizetype(QImageReader::allocationLimit()) * 1024 * 1024;
     if (bytes < HugePage || bytesPerLine > INT_MAX || (limit > 0 && bytes > limit))
         return {};
-    const size_t length = size_t((bytes + HugePage - 1) / HugePage * HugePage);
+    // Only whole, aligned 2 MiB stretches become huge pages, so the pixels start on a boundary.
+    const size_t pixelBytes = size_t((bytes + HugePage - 1) / HugePage * HugePage);
+    const size_t length = pixelBytes + size_t(HugePage);
     void *memory = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (memory == MAP_FAILED)
         return {};
-    madvise(memory, length, MADV_HUGEPAGE);
+    const quintptr aligned = (quintptr(memory) + quintptr(HugePage) - 1) / quintptr(HugePage) * quintptr(HugePage);
+    uchar *pixels = reinterpret_cast<uchar *>(aligned);
+    madvise(pixels, pixelBytes, MADV_HUGEPAGE);
     auto mapping = std::make_unique<std::pair<void *, size_t>>(memory, length);
-    QImage image(static_cast<uchar *>(memory), size.width(), size.height(), bytesPerLine, format, UnmapPixels,
-                 mapping.get());
+    QImage image(pixels, size.width(), size.height(), bytesPerLine, format, UnmapPixels, mapping.get());
     if (image.isNull()) {
         munmap(memory, length);
         return {};

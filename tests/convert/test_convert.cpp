@@ -205,7 +205,9 @@ TEST_F(ConvertTest, SettingsFileGivesFontSlotColourAndPageAndIsNeverWritten)
     const TRun text = RunConverter({"--settings", Path("Skribly.cfg"), Path("pic.png")});
     ASSERT_EQ(text.ExitCode, 0);
     EXPECT_EQ(text.Out, desktop.Text);
-    for (char ch : QByteArray(text.Out).replace("\r\n", ""))
+    QByteArray characters = text.Out;
+    characters.replace("\r\n", "");
+    for (char ch : characters)
         EXPECT_TRUE(QByteArray(" .:#@").contains(ch)) << ch;
 
     // The command line overrides the file: another slot, and monochrome in the font's colour.
@@ -294,6 +296,13 @@ TEST_F(ConvertTest, FailedPicturesAreReportedAndTheOthersStillConverted)
     EXPECT_EQ(QDir(Path("out")).entryList(QDir::Files), QStringList({"pic.txt", "second.txt"}));
     EXPECT_EQ(ReadFile(Path("out/pic.txt")), DesktopSave(Path("pic.png"), TConfig(), Dir.path()).Text);
     EXPECT_FALSE(ReadFile(Path("out/second.txt")).isEmpty());
+
+    const QByteArray picture = ReadFile(Path("pic.png"));
+    const TRun overwrite = RunConverter({"-o", Path("pic.png"), Path("pic.png")});
+    EXPECT_EQ(overwrite.ExitCode, 1);
+    EXPECT_EQ(overwrite.Err, "skribly-convert: " + Path("pic.png").toLocal8Bit() +
+                                 ": the result would overwrite the picture itself\n");
+    EXPECT_EQ(ReadFile(Path("pic.png")), picture);
 }
 
 TEST_F(ConvertTest, BadUsageExitsWithTwoAndAShortUsageText)
