@@ -5,6 +5,7 @@
 #include "char_list.h"
 #include "config.h"
 #include "rich_document.h"
+#include "terminal_report.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,6 +14,10 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <chrono>
+#include <pty.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -381,6 +386,45 @@ TEST_F(ConvertTest, ParallelResultsEqualOneAtATime)
     TConfig colour;
     colour.SetAllowColor(true);
     EXPECT_EQ(ReadFile(Path("many-txt/p7.txt")), DesktopSave(pictures.last(), colour, Dir.path()).Text);
+}
+
+
+// The progress line is for people watching a terminal; scripts reading standard error get the
+// failure lines alone.
+TEST(TerminalReportTest, ProgressLineOnATerminalAfterAMomentOnly)
+{
+    int master = -1, slave = -1;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    termios settings{};
+    tcgetattr(slave, &settings);
+    cfmakeraw(&settings);
+    tcsetattr(slave, TCSANOW, &settings);
+    std::FILE *terminal = fdopen(slave, "w");
+    std::FILE *file = std::tmpfile();
+    ASSERT_TRUE(terminal && file);
+    {
+        TTerminalReport onTerminal(terminal), onFile(file);
+        onTerminal.Progress(0, 3, 0); // too early: nothing yet
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        for (TTerminalReport *report : {&onTerminal, &onFile}) {
+            report->Progress(1, 3, 40);
+            report->Failed("b.png", "no such file");
+            report->Progress(2, 3, 70);
+            report->Finished();
+        }
+    }
+    std::fclose(terminal);
+    QByteArray shown(4096, '\0');
+    shown.resize(read(master, shown.data(), shown.size()));
+    close(master);
+    EXPECT_EQ(shown, "\rskribly-convert: 1 of 3 pictures, 40%\x1b[K\r\x1b[Kskribly-convert: b.png: no such file\n"
+                     "\rskribly-convert: 2 of 3 pictures, 70%\x1b[K\r\x1b[K");
+    std::rewind(file);
+    char line[256] = {};
+    ASSERT_TRUE(std::fgets(line, sizeof line, file));
+    EXPECT_STREQ(line, "skribly-convert: b.png: no such file\n");
+    EXPECT_EQ(std::fgetc(file), EOF);
+    std::fclose(file);
 }
 
 } // namespace
