@@ -2,6 +2,7 @@
 // offscreen platform, the real text control filling while the run goes, on a picture of
 // 4000 x 3000 pixels. Also how soon Esc stops a run: from the moment the key event is posted to
 // the text window until the command returns.
+#include "bench_support.h"
 #include "char_list.h"
 #include "config.h"
 #include "dialog_provider.h"
@@ -38,22 +39,6 @@ public:
     void ShowError(QWidget *, const QString &message) override { LastError = message; }
 };
 
-QImage GradientPicture()
-{
-    QImage image(kWidth, kHeight, QImage::Format_RGB32);
-    quint32 noise = 12345;
-    for (int y = 0; y < kHeight; ++y) {
-        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
-        for (int x = 0; x < kWidth; ++x) {
-            noise = noise * 1664525u + 1013904223u;
-            const int jitter = int(noise >> 27) - 16;
-            const int base = (x * 255 / kWidth + y * 255 / kHeight) / 2 + jitter;
-            line[x] = qRgb(qBound(0, base, 255), qBound(0, 255 - base, 255), (x ^ y) & 255);
-        }
-    }
-    return image;
-}
-
 // The program as started, past its late initialisation, with the picture loaded.
 struct TRunningProgram {
     QTemporaryDir Dir;
@@ -66,7 +51,7 @@ struct TRunningProgram {
         while (!Program->formMDI->Initialized())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
         Program->formMDI->show();
-        static const QImage picture = GradientPicture();
+        static const QImage picture = GradientPicture(kWidth, kHeight);
         Program->formBMP->ImageBMP->SetPicture(picture);
         Program->Config->SetAllowColor(colour);
     }
@@ -137,11 +122,5 @@ BENCHMARK(BM_EscLatency)->Arg(2)->Arg(12)->Unit(benchmark::kMillisecond)->UseMan
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks<QApplication>(argc, argv);
 }

@@ -1,6 +1,7 @@
 // Filling the text window's control the way a conversion run does: one formatted character at
 // a time, the colour changing with every character, a line every 500 characters, with the
 // widget shown and the event loop running so that it paints as it goes.
+#include "bench_support.h"
 #include "rich_text_edit.h"
 
 #include <QApplication>
@@ -59,11 +60,5 @@ BENCHMARK(BM_PaintFullView)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks<QApplication>(argc, argv);
 }
