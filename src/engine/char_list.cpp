@@ -127,13 +127,13 @@ void TCharList::MeasureChar(PCharRec rec)
 
 quint8 TCharList::AverageWeight(const QImage &image, const QRect &rect)
 {
-    const QImage rgb = AsRgb32(image);
+    const QImage rgb = OpaqueRgb32(image);
     return quint8(WeightOf(SumTile(TPixels(rgb), rect)));
 }
 
 QPoint TCharList::WeightCentre(const QImage &image, const QRect &rect)
 {
-    const QImage rgb = AsRgb32(image);
+    const QImage rgb = OpaqueRgb32(image);
     qint64 sum = 0, sumX = 0, sumY = 0;
     const int left = std::max(rect.left(), 0);
     const int right = std::min(rect.right(), rgb.width() - 1);
@@ -239,7 +239,7 @@ TCharList::TChoiceTable TCharList::ChoiceByWeight() const
 
 TColor TCharList::AverageColor(const QImage &image, const QRect &tile)
 {
-    const QImage rgb = AsRgb32(image);
+    const QImage rgb = OpaqueRgb32(image);
     return ColorOf(SumTile(TPixels(rgb), tile));
 }
 
@@ -264,7 +264,7 @@ QImage TCharList::PictureForRun() const
 {
     if (!Picture)
         return {};
-    return AsRgb32(Picture->Bitmap());
+    return OpaqueRgb32(Picture->Bitmap());
 }
 
 void TCharList::CheckReadyToConvert(const QImage &picture) const

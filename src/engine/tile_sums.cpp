@@ -2,6 +2,9 @@
 
 #include "char_list.h"
 #include "error.h"
+#include "picture_source.h"
+
+#include <QPainter>
 
 TPixels::TPixels(const QImage &image)
     : Bits(image.isNull() ? nullptr : image.constScanLine(0))
@@ -11,11 +14,17 @@ TPixels::TPixels(const QImage &image)
 {
 }
 
-QImage AsRgb32(const QImage &image)
+QImage OpaqueRgb32(const QImage &image)
 {
-    if (image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32)
+    if (image.format() == QImage::Format_RGB32 || image.isNull())
         return image;
-    return image.convertToFormat(QImage::Format_RGB32);
+    if (!image.hasAlphaChannel())
+        return image.convertToFormat(QImage::Format_RGB32);
+    QImage opaque(image.size(), QImage::Format_RGB32);
+    opaque.fill(Qt::white);
+    QPainter painter(&opaque);
+    painter.drawImage(0, 0, image);
+    return opaque;
 }
 
 // Red and blue are added together in two 16-bit lanes of one word, green in a second word;

@@ -27,9 +27,6 @@ struct TPixels {
     int Height;
 };
 
-// The image itself when its pixels are 32-bit RGB already, otherwise a converted copy.
-QImage AsRgb32(const QImage &image);
-
 // One pass over the rectangle (right and bottom inclusive) gives both its weight and its colour.
 TTileSums SumTile(const TPixels &pixels, const QRect &rect);
 

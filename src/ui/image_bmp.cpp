@@ -6,23 +6,6 @@
 #include <QPaintEvent>
 #include <QPainter>
 
-namespace {
-
-// The engine reads 32-bit scan lines; converting once here keeps every run from doing it again.
-// Transparent parts of a picture show as white, as they would on the white page of the window.
-QImage ToOpaqueRgb32(const QImage &image)
-{
-    if (!image.hasAlphaChannel())
-        return image.convertToFormat(QImage::Format_RGB32);
-    QImage opaque(image.size(), QImage::Format_RGB32);
-    opaque.fill(Qt::white);
-    QPainter painter(&opaque);
-    painter.drawImage(0, 0, image);
-    return opaque;
-}
-
-} // namespace
-
 TImageBMP::TImageBMP(QWidget *parent) : QWidget(parent)
 {
     resize(1024, 768);
@@ -40,7 +23,8 @@ void TImageBMP::LoadFromFile(const QString &path)
 
 void TImageBMP::SetPicture(const QImage &image)
 {
-    Picture = ToOpaqueRgb32(image);
+    // Converted once here, so that no run has to do it again.
+    Picture = OpaqueRgb32(image);
     if (Picture.width() > 0 && Picture.height() > 0)
         resize(Picture.size());
     update();

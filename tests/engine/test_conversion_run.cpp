@@ -185,6 +185,21 @@ TEST_F(ConversionRun, ColourModeGivesEachCellItsTileColour)
     EXPECT_EQ(List.Data.Rows[0], TRow({TCell{U'i', 'F', 'F', 'F', 'F', 0, 0, 0}}));
 }
 
+// A transparent picture reads as laid on white: transparent black must not come out as ink.
+TEST_F(ConversionRun, TransparentPartsOfAPictureReadAsWhite)
+{
+    QImage picture(18, 13, QImage::Format_ARGB32);
+    picture.fill(Qt::transparent);
+    for (int y = 0; y < 13; ++y)
+        for (int x = 9; x < 18; ++x)
+            picture.setPixel(x, y, qRgba(0, 0, 0, 255));
+    List.UseColor = true;
+    Run(picture);
+    ASSERT_EQ(List.Data.Rows[0].size(), 2u);
+    EXPECT_EQ(List.Data.Rows[0][0], (TCell{U' ', 'F', 'F', 'F', 'F', 255, 255, 255}));
+    EXPECT_EQ(List.Data.Rows[0][1], (TCell{U'#', 'F', 'F', 'F', 'F', 0, 0, 0}));
+}
+
 TEST_F(ConversionRun, MonochromeGivesEveryCellTheFontColour)
 {
     List.UseColor = false;
