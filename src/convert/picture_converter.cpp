@@ -16,8 +16,7 @@ void BuildGlyphTable(TCharList &list, const TConvertSettings &settings)
     list.ClearChars();
     list.SetFont(settings.Font);
     list.UseColor = settings.Color;
-    for (char32_t ch : settings.Chars.toUcs4())
-        list.AddChar(ch, false, false, false, false);
+    list.AddCharSet(settings.Chars);
 }
 
 namespace {

@@ -67,6 +67,12 @@ void TCharList::AddChar(char32_t ch, bool bold, bool underline, bool italic, boo
     Chars.push_back(std::move(rec));
 }
 
+void TCharList::AddCharSet(const QString &chars)
+{
+    for (char32_t ch : chars.toUcs4())
+        AddChar(ch, false, false, false, false);
+}
+
 PCharRec TCharList::GetChar(int index) const
 {
     if (index < 0 || index >= Count())

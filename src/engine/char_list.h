@@ -49,6 +49,8 @@ public:
     void SetFont(const TFontDesc &font);
     void UpdateCellSize();
     void AddChar(char32_t ch, bool bold, bool underline, bool italic, bool strikeOut);
+    // Every character of a character set in string order, repeats included, in the regular style.
+    void AddCharSet(const QString &chars);
     PCharRec GetChar(int index) const;
     int Count() const { return int(Chars.size()); }
     void ClearChars();

@@ -360,9 +360,7 @@ void TformMDI::GenerateText()
     CharList.SetFont(Config.GetFont());
     CharList.UseColor = Config.AllowColor;
     if (Config.Changed) {
-        const QString chars = Config.GetCharSet(Config.CharSetIndex);
-        for (char32_t ch : chars.toUcs4())
-            CharList.AddChar(ch, false, false, false, false);
+        CharList.AddCharSet(Config.GetCharSet(Config.CharSetIndex));
         Config.Changed = false;
     }
     CharList.Convert();
