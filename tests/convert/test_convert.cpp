@@ -389,6 +389,18 @@ TEST_F(ConvertTest, ParallelResultsEqualOneAtATime)
 }
 
 
+// Everything written to a terminal whose other end is closed. A terminal hands its output out
+// in pieces, so one read may return only part of it; the end shows as an error or nothing.
+QByteArray DrainTerminal(int master)
+{
+    QByteArray shown;
+    char piece[4096];
+    for (ssize_t count; (count = read(master, piece, sizeof piece)) > 0;)
+        shown.append(piece, count);
+    close(master);
+    return shown;
+}
+
 // The progress line is for people watching a terminal; scripts reading standard error get the
 // failure lines alone.
 TEST(TerminalReportTest, ProgressLineOnATerminalAfterAMomentOnly)
@@ -414,9 +426,7 @@ TEST(TerminalReportTest, ProgressLineOnATerminalAfterAMomentOnly)
         }
     }
     std::fclose(terminal);
-    QByteArray shown(4096, '\0');
-    shown.resize(read(master, shown.data(), shown.size()));
-    close(master);
+    const QByteArray shown = DrainTerminal(master);
     EXPECT_EQ(shown, "\rskribly-convert: 1 of 3 pictures, 40%\x1b[K\r\x1b[Kskribly-convert: b.png: no such file\n"
                      "\rskribly-convert: 2 of 3 pictures, 70%\x1b[K\r\x1b[K");
     std::rewind(file);
