@@ -114,9 +114,10 @@ TFontChooser::TFontChooser(const TFontDesc &font, TDialogProvider &colors, QWidg
 {
     setObjectName(QStringLiteral("FontChooser"));
     setWindowTitle(tr("Font"));
-    createControls();
+    const QStringList families = FixedPitchFamilies();
+    OpenedFamily = ListedFamilyOf(OpenedName, families);
+    createControls(families);
     createLayout();
-    OpenedFamily = ListedFamilyOf(OpenedName, FixedPitchFamilies());
     ShowFont();
 }
 
@@ -128,9 +129,9 @@ std::optional<TFontDesc> TFontChooser::Choose(QWidget *parent, const TFontDesc &
     return chooser.ChosenFont();
 }
 
-void TFontChooser::createControls()
+void TFontChooser::createControls(const QStringList &families)
 {
-    listFamily = NewList(this, "listFamily", FixedPitchFamilies());
+    listFamily = NewList(this, "listFamily", families);
     labelFamily = new QLabel(tr("&Font:"), this);
     labelFamily->setBuddy(listFamily);
     connect(listFamily, &QListWidget::currentRowChanged, this, &TFontChooser::listFamilyChange);
@@ -154,7 +155,6 @@ void TFontChooser::createControls()
     for (int size : QFontDatabase::standardSizes())
         sizes << QString::number(size);
     listSize = NewList(this, "listSize", sizes);
-    listSize->setFocusProxy(editSize);
     connect(listSize, &QListWidget::currentRowChanged, this, &TFontChooser::listSizeChange);
 
     cbStrikeOut = new QCheckBox(tr("Stri&keout"), this);

@@ -33,7 +33,7 @@ public:
     const TFontDesc &ChosenFont() const { return Font; }
 
 private:
-    void createControls();
+    void createControls(const QStringList &families);
     void createLayout();
     void ShowFont();
 
