@@ -1,5 +1,6 @@
 #include "ui_fixture.h"
 
+#include <QImageReader>
 #include <QMdiArea>
 #include <QMimeData>
 #include <QTextBrowser>
@@ -7,8 +8,12 @@
 
 namespace {
 
-void ClickAboutSoon(TformAbout &about)
+// The about window closes well before the start-up timer reads the settings, so the picture must
+// wait for them.
+void CloseAboutBeforeTheSettingsAreRead(TProgram &program)
 {
+    program.formMDI->InitTimer->start(300);
+    TformAbout &about = *program.formAbout;
     QTimer::singleShot(20, &about, [&about] { QTest::mouseClick(about.reAbout->viewport(), Qt::LeftButton, {}, QPoint(20, 20)); });
 }
 
@@ -43,8 +48,7 @@ TEST_F(ProgramTest, PictureOnTheCommandLineLoadsAfterTheAboutWindowIntoTheHistor
     WriteSettings("[FILE HISTORY]\r\nFile1=/pictures/first.bmp\r\n");
     const QString picture = WritePicture("start.bmp", Filled(40, 30, Qt::black));
     Program = std::make_unique<TProgram>(Dialogs, Dir.filePath("skribly"), 0);
-    // The about window closes before the settings are read; the picture still lands on top of them.
-    ClickAboutSoon(*Program->formAbout);
+    CloseAboutBeforeTheSettingsAreRead(*Program);
     Program->ShowStartWindows(picture);
 
     EXPECT_TRUE(Dialogs.Errors.isEmpty()) << Dialogs.Errors.join("\n").toStdString();
@@ -61,7 +65,7 @@ TEST_F(ProgramTest, UnreadablePictureOnTheCommandLineShowsTheLoadersErrorAndChan
     WriteSettings("[FILE HISTORY]\r\nFile1=/pictures/first.bmp\r\n");
     const QString bad = WriteBytes(Dir, "truncated.bmp", "BM\x10\x00");
     Program = std::make_unique<TProgram>(Dialogs, Dir.filePath("skribly"), 0);
-    ClickAboutSoon(*Program->formAbout);
+    CloseAboutBeforeTheSettingsAreRead(*Program);
     Program->ShowStartWindows(bad);
 
     ASSERT_EQ(Dialogs.Errors.size(), 1);
@@ -111,4 +115,25 @@ TEST_F(ProgramTest, DropsThatHoldNoReadablePictureLeavePictureAndHistoryAlone)
     EXPECT_TRUE(Dialogs.Errors[0].startsWith("Cannot load picture " + bad + ": ")) << Dialogs.Errors[0].toStdString();
     EXPECT_EQ(Image().size(), QSize(30, 20));
     EXPECT_EQ(Settings().History, QStringList({good, "", "", "", ""}));
+}
+
+// A file manager offers the program for every type the desktop entry names and hands the file over
+// on the command line; a type the loader cannot read would end in an error.
+TEST(DesktopEntryTest, OpensEachOfItsPictureTypesWithTheFileOnTheCommandLine)
+{
+    QFile entry(SKRIBLY_TEST_DATA "/../../src/ui/skribly.desktop");
+    ASSERT_TRUE(entry.open(QIODevice::ReadOnly | QIODevice::Text));
+    QStringList exec, types;
+    for (const QString &line : QString::fromUtf8(entry.readAll()).split('\n')) {
+        if (line.startsWith("Exec="))
+            exec << line.mid(5);
+        if (line.startsWith("MimeType="))
+            types = line.mid(9).split(';', Qt::SkipEmptyParts);
+    }
+    EXPECT_EQ(exec, QStringList{"skribly %f"});
+    for (const char *common : {"image/bmp", "image/png", "image/jpeg", "image/gif"})
+        EXPECT_TRUE(types.contains(common)) << common;
+    const QList<QByteArray> readable = QImageReader::supportedMimeTypes();
+    for (const QString &type : types)
+        EXPECT_TRUE(readable.contains(type.toLatin1())) << type.toStdString();
 }
