@@ -4,15 +4,11 @@
 # saved. Usage: end_to_end.sh <skribly executable> <folder for the screenshot>
 set -euo pipefail
 
-if [ "${1:-}" != "--inside" ]; then
-  program=$(realpath "$1")
-  artifacts=$(realpath "$2")
-  exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" --inside "$program" "$artifacts"
-fi
+source "$(dirname "$0")/xvfb_session.sh"
+run_inside_xvfb "$@"
 program=$2
 artifacts=$3
 name=end_to_end
-source "$(dirname "$0")/xvfb_session.sh"
 
 work=$(mktemp -d)
 pid=""

@@ -6,15 +6,11 @@
 # the same picture. Usage: installed_end_to_end.sh <build folder> <folder for the screenshot>
 set -euo pipefail
 
-if [ "${1:-}" != "--inside" ]; then
-  build=$(realpath "$1")
-  artifacts=$(realpath "$2")
-  exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" --inside "$build" "$artifacts"
-fi
+source "$(dirname "$0")/xvfb_session.sh"
+run_inside_xvfb "$@"
 build=$2
 artifacts=$3
 name=installed_end_to_end
-source "$(dirname "$0")/xvfb_session.sh"
 
 # CI runs as root; the program must then run as a user who owns nothing of the installation.
 as_user=()

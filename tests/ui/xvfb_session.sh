@@ -1,6 +1,13 @@
 # Helpers for the end-to-end tests that drive the real program under Xvfb, sourced by them. The
 # test sets `pid` to the program's process and `name` to its own name for messages.
 
+# The calling script, given two paths, runs again with them made absolute inside a fresh Xvfb
+# server of its own: as "--inside PATH PATH".
+run_inside_xvfb() {
+  [ "${1:-}" != "--inside" ] || return 0
+  exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" --inside "$(realpath "$1")" "$(realpath "$2")"
+}
+
 fail() { echo "$name: $*" >&2; exit 1; }
 
 wait_for_window() { # title pattern, seconds; prints the window's id
