@@ -76,8 +76,8 @@ TProgram::~TProgram()
 {
     QString saveError;
     formMDI->OnSaveError = [&saveError](const QString &message) { saveError = message; };
-    // Made only now, so that a run that never saves leaves no trace in the user's folders; when
-    // it cannot be made, saving reports the file it could not write.
+    // The user's folder is made where the file is first written; if it cannot be made, saving
+    // reports the file it could not write.
     if (!UserSettingsFolder.isEmpty())
         QDir().mkpath(UserSettingsFolder);
     Destroy(::formAbout, formAbout);
