@@ -305,7 +305,9 @@ void TFontChooser::UpdateSample()
     shown.Size = std::min(shown.Size, LargestSampleSize);
     labelSample->setFont(shown.ToQFont());
     QPalette palette = labelSample->palette();
-    palette.setColor(QPalette::WindowText, ToQColor(Font.Color));
-    palette.setColor(QPalette::Window, Qt::white);
+    const QColor ink = ToQColor(Font.Color);
+    palette.setColor(QPalette::WindowText, ink);
+    // White paper, unless the ink is so light that it would not show on it.
+    palette.setColor(QPalette::Window, qGray(ink.rgb()) > 200 ? Qt::darkGray : Qt::white);
     labelSample->setPalette(palette);
 }

@@ -10,7 +10,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QToolButton>
 #include <gtest/gtest.h>
 
 namespace {
@@ -157,7 +156,7 @@ const OpeningCase OpeningCases[] = {
      "Italic"},
     {"ListedFamilyBold", {"Liberation Mono", 12, true}, "Liberation Mono", "Bold"},
     {"ListedFamilyInOtherCase", {"liberation mono", 7, true, true}, "Liberation Mono", "Bold Italic"},
-    {"ProportionalFace", {"DejaVu Sans", 9}, "", "Regular"},
+    {"ProportionalFace", {"Liberation Sans", 9}, "", "Regular"},
     {"SizeNoListHas", {"Courier", 250}, nullptr, "Regular"},
 };
 

@@ -4,18 +4,18 @@
 #include "qt_dialogs.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileSystemModel>
-#include <QTemporaryDir>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -431,7 +431,10 @@ TEST(BackgroundFileDialog, AllFilesListsNamesWithoutADot)
         filters = dialog->nameFilters();
         dialog->setDirectory(dir.path());
         auto *model = dialog->findChild<QFileSystemModel *>();
-        ASSERT_NE(model, nullptr);
+        if (!model) {
+            dialog->reject();
+            FAIL() << "the dialog has no file system model";
+        }
         const QModelIndex folder = model->index(dir.path());
         EXPECT_TRUE(QTest::qWaitFor([&] { return model->rowCount(folder) == 2; }, 2000));
         for (int row = 0; row < model->rowCount(folder); ++row)
