@@ -8,6 +8,7 @@
 #include "form_preferences.h"
 #include "form_text.h"
 #include "image_bmp.h"
+#include "picture_reader.h"
 #include "rich_text_edit.h"
 
 #include <QApplication>
@@ -326,6 +327,7 @@ void TformMDI::PasteBitmap()
 {
     if (!ClipboardHoldsBitmap())
         return;
+    RaiseDecoderLimit();
     const QImage bitmap = QGuiApplication::clipboard()->image();
     if (bitmap.isNull())
         throw TError(QStringLiteral("The clipboard holds no readable picture."));
