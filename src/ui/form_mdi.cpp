@@ -8,6 +8,7 @@
 #include "form_preferences.h"
 #include "form_text.h"
 #include "image_bmp.h"
+#include "picture_limits.h"
 #include "picture_reader.h"
 #include "rich_text_edit.h"
 
@@ -331,6 +332,7 @@ void TformMDI::PasteBitmap()
     const QImage bitmap = QGuiApplication::clipboard()->image();
     if (bitmap.isNull())
         throw TError(QStringLiteral("The clipboard holds no readable picture."));
+    CheckPixelLimit(bitmap.width(), bitmap.height());
     formBMP->ImageBMP->SetPicture(bitmap);
 }
 
