@@ -163,9 +163,8 @@ bool IsBitmap(QIODevice &device)
 
 void CheckBitmapFile(QIODevice &device)
 {
-    if (!device.isSequential())
-        device.seek(0);
-    if (!IsBitmap(device))
+    // A stream cannot say how much it holds; its bitmap is the decoder's alone to judge.
+    if (device.isSequential() || !device.seek(0) || !IsBitmap(device))
         return;
     const qint64 fileSize = device.size();
     TBitmapLayout layout;

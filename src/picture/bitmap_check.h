@@ -13,6 +13,6 @@ bool IsBitmap(QIODevice &device);
 // the file declares more than the device holds: a header, pixel rows or a pixel offset past the
 // end, or run-length data without its end marker. The decoder would otherwise leave the missing
 // pixels as whatever memory held, and the same file would give different text from run to run.
-// Headers it does not know are left to the decoder. Reads from the start of the device and
-// leaves it there.
+// Headers it does not know, and devices that cannot seek, are left to the decoder. Reads from
+// the start of the device and leaves it there.
 void CheckBitmapFile(QIODevice &device);

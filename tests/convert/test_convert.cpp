@@ -5,6 +5,7 @@
 #include "bitmap_bytes.h"
 #include "char_list.h"
 #include "config.h"
+#include "grey_ramp.h"
 #include "rich_document.h"
 #include "terminal_report.h"
 
@@ -409,13 +410,7 @@ const QByteArray kLimit = "Skribly converts pictures of at most 268435456 pixels
 // fails alone, with its size named, before it takes any memory.
 TEST_F(ConvertTest, PhotoSizedPicturesConvertAndOnesPastTheLimitFailAlone)
 {
-    QImage photo(8000, 6000, QImage::Format_RGB32);
-    for (int y = 0; y < photo.height(); ++y) {
-        const int grey = y * 256 / photo.height();
-        auto *line = reinterpret_cast<QRgb *>(photo.scanLine(y));
-        std::fill(line, line + photo.width(), qRgb(grey, grey, grey));
-    }
-    ASSERT_TRUE(photo.save(Path("photo.jpg")));
+    ASSERT_TRUE(GreyRamp(8000, 6000).save(Path("photo.jpg")));
     WriteFile(Path("huge.bmp"), bitmap_bytes::Rle8Bitmap(20000, 20000, QByteArray(2 * 20000, '\0') + '\0' + '\1'));
 
     const TRun run = RunConverter({"--output-dir", Path("out"), Path("huge.bmp"), Path("photo.jpg")});
@@ -439,7 +434,8 @@ TEST_F(ConvertTest, ColumnsThatWouldPassTheLimitFailThatPictureAlone)
     measure.SetFont(TConfig().GetFont());
     const QByteArray side = QByteArray::number(5000 * (measure.CellWidth + 1));
 
-    const TRun run = RunConverter({"--columns", "5000", "--output-dir", Path("out"), Path("dot.png"), Path("wide.png")});
+    const TRun run =
+        RunConverter({"--columns", "5000", "--output-dir", Path("out"), Path("dot.png"), Path("wide.png")});
     EXPECT_EQ(run.ExitCode, 1);
     EXPECT_EQ(run.Err, "skribly-convert: " + Path("dot.png").toLocal8Bit() +
                            ": Scaled to 5000 columns the picture would be " + side + " x " + side + " pixels; " +
@@ -456,20 +452,18 @@ TEST_F(ConvertTest, DamagedBitmapsGiveTheSameResultWhateverMemoryHeld)
     const QString endsEarly = Path("rle8-ends-early.bmp");
     WriteFile(endsEarly, bitmap_bytes::Rle8Bitmap(40, 40, QByteArray("\x28\x01\x00\x01", 4)));
     QStringList pictures{Path("pic.png"), endsEarly};
-    QStringList expected;
+    QByteArray expectedErr;
     for (const char *name : {"offset-past-end.bmp", "pixels-cut-short.bmp", "rle4-cut-in-run.bmp",
                              "rle8-without-end.bmp", "truncated-header.bmp"}) {
         const QString fixture = QDir(SKRIBLY_TEST_DATA "/pictures").filePath(name);
         pictures << fixture;
-        expected << "skribly-convert: " + fixture + ": The picture file is cut short";
+        expectedErr += "skribly-convert: " + fixture.toLocal8Bit() + ": The picture file is cut short\n";
     }
-    QByteArray expectedErr;
-    for (const QString &line : expected)
-        expectedErr += line.toLocal8Bit() + "\n";
     for (const char *pattern : {"0", "165"}) {
         SCOPED_TRACE(pattern);
         const QString out = Path(QStringLiteral("out-%1").arg(pattern));
-        const TRun run = RunConverter(QStringList{"-j", "1", "--output-dir", out} + pictures, {{"MALLOC_PERTURB_", pattern}});
+        const TRun run =
+            RunConverter(QStringList{"-j", "1", "--output-dir", out} + pictures, {{"MALLOC_PERTURB_", pattern}});
         EXPECT_EQ(run.ExitCode, 1);
         EXPECT_EQ(run.Err, expectedErr);
         EXPECT_EQ(QDir(out).entryList(QDir::Files), QStringList({"pic.txt", "rle8-ends-early.txt"}));

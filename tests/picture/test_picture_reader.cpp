@@ -23,16 +23,6 @@ QString Fixture(const char *name)
     return QDir(SKRIBLY_TEST_DATA "/pictures").filePath(QString::fromLatin1(name));
 }
 
-QString ReadFailure(const QString &path)
-{
-    try {
-        ReadPictureFile(path);
-    } catch (const TError &error) {
-        return error.Message();
-    }
-    return QStringLiteral("(read without error)");
-}
-
 QImage Decode(QByteArray bytes)
 {
     QBuffer buffer(&bytes);
@@ -40,14 +30,24 @@ QImage Decode(QByteArray bytes)
     return DecodePicture(buffer);
 }
 
-QString DecodeFailure(const QByteArray &bytes)
+template <typename Read> QString FailureOf(Read read)
 {
     try {
-        Decode(bytes);
+        read();
     } catch (const TError &error) {
         return error.Message();
     }
-    return QStringLiteral("(decoded without error)");
+    return QStringLiteral("(read without error)");
+}
+
+QString ReadFailure(const QString &path)
+{
+    return FailureOf([&] { ReadPictureFile(path); });
+}
+
+QString DecodeFailure(const QByteArray &bytes)
+{
+    return FailureOf([&] { Decode(bytes); });
 }
 
 const QString kTooBig60000 = QStringLiteral(

@@ -1,6 +1,7 @@
 // The picture loader against the bitmaps in tests/data/pictures: each bad file is named after
 // what it breaks, and none of them may replace the picture already shown.
 #include "error.h"
+#include "grey_ramp.h"
 #include "image_bmp.h"
 #include "ui_fixture.h"
 
@@ -67,15 +68,8 @@ TEST(PictureFilesTest, TheMessageSaysWhy)
 // the picture dialog, generated and saved.
 TEST_F(ProgramTest, APhotoSizedPictureLoadsGeneratesAndSaves)
 {
-    QImage photo(8000, 6000, QImage::Format_RGB32);
-    for (int y = 0; y < photo.height(); ++y) {
-        const int grey = y * 256 / photo.height();
-        auto *line = reinterpret_cast<QRgb *>(photo.scanLine(y));
-        std::fill(line, line + photo.width(), qRgb(grey, grey, grey));
-    }
     const QString picture = Dir.filePath("photo.jpg");
-    ASSERT_TRUE(photo.save(picture));
-    photo = QImage();
+    ASSERT_TRUE(GreyRamp(8000, 6000).save(picture));
     Start();
 
     Dialogs.Pictures.push_back(picture);
