@@ -10,9 +10,15 @@
 #include <QPainter>
 #include <QScreen>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 constexpr int kGlyphImageSize = 105;
+// The font engine draws no font taller than this many pixels (it puts a stand-in font in its
+// place), and cells within it keep every tile coordinate and count far inside 32 bits.
+constexpr int kMaxCellPixels = 65535;
 
 qreal ScreenDpi()
 {
@@ -49,10 +55,14 @@ void TCharList::SetFont(const TFontDesc &font)
     RemeasureAll();
 }
 
+// Every 32-bit size gives a cell size without overflow: the height is worked out in floating
+// point and bounded before it becomes an integer, and a font too large to draw never reaches
+// the font engine. CheckCellSize then reports such a cell.
 void TCharList::UpdateCellSize()
 {
-    CellWidth = QFontMetrics(Font.ToQFont(), &GlyphImage).maxWidth();
-    CellHeight = qRound(Font.Size * ScreenDpi() / 72.0);
+    const double height = std::round(double(Font.Size) * ScreenDpi() / 72.0);
+    CellHeight = int(std::clamp(height, -1.0, kMaxCellPixels + 1.0));
+    CellWidth = CellHeight > kMaxCellPixels ? 0 : QFontMetrics(Font.ToQFont(), &GlyphImage).maxWidth();
 }
 
 void TCharList::AddChar(char32_t ch, bool bold, bool underline, bool italic, bool strikeOut)
@@ -105,10 +115,17 @@ QFont TCharList::GlyphFont(const TCharRec &rec) const
     return font;
 }
 
-void TCharList::MeasureChar(PCharRec rec)
+void TCharList::CheckCellSize() const
 {
+    if (CellWidth > kMaxCellPixels || CellHeight > kMaxCellPixels)
+        throw TError(kHugeCellError);
     if (CellWidth <= 0 || CellHeight <= 0)
         throw TError(kEmptyCellError);
+}
+
+void TCharList::MeasureChar(PCharRec rec)
+{
+    CheckCellSize();
     {
         QPainter painter(&GlyphImage);
         painter.fillRect(0, 0, kGlyphImageSize, kGlyphImageSize, Qt::white);
@@ -279,8 +296,7 @@ void TCharList::CheckReadyToConvert(const QImage &picture) const
         throw TError(kEmptyCharSetError);
     if (picture.width() <= 0 || picture.height() <= 0)
         throw TError(kEmptyPictureError);
-    if (CellWidth <= 0 || CellHeight <= 0)
-        throw TError(kEmptyCellError);
+    CheckCellSize();
 }
 
 // Appends the cell of one tile; returns the tile's weight.

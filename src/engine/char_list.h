@@ -21,6 +21,8 @@ inline constexpr const char *kEmptyPictureError =
     "The picture has no pixels: its width or height is 0. Load another picture.";
 inline constexpr const char *kEmptyCellError =
     "The font's character cell has no pixels. Choose a larger font.";
+inline constexpr const char *kHugeCellError =
+    "The font's character cell is too large to draw: more than 65535 pixels. Choose a smaller font.";
 
 // One measured glyph of the character set.
 struct TCharRec {
@@ -99,6 +101,7 @@ private:
     int StretchedWeight(int index) const;
     TChoiceTable ChoiceByWeight() const;
     QImage PictureForRun() const;
+    void CheckCellSize() const;
     void CheckReadyToConvert(const QImage &picture) const;
     int ConvertTile(const TBandSums &band, int left, int right, const TChoiceTable &choice);
 };

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QRandomGenerator>
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace {
 
@@ -397,6 +398,8 @@ TEST_F(ConversionRun, ARunThatCannotStartLeavesThePreviousResult)
         {"zero height", [&] { Picture.Image = QImage(10, 0, QImage::Format_RGB32); }, kEmptyPictureError},
         {"zero cell width", [&] { List.CellWidth = 0; }, kEmptyCellError},
         {"negative cell height", [&] { List.CellHeight = -2; }, kEmptyCellError},
+        {"cell too tall to draw", [&] { List.CellHeight = std::numeric_limits<int>::max(); }, kHugeCellError},
+        {"cell too wide to draw", [&] { List.CellWidth = 65536; }, kHugeCellError},
     };
     for (const Case &c : cases) {
         BuildTable();
