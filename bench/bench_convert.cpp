@@ -37,6 +37,30 @@ void BM_Convert(benchmark::State &state)
 }
 BENCHMARK(BM_Convert)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
+// A character set of state.range(0) characters, printable ASCII over and over. Each yield of the
+// run must not cost a pass over the whole set: 30,000 characters should take well under four
+// times as long as 10,000.
+void BM_ConvertLongCharSet(benchmark::State &state)
+{
+    static const QImage picture = GradientPicture(kWidth, kHeight);
+    TImagePicture source(picture);
+    TCharList list;
+    TFontDesc font;
+    font.Name = QStringLiteral("Courier");
+    font.Size = 10;
+    list.SetFont(font);
+    for (int i = 0; i < state.range(0); ++i)
+        list.AddChar(char32_t(0x21 + i % 94), false, false, false, false);
+    list.SetPicture(&source);
+
+    for (auto _ : state) {
+        list.Convert();
+        benchmark::DoNotOptimize(list.Data.Rows.data());
+    }
+    state.SetLabel(QByteArray::number(qlonglong(state.range(0))).toStdString() + " characters");
+}
+BENCHMARK(BM_ConvertLongCharSet)->Arg(10000)->Arg(30000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 } // namespace
 
 int main(int argc, char **argv)

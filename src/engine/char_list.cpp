@@ -75,6 +75,7 @@ void TCharList::AddChar(char32_t ch, bool bold, bool underline, bool italic, boo
     rec->StrikeOut = strikeOut;
     MeasureChar(rec.get());
     Chars.push_back(std::move(rec));
+    ++TableChanges;
 }
 
 void TCharList::AddCharSet(const QString &chars)
@@ -94,6 +95,7 @@ PCharRec TCharList::GetChar(int index) const
 void TCharList::ClearChars()
 {
     Chars.clear();
+    ++TableChanges;
 }
 
 void TCharList::RemeasureAll()
@@ -142,6 +144,7 @@ void TCharList::MeasureChar(PCharRec rec)
     rec->Weight = weight;
     rec->CenterX = centre.x();
     rec->CenterY = centre.y();
+    ++TableChanges;
     if (weight > MaxWeight)
         MaxWeight = weight;
     if (weight < MinWeight)
@@ -241,19 +244,26 @@ int TCharList::StretchedWeight(int index) const
 
 // The winner depends on the tile weight alone, so a run looks it up instead of scoring every
 // glyph for every tile. Built from the same scores as FindBestChar, it makes the same choices.
+// A score depends only on the stretched weight modulo 256, and for one tile weight no two
+// remainders score the same; so the winner is the first glyph of the best-scoring remainder
+// present, and the table takes one pass over the glyphs however long the set is.
 TCharList::TChoiceTable TCharList::ChoiceByWeight() const
 {
-    std::vector<int> stretched(Chars.size());
-    for (int i = 0; i < Count(); ++i)
-        stretched[size_t(i)] = StretchedWeight(i);
+    std::array<int, 256> firstWithRemainder;
+    firstWithRemainder.fill(-1);
+    for (int i = 0; i < Count(); ++i) {
+        int &first = firstWithRemainder[quint8(StretchedWeight(i))];
+        if (first < 0)
+            first = i;
+    }
     TChoiceTable choice{};
     for (int t = 0; t < 256; ++t) {
         int best = 0;
-        for (int i = 0; i < Count(); ++i) {
-            const int score = Score(stretched[size_t(i)], t);
-            if (score > best) {
+        for (int remainder = 0; remainder < 256; ++remainder) {
+            const int score = Score(remainder, t);
+            if (firstWithRemainder[size_t(remainder)] >= 0 && score > best) {
                 best = score;
-                choice[size_t(t)] = i;
+                choice[size_t(t)] = firstWithRemainder[size_t(remainder)];
             }
         }
     }
@@ -324,6 +334,7 @@ void TCharList::Convert()
     int lastWeight = 0;
     ShowProgress(0);
     TChoiceTable choice = ChoiceByWeight();
+    TTableState choiceBuiltFrom = TableState();
     TBandSums band;
 
     for (int y = 0; y < pixels.Height; y += cellHeight + 1) {
@@ -344,8 +355,10 @@ void TCharList::Convert()
                 return;
             }
             // A yield may have rebuilt the glyph table; the next tile uses the table as it is now.
-            if (step != TRunProgress::TStep::None)
+            if (step != TRunProgress::TStep::None && TableState() != choiceBuiltFrom) {
                 choice = ChoiceByWeight();
+                choiceBuiltFrom = TableState();
+            }
         }
         Data.NewRow();
     }
