@@ -83,6 +83,18 @@ class TName {
 public:
     explicit TName(const QString &text) : Text(text), Ascii(IsAscii(text)) {}
 
+    // A quick look at the first byte of a name in the file, after any blanks: false when the
+    // name surely differs, so that most lines of a long file are passed over without parsing.
+    bool MayStartWith(QByteArrayView rest) const
+    {
+        qsizetype i = 0;
+        while (i < rest.size() && IsBlank(rest[i]))
+            ++i;
+        if (!Ascii || Text.isEmpty() || i == rest.size() || uchar(rest[i]) >= 0x80)
+            return true;
+        return AsciiLower(rest[i]) == AsciiLower(char(Text[0].unicode()));
+    }
+
     bool Matches(QByteArrayView name) const
     {
         if (!Ascii || !IsAscii(name))
@@ -290,7 +302,8 @@ TProfileFile::TRange TProfileFile::SearchSection(const QString &section) const
             break;
         }
         const TLine line = LineAt(start);
-        if (name.Matches(ParseLine(line.Bytes).Name)) {
+        const qsizetype bracket = line.Bytes.indexOf('[');
+        if (name.MayStartWith(line.Bytes.sliced(bracket + 1)) && name.Matches(ParseLine(line.Bytes).Name)) {
             range.Header = start;
             range.Body = line.Next;
         }
@@ -306,7 +319,7 @@ qsizetype TProfileFile::FindKey(const TRange &range, const QString &key) const
     const TName name(key);
     for (qsizetype start = range.Body; start < range.End;) {
         const TLine line = LineAt(start);
-        if (name.Matches(ParseLine(line.Bytes).Name))
+        if (name.MayStartWith(line.Bytes) && name.Matches(ParseLine(line.Bytes).Name))
             return start;
         start = line.Next;
     }
@@ -314,17 +327,16 @@ qsizetype TProfileFile::FindKey(const TRange &range, const QString &key) const
 }
 
 // Right after the section's last key, so blank lines and comments that lead into the next
-// section stay in front of it.
+// section stay in front of it. Searched from the section's end, where that key nearly always is.
 qsizetype TProfileFile::InsertionPoint(const TRange &range) const
 {
-    qsizetype point = range.Body;
-    for (qsizetype start = range.Body; start < range.End;) {
-        const TLine line = LineAt(start);
-        if (IsKeyLine(line.Bytes))
-            point = line.Next;
-        start = line.Next;
+    for (qsizetype next = range.End; next > range.Body;) {
+        const qsizetype start = Text.lastIndexOf('\n', next - LineEnd.size() - 1) + 1;
+        if (IsKeyLine(LineAt(start).Bytes))
+            return next;
+        next = start;
     }
-    return point;
+    return range.Body;
 }
 
 bool TProfileFile::EndsInBlankLine() const
