@@ -11,6 +11,17 @@ namespace {
 constexpr int kWidth = 4000;
 constexpr int kHeight = 3000;
 
+// The glyph table of a character set in Courier 10, ready to convert the picture.
+void PrepareList(TCharList &list, const QString &chars, TImagePicture &picture)
+{
+    TFontDesc font;
+    font.Name = QStringLiteral("Courier");
+    font.Size = 10;
+    list.SetFont(font);
+    list.AddCharSet(chars);
+    list.SetPicture(&picture);
+}
+
 // MP/s is megapixels per second of CPU time, so that other work on a shared machine does not
 // blur the figure; on an idle machine wall time and CPU time agree.
 void BM_Convert(benchmark::State &state)
@@ -18,14 +29,8 @@ void BM_Convert(benchmark::State &state)
     static const QImage picture = GradientPicture(kWidth, kHeight);
     TImagePicture source(picture);
     TCharList list;
-    TFontDesc font;
-    font.Name = QStringLiteral("Courier");
-    font.Size = 10;
-    list.SetFont(font);
-    for (char32_t ch : QStringLiteral(". ,:;=+itIYVXRBMW").toUcs4())
-        list.AddChar(ch, false, false, false, false);
+    PrepareList(list, QStringLiteral(". ,:;=+itIYVXRBMW"), source);
     list.UseColor = state.range(0) != 0;
-    list.SetPicture(&source);
 
     for (auto _ : state) {
         list.Convert();
@@ -44,14 +49,11 @@ void BM_ConvertLongCharSet(benchmark::State &state)
 {
     static const QImage picture = GradientPicture(kWidth, kHeight);
     TImagePicture source(picture);
-    TCharList list;
-    TFontDesc font;
-    font.Name = QStringLiteral("Courier");
-    font.Size = 10;
-    list.SetFont(font);
+    QString chars;
     for (int i = 0; i < state.range(0); ++i)
-        list.AddChar(char32_t(0x21 + i % 94), false, false, false, false);
-    list.SetPicture(&source);
+        chars += QChar(0x21 + i % 94);
+    TCharList list;
+    PrepareList(list, chars, source);
 
     for (auto _ : state) {
         list.Convert();
