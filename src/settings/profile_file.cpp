@@ -124,9 +124,8 @@ void ForEachLine(QByteArrayView text, Visit visit)
     while (at < end) {
         const auto *lineFeed = static_cast<const char *>(std::memchr(at, '\n', size_t(end - at)));
         const char *lineEnd = lineFeed ? lineFeed : end;
-        const bool crLf = lineFeed && lineEnd > at && lineEnd[-1] == '\r';
-        const char *contentEnd = lineEnd > at && lineEnd[-1] == '\r' ? lineEnd - 1 : lineEnd;
-        visit(QByteArrayView(at, contentEnd - at), crLf);
+        const bool endsInCr = lineEnd > at && lineEnd[-1] == '\r';
+        visit(QByteArrayView(at, (endsInCr ? lineEnd - 1 : lineEnd) - at), lineFeed && endsInCr);
         at = lineFeed ? lineFeed + 1 : end;
     }
 }
@@ -138,7 +137,8 @@ QString ValueOf(QByteArrayView value)
 {
     if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
         value = value.sliced(1, value.size() - 2);
-    const QString text = QString::fromUtf8(value.first(std::min<qsizetype>(value.size(), 4 * TProfileFile::MaxValueLength)));
+    const qsizetype mostBytes = 4 * TProfileFile::MaxValueLength;
+    const QString text = QString::fromUtf8(value.first(std::min(value.size(), mostBytes)));
     if (text.size() <= TProfileFile::MaxValueLength)
         return text;
     const QList<uint> codePoints = text.toUcs4();

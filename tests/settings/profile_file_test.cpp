@@ -106,6 +106,10 @@ TEST(ProfileFileTest, CutsValuesAfter1023Characters)
     const QString value = file.ReadString("A", "k", QString());
     EXPECT_EQ(value.toUcs4().size(), 1023);
     EXPECT_EQ(value, QString(1020, u'a') + u"\u00e9\U0001F600\u00e9"_s);
+
+    // Values far longer than the cut, in quotes, of characters several bytes long.
+    const TProfileFile longFile = TProfileFile::FromBytes("[A]\nk=\"" + QString(5000, u'\u20ac').toUtf8() + "\"\n");
+    EXPECT_EQ(longFile.ReadString("A", "k", QString()), QString(1023, u'\u20ac'));
 }
 
 TEST(ProfileFileTest, TypedReadsFallBackToTheKeysDefault)
