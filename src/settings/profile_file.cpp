@@ -264,7 +264,7 @@ TProfileFile::TLine TProfileFile::LineAt(qsizetype start) const
 }
 
 // Section lines are found by their bracket, so that a search costs little more than a scan
-// for '[', however many lines the file has.
+// for '[', however many lines the file has. From may lie inside a line already looked at.
 qsizetype TProfileFile::NextSectionLine(qsizetype from) const
 {
     const char *text = Text.constData();
@@ -273,9 +273,9 @@ qsizetype TProfileFile::NextSectionLine(qsizetype from) const
         if (bracket < 0)
             return -1;
         qsizetype start = bracket;
-        while (start > from && IsBlank(text[start - 1]))
+        while (start > 0 && IsBlank(text[start - 1]))
             --start;
-        if (start == from || text[start - 1] == '\n')
+        if (start == 0 || text[start - 1] == '\n')
             return start;
         from = LineAt(bracket).Next;
     }
@@ -301,9 +301,15 @@ TProfileFile::TRange TProfileFile::SearchSection(const QString &section) const
             range.End = start;
             break;
         }
+        qsizetype bracket = start;
+        while (Text[bracket] != '[')
+            ++bracket;
+        if (!name.MayStartWith(QByteArrayView(Text).sliced(bracket + 1))) {
+            start = NextSectionLine(bracket + 1);
+            continue;
+        }
         const TLine line = LineAt(start);
-        const qsizetype bracket = line.Bytes.indexOf('[');
-        if (name.MayStartWith(line.Bytes.sliced(bracket + 1)) && name.Matches(ParseLine(line.Bytes).Name)) {
+        if (name.Matches(ParseLine(line.Bytes).Name)) {
             range.Header = start;
             range.Body = line.Next;
         }
