@@ -216,7 +216,7 @@ struct ChoiceCase {
 void PrintTo(const ChoiceCase &choice, std::ostream *out) { *out << choice.Name; }
 
 class FontChooserChoiceTest : public FontChooserTest,
-                              public ::testing::WithParamInterface<std::tuple<ChoiceCase, const char *>> {};
+                              public ::testing::WithParamInterface<std::tuple<ChoiceCase, std::string>> {};
 
 const TColor PickedColor = MakeColor(0x12, 0x34, 0x56);
 
@@ -262,7 +262,8 @@ const ChoiceCase ChoiceCases[] = {
 
 TEST_P(FontChooserChoiceTest, TakesEffectOnOkOnly)
 {
-    const auto &[choice, closeBy] = GetParam();
+    const auto &[choice, closeButton] = GetParam();
+    const char *closeBy = closeButton.c_str();
     const TFontDesc opened{"Courier", 10};
     TFontDesc expected = opened;
 
@@ -285,7 +286,8 @@ TEST_P(FontChooserChoiceTest, TakesEffectOnOkOnly)
 
 INSTANTIATE_TEST_SUITE_P(Choices, FontChooserChoiceTest,
                          ::testing::Combine(::testing::ValuesIn(ChoiceCases),
-                                            ::testing::Values("btnOK", "btnCancel", "closeBox")),
+                                            ::testing::Values(std::string("btnOK"), std::string("btnCancel"),
+                                                              std::string("closeBox"))),
                          [](const auto &test) {
                              return std::string(std::get<0>(test.param).Name) + "_" + std::get<1>(test.param);
                          });

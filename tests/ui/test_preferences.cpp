@@ -279,7 +279,7 @@ struct OkOnlyCase {
 void PrintTo(const OkOnlyCase &choice, std::ostream *out) { *out << choice.Name; }
 
 class OkOnlyChoiceTest : public PreferencesTest,
-                         public ::testing::WithParamInterface<std::tuple<OkOnlyCase, const char *>> {};
+                         public ::testing::WithParamInterface<std::tuple<OkOnlyCase, std::string>> {};
 
 const TFontDesc NewFont{QStringLiteral("Liberation Mono"), 14, false, true, false, true, 0x00FF00};
 const TColor NewColor = MakeColor(0x80, 0x40, 0x20);
@@ -327,7 +327,8 @@ const OkOnlyCase OkOnlyCases[] = {
 
 TEST_P(OkOnlyChoiceTest, TakesEffectOnOkOnly)
 {
-    const auto &[choice, closeBy] = GetParam();
+    const auto &[choice, closeButton] = GetParam();
+    const char *closeBy = closeButton.c_str();
     Config.Changed = false;
     TConfig expected;
     expected.Changed = false;
@@ -354,7 +355,8 @@ TEST_P(OkOnlyChoiceTest, TakesEffectOnOkOnly)
 
 INSTANTIATE_TEST_SUITE_P(Choices, OkOnlyChoiceTest,
                          ::testing::Combine(::testing::ValuesIn(OkOnlyCases),
-                                            ::testing::Values("btnOK", "btnCancel", "closeBox")),
+                                            ::testing::Values(std::string("btnOK"), std::string("btnCancel"),
+                                                              std::string("closeBox"))),
                          [](const auto &test) {
                              return std::string(std::get<0>(test.param).Name) + "_" + std::get<1>(test.param);
                          });
