@@ -125,6 +125,7 @@ void TCharList::MeasureChar(PCharRec rec)
     rec->Weight = weight;
     rec->CenterX = centre.x();
     rec->CenterY = centre.y();
+    rec->Layout = MeasureInkLayout(GlyphImage, cell);
     if (weight > MaxWeight)
         MaxWeight = weight;
     if (weight < MinWeight)
@@ -300,6 +301,10 @@ void TCharList::Convert()
     CheckReadyToConvert(picture);
     Data.Clear();
     Cancelled = false;
+    if (!Rendering.IsClassic()) {
+        ConvertRendered(picture, Rendering);
+        return;
+    }
 
     const int cellWidth = CellWidth;
     const int cellHeight = CellHeight;
