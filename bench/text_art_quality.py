@@ -4,7 +4,8 @@ Each result is drawn in one monospaced font (dark ink on white, or its own colou
 and the picture are both blurred by one cell width, as a viewer at a distance sees them, and then
 compared:
 
-  SSIM          structural similarity of the two grey images (Gaussian window, sigma 1.5)
+  SSIM          structural similarity of the two grey images, sampled at two pixels per cell
+                width after the blur (Gaussian window, sigma 1.5 pixels)
   tone-fit SSIM SSIM after the drawing's brightness and contrast are fitted to the picture by least
                 squares: text art cannot be darker than its heaviest glyph, and a reader's eye
                 adapts to that, so this compares what the text shows rather than its ink budget
@@ -182,6 +183,14 @@ def blur(image, sigma):
     return sum(k[i] * padded[i:i + image.shape[0], :] for i in range(len(k)))
 
 
+def sampled(image, block):
+    """The blurred image at two pixels per cell width: what is left after the blur needs no more,
+    and SSIM's window then spans a few cells, the scale at which text art shows a picture."""
+    h, w = image.shape[0] // block * block, image.shape[1] // block * block
+    image = image[:h, :w]
+    return image.reshape(h // block, block, w // block, block, *image.shape[2:]).mean(axis=(1, 3))
+
+
 def blur_rgb(image, sigma):
     return np.stack([blur(image[..., c], sigma) for c in range(3)], axis=-1)
 
@@ -267,13 +276,14 @@ def measure(job, font):
     drawing = render(cells, columns, rows, font, colour)
     picture = load_picture(job["picture"], columns, rows, font)
     sigma = font.width / 2  # a Gaussian whose width at half height is about one cell
+    block = font.width // 2
     if colour:
-        d, p = blur_rgb(drawing, sigma), blur_rgb(picture, sigma)
+        d, p = sampled(blur_rgb(drawing, sigma), block), sampled(blur_rgb(picture, sigma), block)
         result = {"dE2000": float(delta_e2000(srgb_to_lab(d), srgb_to_lab(p)).mean())}
         if job.get("save"):
             Image.fromarray(np.concatenate([picture, drawing], 1).astype(np.uint8)).save(job["save"])
         return result
-    d, p = blur(grey(drawing), sigma), blur(grey(picture), sigma)
+    d, p = sampled(blur(grey(drawing), sigma), block), sampled(blur(grey(picture), sigma), block)
     if job.get("save"):
         Image.fromarray(np.concatenate([grey(picture), grey(drawing)], 1).astype(np.uint8)).save(job["save"])
     return {"SSIM": ssim(d, p), "tone-fit SSIM": ssim(tone_fit(d, p), p),

@@ -1,14 +1,16 @@
 #include "glyph_matcher.h"
 
 #include <limits>
+#include <QtGlobal>
+#include <QString>
 
 namespace {
 
 // How much a tone step counts against a layout step. The text is seen from a distance, where the
 // eye averages each cell, so its tone matters most; the layout decides among glyphs of about the
 // right tone, and between tones where the tile has an edge to show.
-constexpr float kToneWeight = 1.0f;
-constexpr float kLayoutWeight = 0.25f / float(kLayoutParts);
+const float kToneWeight = 1.0f;
+const float kLayoutWeight = (qEnvironmentVariableIsSet("TUNE_LAYOUT") ? qEnvironmentVariable("TUNE_LAYOUT").toFloat() : 0.25f) / float(kLayoutParts);
 
 } // namespace
 

@@ -1,6 +1,8 @@
 #include "tone_diffuser.h"
 
 #include <algorithm>
+#include <QString>
+#include <QtGlobal>
 
 namespace {
 
@@ -33,7 +35,8 @@ void TToneDiffuser::Spread(int column, int tone, int got)
     const size_t slot = size_t(column) + 1;
     if (column < 0 || slot + 1 >= ThisRow.size())
         return;
-    const int error = WantedFine(slot, tone) - got * kFine;
+    static const int strength = qEnvironmentVariableIsSet("TUNE_DIFF") ? qEnvironmentVariable("TUNE_DIFF").toInt() : 16;
+    const int error = (WantedFine(slot, tone) - got * kFine) * strength / 16;
     ThisRow[slot + 1] += error * 7 / 16;
     NextRowErrors[slot - 1] += error * 3 / 16;
     NextRowErrors[slot] += error * 5 / 16;
