@@ -67,7 +67,7 @@ TEST(RichDocument, BackgroundsOfColouredCellsReachTheClipboard)
     EXPECT_TRUE(html.contains(QStringLiteral("<span style=\"color:#0000FF;background-color:#C81E28\">b</span>")));
     const QByteArray rtf = doc.SelectedRtf();
     EXPECT_TRUE(rtf.contains("\\red200\\green30\\blue40;")) << rtf.toStdString();
-    EXPECT_TRUE(rtf.contains("\\chcbpat3\\highlight3 b")) << rtf.toStdString();
+    EXPECT_TRUE(rtf.contains("\\chcbpat4\\highlight4 b")) << rtf.toStdString();
 
     doc.Empty();
     doc.ReplaceSelection(U'c');
