@@ -1,16 +1,15 @@
 #include "glyph_matcher.h"
 
 #include <limits>
-#include <QtGlobal>
-#include <QString>
 
 namespace {
 
 // How much a tone step counts against a layout step. The text is seen from a distance, where the
 // eye averages each cell, so its tone matters most; the layout decides among glyphs of about the
-// right tone, and between tones where the tile has an edge to show.
-const float kToneWeight = 1.0f;
-const float kLayoutWeight = (qEnvironmentVariableIsSet("TUNE_LAYOUT") ? qEnvironmentVariable("TUNE_LAYOUT").toFloat() : 0.25f) / float(kLayoutParts);
+// right tone, and between tones where the tile has an edge to show. Chosen with
+// scripts/bench-quality: more layout weight draws edges sharper but the tones noisier.
+constexpr float kToneWeight = 1.0f;
+constexpr float kLayoutWeight = 0.1f / float(kLayoutParts);
 
 } // namespace
 

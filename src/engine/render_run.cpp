@@ -7,6 +7,7 @@
 #include "run_progress.h"
 #include "tile_ink.h"
 #include "tone_diffuser.h"
+#include "tone_levels.h"
 
 #include <QCoreApplication>
 #include <optional>
@@ -19,12 +20,13 @@ struct TGlyphPick {
     std::vector<int> Tones;
 };
 
-// The tile's layout moved by what the run added to its tone, so that tone and layout still agree.
-TTileLayout ShiftedLayout(const TTileLayout &layout, int shift)
+// The tile's layout on the scale of its stretched tone, moved by what the run added to that tone,
+// so that tone and layout still agree.
+TTileLayout LayoutForTone(const TTileLayout &layout, const TToneLevels &levels, int shift)
 {
     TTileLayout shifted;
     for (size_t k = 0; k < layout.size(); ++k)
-        shifted[k] = std::clamp(layout[k] + shift, 0, 255);
+        shifted[k] = std::clamp(levels.Map(layout[k]) + shift, 0, 255);
     return shifted;
 }
 
@@ -63,6 +65,11 @@ void TCharList::ConvertRendered(const QImage &picture, const TRenderOptions &opt
     if (options.Dithering == TDithering::Diffusion)
         diffuser.emplace(columns);
     TTileReader reader(cellWidth + 1, cellHeight + 1, pick.Matcher->NeedsLayout());
+    // Detail matching is the rendering that aims to look most like the picture, so it uses the
+    // whole range of tones; the classic choice keeps the picture's own.
+    const TToneLevels levels = options.Matching == TMatching::Detail
+        ? TToneLevels::Measure(pixels, cellWidth + 1, cellHeight + 1)
+        : TToneLevels();
     int lastWeight = 0;
 
     for (int y = 0; y < pixels.Height; y += cellHeight + 1) {
@@ -71,10 +78,11 @@ void TCharList::ConvertRendered(const QImage &picture, const TRenderOptions &opt
         for (int x = 0; x < pixels.Width; x += cellWidth + 1, ++column) {
             const TTileInk ink = reader.Read(x);
             lastWeight = WeightOf(ink.Sums);
-            const int tone = diffuser ? diffuser->Wanted(column, lastWeight) : lastWeight;
-            const int index = pick.Matcher->Choose(tone, ShiftedLayout(ink.Layout, tone - lastWeight));
+            const int stretched = levels.Map(lastWeight);
+            const int tone = diffuser ? diffuser->Wanted(column, stretched) : stretched;
+            const int index = pick.Matcher->Choose(tone, LayoutForTone(ink.Layout, levels, tone - stretched));
             if (diffuser)
-                diffuser->Spread(column, lastWeight, pick.Tones[size_t(index)]);
+                diffuser->Spread(column, stretched, pick.Tones[size_t(index)]);
             const PCharRec rec = GetChar(index);
             if (options.ColorCells) {
                 const TCellColors colors = ColorsForCell(UseColor ? ColorOf(ink.Sums) : GreyOfTone(lastWeight));

@@ -1,12 +1,14 @@
 #include "tone_diffuser.h"
 
 #include <algorithm>
-#include <QString>
-#include <QtGlobal>
 
 namespace {
 
 constexpr int kFine = 256;
+// Sixteenths of each error carried on. With the whole error the few tones of a character set
+// build up into a busy texture; three quarters keep an area's average tone within about 1% and
+// look calmer (measured with scripts/bench-quality).
+constexpr int kCarried = 12;
 
 } // namespace
 
@@ -35,8 +37,7 @@ void TToneDiffuser::Spread(int column, int tone, int got)
     const size_t slot = size_t(column) + 1;
     if (column < 0 || slot + 1 >= ThisRow.size())
         return;
-    static const int strength = qEnvironmentVariableIsSet("TUNE_DIFF") ? qEnvironmentVariable("TUNE_DIFF").toInt() : 16;
-    const int error = (WantedFine(slot, tone) - got * kFine) * strength / 16;
+    const int error = (WantedFine(slot, tone) - got * kFine) * kCarried / 16;
     ThisRow[slot + 1] += error * 7 / 16;
     NextRowErrors[slot - 1] += error * 3 / 16;
     NextRowErrors[slot] += error * 5 / 16;

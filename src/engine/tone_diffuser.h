@@ -6,6 +6,7 @@
 // Floyd-Steinberg error diffusion over the grid of tiles: the difference between the tone a tile
 // asked for and the tone of the glyph it got is handed on to the tile to its right (7/16) and to
 // the three below (3/16, 5/16, 1/16), so over an area the text keeps the picture's average tone.
+// Three quarters of each error are handed on, which damps the texture of the diffusion.
 class TToneDiffuser {
 public:
     explicit TToneDiffuser(int columns);

@@ -3,6 +3,7 @@
 #include "char_list.h"
 #include "engine_fakes.h"
 #include "tile_ink.h"
+#include "tone_levels.h"
 
 #include <QPainter>
 #include <gtest/gtest.h>
@@ -217,5 +218,28 @@ INSTANTIATE_TEST_SUITE_P(Sizes, TileReader,
                          ::testing::Values(TTileCase{"OnePixel", 1, 1}, TTileCase{"TwoByThree", 2, 3},
                                            TTileCase{"Courier", 9, 14}, TTileCase{"Odd", 5, 7}),
                          [](const auto &test) { return std::string(test.param.Name); });
+
+// The levels stretch a picture's tones to the full range, ignoring the extreme 1% at either end,
+// and leave a nearly flat picture alone.
+TEST(ToneLevels, StretchTheTonesOfThePictureButNotOfAFlatOne)
+{
+    QImage ramp(100, 10, QImage::Format_RGB32);
+    for (int x = 0; x < 100; ++x)
+        for (int y = 0; y < 10; ++y) {
+            const int grey = x == 0 ? 0 : x == 99 ? 255 : 180 - (x - 1) * 80 / 97; // tones 75 to 155
+            ramp.setPixel(x, y, qRgb(grey, grey, grey));
+        }
+    const TToneLevels levels = TToneLevels::Measure(TPixels(ramp), 1, 1);
+    EXPECT_EQ(levels.Map(75), 0);
+    EXPECT_EQ(levels.Map(155), 255);
+    EXPECT_EQ(levels.Map(115), 127);
+    EXPECT_EQ(levels.Map(0), 0);
+    EXPECT_EQ(levels.Map(255), 255);
+
+    const QImage flat = FilledImage(40, 40, QColor(120, 130, 125));
+    const TToneLevels none = TToneLevels::Measure(TPixels(flat), 4, 4);
+    for (int tone : {0, 100, 255})
+        EXPECT_EQ(none.Map(tone), tone);
+}
 
 } // namespace
