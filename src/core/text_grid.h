@@ -31,4 +31,6 @@ using TRows = std::vector<TRow>;
 // colours the cells fills it; a row shorter than its cells leaves the rest on the page's own
 // background.
 using TBackgroundRow = std::vector<TColor>;
+// Stands for a cell or character with no background of its own, which shows the page's.
+inline constexpr TColor kNoBackground = 0xFF000000;
 using TBackgroundRows = std::vector<TBackgroundRow>;

@@ -54,16 +54,13 @@ public:
             Switch(text, FlagSet(cell.Underline), UnderlineOpen, 'U');
             Switch(text, FlagSet(cell.Italic), ItalicOpen, 'I');
             Switch(text, FlagSet(cell.StrikeOut), StrikeOutOpen, 'S');
-            SwitchColor(text, cell.Color(), i < backgrounds.size() ? backgrounds[i] : kPageBackground);
+            SwitchColor(text, cell.Color(), i < backgrounds.size() ? backgrounds[i] : kNoBackground);
             AppendEscaped(text, cell.Ch);
             page.append(text.Bytes, text.Size);
         }
     }
 
 private:
-    // A cell without a background of its own.
-    static constexpr TColor kPageBackground = 0xFF000000;
-
     // Room for the longest cell: four closing style tags, a change of colour and background and
     // an escaped character.
     struct TCellText {
@@ -138,7 +135,7 @@ private:
         if (color != CurrentColor || background != CurrentBackground) {
             text.Add(FirstColor ? "<FONT COLOR=\"#" : "</FONT><FONT COLOR=\"#");
             AddHex(text, color);
-            if (background != kPageBackground) {
+            if (background != kNoBackground) {
                 text.Add("\" STYLE=\"background-color:#");
                 AddHex(text, background);
             }
@@ -154,7 +151,7 @@ private:
     bool ItalicOpen = false;
     bool StrikeOutOpen = false;
     TColor CurrentColor = 0;
-    TColor CurrentBackground = kPageBackground;
+    TColor CurrentBackground = kNoBackground;
     bool FirstColor = true;
 };
 

@@ -2,6 +2,7 @@
 
 #include "font_desc.h"
 #include "rich_output.h"
+#include "text_grid.h"
 
 #include <QObject>
 #include <QString>
@@ -16,9 +17,6 @@ enum TRichStyle : quint8 {
     rsItalic = 4,
     rsStrikeOut = 8,
 };
-
-// A character without a background of its own shows the document's background.
-inline constexpr TColor kNoBackground = 0xFF000000;
 
 // The format that a character carries: its style bits, its colour (top byte always clear) and
 // its background, kNoBackground unless the cells were coloured.
