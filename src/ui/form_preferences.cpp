@@ -133,6 +133,7 @@ void TformPreferences::createPages()
     PageControl->addTab(createFontPage(), tr("Font"));
     PageControl->addTab(createCharSetPage(), tr("Character Set"));
     PageControl->addTab(createHtmlPage(), tr("Html"));
+    PageControl->addTab(createRenderingPage(), tr("Rendering"));
     PageControl->setCurrentIndex(0);
 }
 
@@ -203,6 +204,21 @@ QWidget *TformPreferences::createHtmlPage()
     return tsHtml;
 }
 
+// The choices beside the classic rendering; their order in the lists is the order of the enums.
+QWidget *TformPreferences::createRenderingPage()
+{
+    tsRendering = new QWidget;
+    tsRendering->setObjectName(QStringLiteral("tsRendering"));
+    PlaceLabel(tsRendering, "labelMatching", tr("Matching:"), 2, 10);
+    PlaceLabel(tsRendering, "labelDithering", tr("Dithering:"), 2, 39);
+    cbMatching = Place(new QComboBox(tsRendering), "cbMatching", 98, 5, 208, 21);
+    cbMatching->addItems({tr("Classic"), tr("Detail")});
+    cbDithering = Place(new QComboBox(tsRendering), "cbDithering", 98, 34, 208, 21);
+    cbDithering->addItems({tr("None"), tr("Diffusion")});
+    cbColorCells = Place(new QCheckBox(tr("Colour the cells"), tsRendering), "cbColorCells", 1, 66, 280, 17);
+    return tsRendering;
+}
+
 void TformPreferences::createTabOrder()
 {
     // Page by page, then the buttons. The HTML page keeps its historical order, which is not
@@ -211,6 +227,7 @@ void TformPreferences::createTabOrder()
         PageControl,   cbMono,
         cbCharSetName, editChars,
         editHtmlTitle, editHtmlBACKGROUND, btnHTMLBackground, btnHtmlBGColor, panelHTMLBGColor, cbUseCSS,
+        cbMatching,    cbDithering,        cbColorCells,
         btnCancel,     btnOK,
     };
     for (qsizetype i = 1; i < chain.size(); ++i)
@@ -267,6 +284,10 @@ void TformPreferences::FillFromConfig()
     ShowPanelColor(Config.HtmlBgColor);
     editHtmlBACKGROUND->setText(Config.HtmlBackground);
     ColorDialogColor = Config.HtmlBgColor;
+
+    cbMatching->setCurrentIndex(int(Config.Rendering.Matching));
+    cbDithering->setCurrentIndex(int(Config.Rendering.Dithering));
+    cbColorCells->setChecked(Config.Rendering.ColorCells);
 }
 
 void TformPreferences::UpdateFontLabel()
@@ -289,6 +310,9 @@ void TformPreferences::ApplyToConfig()
     Config.HtmlTitle = editHtmlTitle->text();
     Config.HtmlBgColor = PanelColor;
     Config.HtmlBackground = editHtmlBACKGROUND->text();
+    Config.Rendering.Matching = TMatching(cbMatching->currentIndex());
+    Config.Rendering.Dithering = TDithering(cbDithering->currentIndex());
+    Config.Rendering.ColorCells = cbColorCells->isChecked();
 }
 
 void TformPreferences::ShowPanelColor(TColor color)

@@ -122,10 +122,11 @@ TEST_F(PreferencesTest, FirstOpeningShowsTheDefaults)
 
     EXPECT_EQ(Form->windowTitle(), "Preferences");
     auto *pages = Find<QTabWidget>("PageControl");
-    ASSERT_EQ(pages->count(), 3);
+    ASSERT_EQ(pages->count(), 4);
     EXPECT_EQ(pages->tabText(0), "Font");
     EXPECT_EQ(pages->tabText(1), "Character Set");
     EXPECT_EQ(pages->tabText(2), "Html");
+    EXPECT_EQ(pages->tabText(3), "Rendering");
     EXPECT_EQ(pages->currentWidget(), Find<QWidget>("tsFont"));
 
     EXPECT_EQ(FontLabel(), "FONT: Courier [10]");
@@ -489,6 +490,32 @@ TEST_F(PreferencesTest, ModalOpeningFillsFromSettingsAndOkApplies)
     EXPECT_EQ(shownSet, "User 5");
     EXPECT_TRUE(Config.AllowColor);
     EXPECT_TRUE(Config.Changed);
+}
+
+// The Rendering page shows the settings' choices, applies them on OK and drops them on Cancel.
+TEST_F(PreferencesTest, RenderingPageShowsAndAppliesMatchingDitheringAndCells)
+{
+    Config.Rendering = {TMatching::Detail, TDithering::None, false};
+    Open();
+    ShowPage("tsRendering");
+    auto *matching = Find<QComboBox>("cbMatching");
+    auto *dithering = Find<QComboBox>("cbDithering");
+    EXPECT_EQ(matching->currentText(), "Detail");
+    EXPECT_EQ(dithering->currentText(), "None");
+    EXPECT_FALSE(Find<QCheckBox>("cbColorCells")->isChecked());
+    EXPECT_EQ(Find<QCheckBox>("cbColorCells")->text(), "Colour the cells");
+
+    matching->setCurrentIndex(matching->findText("Classic"));
+    dithering->setCurrentIndex(dithering->findText("Diffusion"));
+    Find<QCheckBox>("cbColorCells")->click();
+    Click("btnCancel");
+    EXPECT_EQ(Config.Rendering, (TRenderOptions{TMatching::Detail, TDithering::None, false}));
+
+    Open();
+    dithering->setCurrentIndex(dithering->findText("Diffusion"));
+    Find<QCheckBox>("cbColorCells")->click();
+    Click("btnOK");
+    EXPECT_EQ(Config.Rendering, (TRenderOptions{TMatching::Detail, TDithering::Diffusion, true}));
 }
 
 } // namespace
