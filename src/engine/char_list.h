@@ -4,6 +4,7 @@
 #include "generated_data.h"
 #include "picture_source.h"
 #include "progress_view.h"
+#include "tone_map.h"
 
 #include <QImage>
 #include <QRect>
@@ -89,12 +90,15 @@ public:
     TProgressBarView *ProgressBar = nullptr;
     TProgressLabelView *ProgressLabel = nullptr;
     bool UseColor = false;
+    // Not owned; none: the glyph's ink follows the tile's darkness.
+    const TToneMap *Tone = nullptr;
 
 private:
     using TChoiceTable = std::array<int, 256>;
 
     QFont GlyphFont(const TCharRec &rec) const;
     int ChooseChar(int tileWeight);
+    int GlyphWeightFor(int tileWeight) const { return Tone ? Tone->GlyphWeight(tileWeight) : tileWeight; }
     static quint8 Score(int stretchedWeight, int tileWeight);
     int StretchedWeight(int index) const;
     TChoiceTable ChoiceByWeight() const;
