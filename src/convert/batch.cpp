@@ -179,11 +179,11 @@ int OverallPercent(const TBatchState &state, const std::vector<TWorker> &workers
 }
 
 void BuildEngines(std::vector<TWorker> &workers, TBatchState &state, const TConvertSettings &settings,
-                  TOutputFormat format, int columns)
+                  TOutputFormat format)
 {
     try {
         for (TWorker &w : workers)
-            w.Converter = std::make_unique<TPictureConverter>(settings, format, columns);
+            w.Converter = std::make_unique<TPictureConverter>(settings, format);
     } catch (...) {
         state.EnginesBuilt(false);
         for (TWorker &w : workers)
@@ -196,7 +196,7 @@ void BuildEngines(std::vector<TWorker> &workers, TBatchState &state, const TConv
 } // namespace
 
 int RunBatch(const std::vector<TBatchItem> &items, const TConvertSettings &settings, TOutputFormat format,
-             int columns, int jobs, TBatchObserver &observer)
+             int jobs, TBatchObserver &observer)
 {
     if (items.empty())
         return 0;
@@ -206,7 +206,7 @@ int RunBatch(const std::vector<TBatchItem> &items, const TConvertSettings &setti
         w.Thread.reset(QThread::create([&state, &w] { ConvertItems(w, state); }));
         w.Thread->start();
     }
-    BuildEngines(workers, state, settings, format, columns);
+    BuildEngines(workers, state, settings, format);
 
     for (bool allDone = false; !allDone;) {
         for (const auto &[picture, why] : state.Wait(int(workers.size()), allDone))

@@ -1,12 +1,17 @@
 #include "picture_converter.h"
 
+#include "ansi_writer.h"
+#include "file_writer.h"
 #include "html_writer.h"
 #include "rich_document.h"
 #include "text_writer.h"
 
 #include <QDateTime>
 #include <QFileInfo>
+#include <QFontMetricsF>
 #include <QImageReader>
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <sys/mman.h>
@@ -95,18 +100,36 @@ QImage LoadPicture(const QString &fileName)
     return image;
 }
 
-QImage ScaleToColumns(const QImage &picture, int columns, int cellWidth)
+QSizeF ScreenCell(const TFontDesc &font)
 {
-    if (picture.width() <= 0 || picture.height() <= 0)
-        return picture;
-    const qint64 width = qint64(columns) * (cellWidth + 1);
-    const qint64 height = std::max<qint64>(1, qRound64(double(picture.height()) * double(width) / picture.width()));
+    const QFontMetricsF metrics(font.ToQFont());
+    return {metrics.horizontalAdvance(QLatin1Char('M')), metrics.lineSpacing()};
+}
+
+QSize CellCount(QSize picture, const TScaling &scaling, QSizeF screenCell)
+{
+    // Characters across per character down that keep the picture's shape on screen.
+    const double across = double(picture.width()) / picture.height() * screenCell.height() / screenCell.width();
+    const auto count = [](double value) { return int(std::clamp<double>(std::round(value), 1, INT_MAX)); };
+    if (scaling.Columns > 0) {
+        const QSize byWidth(scaling.Columns, count(scaling.Columns / across));
+        if (scaling.Rows <= 0 || byWidth.height() <= scaling.Rows)
+            return byWidth;
+    }
+    return {std::min(count(scaling.Rows * across), scaling.Columns > 0 ? scaling.Columns : INT_MAX), scaling.Rows};
+}
+
+QImage ScaleToCells(const QImage &picture, QSize cells, QSize cellSize)
+{
+    const qint64 width = qint64(cells.width()) * (cellSize.width() + 1);
+    const qint64 height = qint64(cells.height()) * (cellSize.height() + 1);
     QImage scaled;
     if (width <= INT_MAX && height <= INT_MAX)
         scaled = picture.scaled(int(width), int(height), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     if (scaled.isNull())
-        throw TError(QStringLiteral("cannot scale the picture to %1 columns (%2 x %3 pixels)")
-                         .arg(columns)
+        throw TError(QStringLiteral("cannot scale the picture to %1 x %2 characters (%3 x %4 pixels)")
+                         .arg(cells.width())
+                         .arg(cells.height())
                          .arg(width)
                          .arg(height));
     return scaled;
@@ -136,11 +159,13 @@ private:
 
 } // namespace
 
-TPictureConverter::TPictureConverter(const TConvertSettings &settings, TOutputFormat format, int columns)
-    : Settings(settings), Format(format), Columns(columns)
+TPictureConverter::TPictureConverter(const TConvertSettings &settings, TOutputFormat format)
+    : Settings(settings), Format(format), ScreenCellSize(ScreenCell(settings.Font))
 {
     BuildGlyphTable(CharList, Settings);
     CharList.ProgressBar = &Progress;
+    if (Settings.Invert)
+        CharList.Tone = &MirroredTone;
 }
 
 void TPictureConverter::ConvertFile(const QString &pictureFile, const QString &outputFile)
@@ -150,8 +175,10 @@ void TPictureConverter::ConvertFile(const QString &pictureFile, const QString &o
 
 void TPictureConverter::ConvertPicture(QImage image, const QString &outputFile)
 {
-    if (Columns > 0)
-        image = ScaleToColumns(image, Columns, CharList.CellWidth);
+    if (Settings.Scaling.Any() && !image.isNull()) {
+        const QSize cells = CellCount(image.size(), Settings.Scaling, ScreenCellSize);
+        image = ScaleToCells(image, cells, QSize(CharList.CellWidth, CharList.CellHeight));
+    }
     TImagePicture picture(std::move(image));
 
     // The rich text is the text window's content, which a run fills only when one is attached;
@@ -183,6 +210,9 @@ void TPictureConverter::Write(TRichOutput *richText, const QString &outputFile) 
         case TOutputFormat::Text:
             CharList.SaveAsText(outputFile);
             return;
+        case TOutputFormat::Ansi:
+            WriteWholeFile(outputFile, Content(richText));
+            return;
         }
     }
     const QByteArray content = Content(richText);
@@ -200,6 +230,8 @@ QByteArray TPictureConverter::Content(TRichOutput *richText) const
                         CharList.Data.HtmlFont.Name, QDateTime::currentDateTime());
     case TOutputFormat::Rtf:
         return richText->StreamOutRtf();
+    case TOutputFormat::Ansi:
+        return AnsiText(CharList.Data.Rows, Settings.AnsiColors);
     case TOutputFormat::Text:
         break;
     }

@@ -15,9 +15,16 @@ void BuildGlyphTable(TCharList &list, const TConvertSettings &settings);
 // Reads a picture with the desktop program's loader. Throws TError naming why it failed.
 QImage LoadPicture(const QString &fileName);
 
-// Scales the picture smoothly so that a run with this cell width gives `columns` characters
-// per row; the height follows the aspect ratio.
-QImage ScaleToColumns(const QImage &picture, int columns, int cellWidth);
+// The size a character of the font takes on screen: its advance width by the line spacing.
+QSizeF ScreenCell(const TFontDesc &font);
+
+// How many characters across and down show the picture in its own proportions when each
+// character takes `screenCell` on screen, within the columns and rows the scaling asks for.
+QSize CellCount(QSize picture, const TScaling &scaling, QSizeF screenCell);
+
+// Scales the picture smoothly to exactly the pixels that a run with this cell size turns into
+// `cells` characters: a tile is one pixel larger than the cell each way.
+QImage ScaleToCells(const QImage &picture, QSize cells, QSize cellSize);
 
 // The progress a run reports, readable from another thread.
 class TAtomicProgress : public TProgressBarView {
@@ -32,7 +39,7 @@ public:
 // on any one thread at a time. Loading a picture draws no text and may happen anywhere.
 class TPictureConverter {
 public:
-    TPictureConverter(const TConvertSettings &settings, TOutputFormat format, int columns);
+    TPictureConverter(const TConvertSettings &settings, TOutputFormat format);
 
     // Converts the picture and writes the result to the file, or to standard output when the
     // name is empty. Throws TError on failure.
@@ -48,5 +55,6 @@ private:
     TCharList CharList;
     TConvertSettings Settings;
     TOutputFormat Format;
-    int Columns;
+    QSizeF ScreenCellSize;
+    TMirroredTone MirroredTone;
 };
