@@ -33,71 +33,132 @@ constexpr std::array<std::array<int, 3>, 16> BasicColors = {{
     {255, 0, 255}, {0, 255, 255}, {255, 255, 255},
 }};
 
-void AppendNumber(QByteArray &out, int value) { out += QByteArray::number(value); }
+// One escape being put together; room for a reset, four styles and a 24-bit colour.
+class TEscape {
+public:
+    void Add(char c) { Bytes[Size++] = c; }
+    void Add(const char *text)
+    {
+        while (*text)
+            Bytes[Size++] = *text++;
+    }
+    void AddNumber(int value)
+    {
+        char digits[4];
+        int count = 0;
+        do {
+            digits[count++] = char('0' + value % 10);
+            value /= 10;
+        } while (value > 0);
+        while (count > 0)
+            Add(digits[--count]);
+    }
+    void AppendTo(QByteArray &out) const { out.append(Bytes, Size); }
 
-// The SGR parameters that give a cell its colour, without the escape around them.
-QByteArray ColorParameters(TColor color, TAnsiColors colors)
+private:
+    char Bytes[48];
+    qsizetype Size = 0;
+};
+
+constexpr int NoColor = -1;
+
+// What the terminal is told for a colour: the colour itself, or its palette entry, so that two
+// colours with the same entry need no escape between them.
+int ColorKey(TColor color, TAnsiColors colors)
 {
-    QByteArray p;
     switch (colors) {
+    case TAnsiColors::TrueColor:
+        return int(color & 0xFFFFFF);
+    case TAnsiColors::Palette256:
+        return NearestPalette256(color);
+    case TAnsiColors::Palette16:
+        return NearestPalette16(color);
     case TAnsiColors::None:
         break;
-    case TAnsiColors::TrueColor:
-        p = "38;2;";
-        AppendNumber(p, RedOf(color));
-        p += ';';
-        AppendNumber(p, GreenOf(color));
-        p += ';';
-        AppendNumber(p, BlueOf(color));
-        break;
-    case TAnsiColors::Palette256:
-        p = "38;5;";
-        AppendNumber(p, NearestPalette256(color));
-        break;
-    case TAnsiColors::Palette16: {
-        const int index = NearestPalette16(color);
-        AppendNumber(p, index < 8 ? 30 + index : 90 + index - 8);
-        break;
     }
-    }
-    return p;
+    return NoColor;
 }
 
-QByteArray StyleParameters(const TCell &cell)
+// The SGR parameters of a colour key, after a separator when others come before them.
+void AddColor(TEscape &escape, int key, TAnsiColors colors, bool separate)
 {
-    QByteArray p;
+    if (key == NoColor)
+        return;
+    if (separate)
+        escape.Add(';');
+    switch (colors) {
+    case TAnsiColors::TrueColor:
+        escape.Add("38;2;");
+        escape.AddNumber(RedOf(TColor(key)));
+        escape.Add(';');
+        escape.AddNumber(GreenOf(TColor(key)));
+        escape.Add(';');
+        escape.AddNumber(BlueOf(TColor(key)));
+        break;
+    case TAnsiColors::Palette256:
+        escape.Add("38;5;");
+        escape.AddNumber(key);
+        break;
+    case TAnsiColors::Palette16:
+        escape.AddNumber(key < 8 ? 30 + key : 90 + key - 8);
+        break;
+    case TAnsiColors::None:
+        break;
+    }
+}
+
+bool SameStyles(const TCell &a, const TCell &b)
+{
+    return FlagSet(a.Bold) == FlagSet(b.Bold) && FlagSet(a.Italic) == FlagSet(b.Italic) &&
+           FlagSet(a.Underline) == FlagSet(b.Underline) && FlagSet(a.StrikeOut) == FlagSet(b.StrikeOut);
+}
+
+void AddStyles(TEscape &escape, const TCell &cell)
+{
     const std::pair<char, const char *> styles[] = {
-        {cell.Bold, "1;"}, {cell.Italic, "3;"}, {cell.Underline, "4;"}, {cell.StrikeOut, "9;"}};
+        {cell.Bold, ";1"}, {cell.Italic, ";3"}, {cell.Underline, ";4"}, {cell.StrikeOut, ";9"}};
     for (const auto &[flag, parameter] : styles)
         if (FlagSet(flag))
-            p += parameter;
-    return p;
+            escape.Add(parameter);
+}
+
+void AppendChar(QByteArray &out, char32_t ch)
+{
+    if (ch < 0x80) {
+        out += char(ch);
+        return;
+    }
+    QString text;
+    AppendCellChar(text, ch);
+    out += text.toUtf8();
 }
 
 // Writes one line, giving escapes only where a cell looks different from the one before it.
 // The line starts in the terminal's own colours, as the previous line ended with a reset.
 void AppendLine(QByteArray &out, const TRow &row, TAnsiColors colors)
 {
-    QByteArray currentStyles;
-    QByteArray currentColor;
-    QString text;
+    TCell previous; // plain styles
+    int currentKey = colors == TAnsiColors::None ? NoColor : NoColor - 1;
     for (const TCell &cell : row) {
-        const QByteArray styles = StyleParameters(cell);
-        const QByteArray color = ColorParameters(cell.Color(), colors);
-        if (styles != currentStyles) {
+        // Neighbours mostly share their colour; the palette is searched only when it changes.
+        const bool sameColor = currentKey != NoColor - 1 && cell.Color() == previous.Color();
+        const int key = sameColor ? currentKey : ColorKey(cell.Color(), colors);
+        TEscape escape;
+        if (!SameStyles(cell, previous)) {
             // Styles are switched off only by a reset, which takes the colour with it.
-            out += "\x1b[0;" + styles + color;
-            if (out.endsWith(';'))
-                out.chop(1);
-            out += 'm';
-        } else if (color != currentColor) {
-            out += "\x1b[" + color + 'm';
+            escape.Add("\x1b[0");
+            AddStyles(escape, cell);
+            AddColor(escape, key, colors, true);
+            escape.Add('m');
+        } else if (key != currentKey) {
+            escape.Add("\x1b[");
+            AddColor(escape, key, colors, false);
+            escape.Add('m');
         }
-        currentStyles = styles;
-        currentColor = color;
-        text.clear();
-        AppendCellChar(text, cell.Ch);
-        out += text.toUtf8();
+        escape.AppendTo(out);
+        currentKey = key;
+        previous = cell;
+        AppendChar(out, cell.Ch);
     }
     out += "\x1b[0m\n";
 }
@@ -133,6 +194,10 @@ int NearestPalette16(TColor color)
 QByteArray AnsiText(const TRows &rows, TAnsiColors colors)
 {
     QByteArray out;
+    qsizetype cells = 0;
+    for (const TRow &row : rows)
+        cells += qsizetype(row.size());
+    out.reserve(cells * 4 + qsizetype(rows.size()) * 8);
     size_t count = rows.size();
     if (count > 0 && rows.back().empty())
         --count;
