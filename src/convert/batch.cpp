@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <memory>
 #include <mutex>
 
@@ -102,6 +103,20 @@ public:
         Wake.notify_one();
     }
 
+    void KeepForStandardOutput(const QString &picture, QByteArray content)
+    {
+        const std::lock_guard lock(Mutex);
+        StandardOutputPicture = picture;
+        StandardOutput = std::move(content);
+    }
+
+    // The result for standard output, if a picture made one; called once the workers are done.
+    std::pair<QString, QByteArray> TakeStandardOutput()
+    {
+        const std::lock_guard lock(Mutex);
+        return {StandardOutputPicture, std::exchange(StandardOutput, {})};
+    }
+
     void WorkerDone()
     {
         const std::lock_guard lock(Mutex);
@@ -132,6 +147,8 @@ private:
     bool EnginesOk = false;
     std::vector<std::pair<QString, QString>> Failures;
     int WorkersDone = 0;
+    QString StandardOutputPicture;
+    QByteArray StandardOutput;
 };
 
 QString FailureText(std::exception_ptr failure)
@@ -157,7 +174,9 @@ void ConvertItems(TWorker &worker, TBatchState &state)
             QImage picture = LoadPicture(item->Picture);
             if (!state.WaitForEngines())
                 break;
-            worker.Converter->ConvertPicture(std::move(picture), item->Output);
+            QByteArray result = worker.Converter->ConvertPicture(std::move(picture), item->Output);
+            if (item->Output.isEmpty())
+                state.KeepForStandardOutput(item->Picture, std::move(result));
         } catch (...) {
             failure = std::current_exception();
         }
@@ -168,6 +187,12 @@ void ConvertItems(TWorker &worker, TBatchState &state)
         state.ItemDone();
     }
     state.WorkerDone();
+}
+
+bool WriteStandardOutput(const QByteArray &content)
+{
+    return std::fwrite(content.constData(), 1, size_t(content.size()), stdout) == size_t(content.size()) &&
+           std::fflush(stdout) == 0;
 }
 
 int OverallPercent(const TBatchState &state, const std::vector<TWorker> &workers)
@@ -217,5 +242,11 @@ int RunBatch(const std::vector<TBatchItem> &items, const TConvertSettings &setti
     for (TWorker &w : workers)
         w.Thread->wait();
     observer.Finished();
+    // Only now: on a terminal the result would otherwise run into the progress line.
+    const auto [picture, result] = state.TakeStandardOutput();
+    if (!result.isEmpty() && !WriteStandardOutput(result)) {
+        observer.Failed(picture, QStringLiteral("cannot write to standard output"));
+        return state.FailureCount + 1;
+    }
     return state.FailureCount;
 }

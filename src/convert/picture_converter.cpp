@@ -168,12 +168,12 @@ TPictureConverter::TPictureConverter(const TConvertSettings &settings, TOutputFo
         CharList.Tone = &MirroredTone;
 }
 
-void TPictureConverter::ConvertFile(const QString &pictureFile, const QString &outputFile)
+QByteArray TPictureConverter::ConvertFile(const QString &pictureFile, const QString &outputFile)
 {
-    ConvertPicture(LoadPicture(pictureFile), outputFile);
+    return ConvertPicture(LoadPicture(pictureFile), outputFile);
 }
 
-void TPictureConverter::ConvertPicture(QImage image, const QString &outputFile)
+QByteArray TPictureConverter::ConvertPicture(QImage image, const QString &outputFile)
 {
     if (Settings.Scaling.Any() && !image.isNull()) {
         const QSize cells = CellCount(image.size(), Settings.Scaling, ScreenCellSize);
@@ -193,32 +193,30 @@ void TPictureConverter::ConvertPicture(QImage image, const QString &outputFile)
     Progress.SetPosition(0);
     const TAttachment attached(CharList, &picture, richText.get());
     CharList.Convert();
-    Write(richText.get(), outputFile);
+    return Write(richText.get(), outputFile);
 }
 
-void TPictureConverter::Write(TRichOutput *richText, const QString &outputFile) const
+QByteArray TPictureConverter::Write(TRichOutput *richText, const QString &outputFile) const
 {
     if (!outputFile.isEmpty()) {
         // The desktop program's save command, byte for byte.
         switch (Format) {
         case TOutputFormat::Html:
             CharList.SaveAsHtml(Settings.HtmlTitle, Settings.HtmlBgColor, Settings.HtmlBackground, outputFile);
-            return;
+            break;
         case TOutputFormat::Rtf:
             CharList.SaveAsRichText(outputFile);
-            return;
+            break;
         case TOutputFormat::Text:
             CharList.SaveAsText(outputFile);
-            return;
+            break;
         case TOutputFormat::Ansi:
             WriteWholeFile(outputFile, Content(richText));
-            return;
+            break;
         }
+        return {};
     }
-    const QByteArray content = Content(richText);
-    if (std::fwrite(content.constData(), 1, size_t(content.size()), stdout) != size_t(content.size())
-        || std::fflush(stdout) != 0)
-        throw TError(QStringLiteral("cannot write to standard output"));
+    return Content(richText);
 }
 
 // The same writers the store's save operations use, for a result that goes to standard output.

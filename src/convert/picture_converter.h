@@ -41,15 +41,16 @@ class TPictureConverter {
 public:
     TPictureConverter(const TConvertSettings &settings, TOutputFormat format);
 
-    // Converts the picture and writes the result to the file, or to standard output when the
-    // name is empty. Throws TError on failure.
-    void ConvertFile(const QString &pictureFile, const QString &outputFile);
-    void ConvertPicture(QImage picture, const QString &outputFile);
+    // Converts the picture and writes the result to the file. With no file name the result is
+    // returned instead, for standard output, which the caller writes once its progress line is
+    // gone from the terminal. Throws TError on failure.
+    QByteArray ConvertFile(const QString &pictureFile, const QString &outputFile);
+    QByteArray ConvertPicture(QImage picture, const QString &outputFile);
 
     TAtomicProgress Progress;
 
 private:
-    void Write(TRichOutput *richText, const QString &outputFile) const;
+    QByteArray Write(TRichOutput *richText, const QString &outputFile) const;
     QByteArray Content(TRichOutput *richText) const;
 
     TCharList CharList;

@@ -2,8 +2,10 @@
 // terminal checked against the page it writes for a browser, and the proportions of what it
 // scales checked against the font's own metrics.
 
+#include "batch.h"
 #include "converter_run.h"
 #include "convert_options.h"
+#include "convert_settings.h"
 #include "option_table.h"
 
 #include <QFontMetricsF>
@@ -15,6 +17,7 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <pty.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -341,6 +344,47 @@ TEST_F(TerminalTest, ScaledTextKeepsThePicturesProportionsInItsFont)
             EXPECT_NE(middle[columns - 1], ' ');
         }
     }
+}
+
+// Records how much of the result had reached standard output when the batch cleared its
+// progress line.
+class TStandardOutputWatch : public TBatchObserver {
+public:
+    explicit TStandardOutputWatch(int descriptor) : Descriptor(descriptor) {}
+    void Failed(const QString &, const QString &) override {}
+    void Progress(int, int, int) override {}
+    void Finished() override
+    {
+        std::fflush(stdout);
+        struct stat status{};
+        fstat(Descriptor, &status);
+        WrittenAtFinish = status.st_size;
+    }
+    int Descriptor;
+    off_t WrittenAtFinish = -1;
+};
+
+// On a terminal, standard error's progress line and standard output share the screen: the
+// result may only start once the line is gone, or its first row runs on after the line.
+TEST_F(TerminalTest, ResultForStandardOutputFollowsTheEndOfTheProgressLine)
+{
+    QFile captured(Path("stdout"));
+    ASSERT_TRUE(captured.open(QIODevice::ReadWrite));
+    std::fflush(stdout);
+    const int saved = dup(STDOUT_FILENO);
+    dup2(captured.handle(), STDOUT_FILENO);
+
+    TConvertOptions options;
+    options.Pictures = {Path("pic.png")};
+    TStandardOutputWatch watch(STDOUT_FILENO);
+    const int failures = RunBatch(PlanBatch(options), ResolveSettings(options), TOutputFormat::Text, 1, watch);
+
+    std::fflush(stdout);
+    dup2(saved, STDOUT_FILENO);
+    close(saved);
+    EXPECT_EQ(failures, 0);
+    EXPECT_EQ(watch.WrittenAtFinish, 0);
+    EXPECT_EQ(ReadFile(Path("stdout")), RunConverter({Path("pic.png")}).Out);
 }
 
 TEST(TerminalOptions, ColoursFollowTheTerminalsNames)
