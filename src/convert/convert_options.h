@@ -50,7 +50,7 @@ struct TConvertOptions {
     std::optional<TAnsiColors> Colors;
     bool Invert = false;
     TScaling Scaling;
-    int Jobs = 0;    // 0: one per core
+    int Jobs = 0; // 0: one per core
 
     bool ToStandardOutput() const { return OutputDir.isEmpty() && (OutputFile.isEmpty() || OutputFile == "-"); }
 };
@@ -61,7 +61,7 @@ TConvertOptions ParseConvertOptions(const QStringList &arguments);
 // Where standard output goes, as far as the defaults care.
 struct TOutputTerminal {
     bool IsTerminal = false;
-    int Columns = 0; // 0: unknown
+    int Columns = 0;   // 0: unknown
     QString ColorTerm; // $COLORTERM
     QString Term;      // $TERM
 };

@@ -23,6 +23,6 @@ struct TConvertSettings {
 
 // Starts from a new program's settings, or from the settings file named on the command line
 // (read only, never written), and applies the command line's choices. Text for a terminal is in
-// colour unless the command line says otherwise: the settings' colour mode is for pages. Throws TUsageError when
-// the settings file cannot be read.
+// colour unless the command line says otherwise: the settings' colour mode is for pages. Throws
+// TUsageError when the settings file cannot be read.
 TConvertSettings ResolveSettings(const TConvertOptions &options);

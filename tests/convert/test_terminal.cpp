@@ -189,7 +189,7 @@ struct TColourCase {
     const char *Name;
     QStringList Environment;
     QStringList Arguments;
-    const char *Escape; // every colour escape starts so; null: no colour escapes at all
+    const char *Escape; // every colour escape starts so; empty: none at all; null: a basic colour
 };
 
 } // namespace
