@@ -3,6 +3,7 @@
 #include "terminal_report.h"
 
 #include <QGuiApplication>
+#include <csignal>
 #include <cstdio>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -33,6 +34,10 @@ TOutputTerminal StandardOutputTerminal()
 
 int main(int argc, char **argv)
 {
+    // Past the file size limit (ulimit -f) the kernel would end the whole batch without a word;
+    // ignored, the write fails with "File too large" and the other pictures are still converted.
+    std::signal(SIGXFSZ, SIG_IGN);
+
     // Read before Qt sees the command line: the converter's arguments are not Qt's to take.
     QStringList arguments;
     for (int i = 1; i < argc; ++i)

@@ -12,9 +12,6 @@
 // font, the colour mode, and every character of the set in the regular style.
 void BuildGlyphTable(TCharList &list, const TConvertSettings &settings);
 
-// Reads a picture with the desktop program's loader. Throws TError naming why it failed.
-QImage LoadPicture(const QString &fileName);
-
 // The size a character of the font takes on screen: its advance width by the line spacing.
 QSizeF ScreenCell(const TFontDesc &font);
 

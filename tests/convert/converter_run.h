@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QStringList>
 #include <gtest/gtest.h>
+#include <functional>
 
 struct TRun {
     int ExitCode = -1;
@@ -14,14 +15,19 @@ struct TRun {
 };
 
 // No platform and no display in the environment: the converter has to choose its own.
-inline TRun RunConverter(const QStringList &arguments)
+inline TRun RunConverter(const QStringList &arguments, const QList<std::pair<QString, QString>> &variables = {},
+                         const std::function<void()> &inChild = {})
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const auto &[name, value] : variables)
+        env.insert(name, value);
     env.remove("QT_QPA_PLATFORM");
     env.remove("DISPLAY");
     env.remove("WAYLAND_DISPLAY");
     QProcess process;
     process.setProcessEnvironment(env);
+    if (inChild)
+        process.setChildProcessModifier(inChild);
     process.start(SKRIBLY_CONVERT_EXE, arguments);
     if (!process.waitForFinished(120000))
         ADD_FAILURE() << "the converter did not finish: " << arguments.join(' ').toStdString();

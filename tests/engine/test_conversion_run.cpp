@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QRandomGenerator>
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace {
 
@@ -280,6 +281,24 @@ TEST_F(ConversionRun, ChoosesAsFindBestCharDoesForEveryTileAndLeavesTheLastScore
     check(FilledImage(40, 700, Qt::white), "tall white tiles");
 }
 
+// The run keeps its choice table between yields; a table rebuilt during a yield must still
+// take over from the next tile on.
+TEST_F(ConversionRun, AGlyphTableRebuiltDuringAYieldServesTheNextTiles)
+{
+    BuildTable();
+    Progress.OnCaption = [&](qsizetype captions) {
+        if (captions == 2) {
+            List.ClearChars();
+            AddMeasured(List, U'o', 0);
+        }
+    };
+    Run(FilledImage(200, 100, Qt::black));
+    const QString text = RowTexts(List.Data.Rows).join(QString());
+    EXPECT_TRUE(text.startsWith(u'#')) << text.toStdString();
+    EXPECT_TRUE(text.endsWith(u'o')) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("o#"))) << text.toStdString();
+}
+
 TEST_F(ConversionRun, AGlyphEqualInWeightToAnEarlierOneIsNeverChosen)
 {
     List.ClearChars();
@@ -416,6 +435,8 @@ TEST_F(ConversionRun, ARunThatCannotStartLeavesThePreviousResult)
         {"zero height", [&] { Picture.Image = QImage(10, 0, QImage::Format_RGB32); }, kEmptyPictureError},
         {"zero cell width", [&] { List.CellWidth = 0; }, kEmptyCellError},
         {"negative cell height", [&] { List.CellHeight = -2; }, kEmptyCellError},
+        {"cell too tall to draw", [&] { List.CellHeight = std::numeric_limits<int>::max(); }, kHugeCellError},
+        {"cell too wide to draw", [&] { List.CellWidth = 65536; }, kHugeCellError},
     };
     for (const Case &c : cases) {
         BuildTable();
@@ -433,4 +454,28 @@ TEST_F(ConversionRun, ARunThatCannotStartLeavesThePreviousResult)
         EXPECT_EQ(Output.Text, previousText) << c.name;
         EXPECT_TRUE(Progress.Positions.empty()) << c.name;
     }
+}
+
+// The text of one run is bounded like the picture: a picture within the pixel limit cut into
+// tiny cells would otherwise fill gigabytes with cells, page and text window.
+TEST_F(ConversionRun, TextPastTheCellLimitIsRefusedBeforeTheStoreIsCleared)
+{
+    Run(FilledImage(27, 26, Qt::black));
+    const TRows previous = List.Data.Rows;
+    List.CellWidth = 1;
+    List.CellHeight = 1;
+    // Refused before a pixel is read, so the pixels need not be set.
+    Picture.Image = QImage(8193, 8193, QImage::Format_RGB32);
+    try {
+        List.Convert();
+        ADD_FAILURE() << "no error";
+    } catch (const TError &e) {
+        EXPECT_EQ(e.Message(), "The text art would be 4097 x 4097 characters; Skribly makes at most 16777216 "
+                               "characters (4096 x 4096)");
+    }
+    EXPECT_EQ(List.Data.Rows, previous);
+
+    Picture.Image = FilledImage(8192, 8, Qt::black);
+    List.Convert();
+    EXPECT_EQ(List.Data.Rows.front().size(), 4096u);
 }
