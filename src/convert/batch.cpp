@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <memory>
 #include <mutex>
 
@@ -103,6 +104,20 @@ public:
         Wake.notify_one();
     }
 
+    void KeepForStandardOutput(const QString &picture, QByteArray content)
+    {
+        const std::lock_guard lock(Mutex);
+        StandardOutputPicture = picture;
+        StandardOutput = std::move(content);
+    }
+
+    // The result for standard output, if a picture made one; called once the workers are done.
+    std::pair<QString, QByteArray> TakeStandardOutput()
+    {
+        const std::lock_guard lock(Mutex);
+        return {StandardOutputPicture, std::exchange(StandardOutput, {})};
+    }
+
     void WorkerDone()
     {
         const std::lock_guard lock(Mutex);
@@ -133,6 +148,8 @@ private:
     bool EnginesOk = false;
     std::vector<std::pair<QString, QString>> Failures;
     int WorkersDone = 0;
+    QString StandardOutputPicture;
+    QByteArray StandardOutput;
 };
 
 QString FailureText(std::exception_ptr failure)
@@ -158,7 +175,9 @@ void ConvertItems(TWorker &worker, TBatchState &state)
             QImage picture = ReadPictureFile(item->Picture);
             if (!state.WaitForEngines())
                 break;
-            worker.Converter->ConvertPicture(std::move(picture), item->Output);
+            QByteArray result = worker.Converter->ConvertPicture(std::move(picture), item->Output);
+            if (item->Output.isEmpty())
+                state.KeepForStandardOutput(item->Picture, std::move(result));
         } catch (...) {
             failure = std::current_exception();
         }
@@ -171,6 +190,12 @@ void ConvertItems(TWorker &worker, TBatchState &state)
     state.WorkerDone();
 }
 
+bool WriteStandardOutput(const QByteArray &content)
+{
+    return std::fwrite(content.constData(), 1, size_t(content.size()), stdout) == size_t(content.size()) &&
+           std::fflush(stdout) == 0;
+}
+
 int OverallPercent(const TBatchState &state, const std::vector<TWorker> &workers)
 {
     qint64 sum = qint64(state.Done.load()) * 100;
@@ -180,11 +205,11 @@ int OverallPercent(const TBatchState &state, const std::vector<TWorker> &workers
 }
 
 void BuildEngines(std::vector<TWorker> &workers, TBatchState &state, const TConvertSettings &settings,
-                  TOutputFormat format, int columns)
+                  TOutputFormat format)
 {
     try {
         for (TWorker &w : workers)
-            w.Converter = std::make_unique<TPictureConverter>(settings, format, columns);
+            w.Converter = std::make_unique<TPictureConverter>(settings, format);
     } catch (...) {
         state.EnginesBuilt(false);
         for (TWorker &w : workers)
@@ -197,7 +222,7 @@ void BuildEngines(std::vector<TWorker> &workers, TBatchState &state, const TConv
 } // namespace
 
 int RunBatch(const std::vector<TBatchItem> &items, const TConvertSettings &settings, TOutputFormat format,
-             int columns, int jobs, TBatchObserver &observer)
+             int jobs, TBatchObserver &observer)
 {
     if (items.empty())
         return 0;
@@ -207,7 +232,7 @@ int RunBatch(const std::vector<TBatchItem> &items, const TConvertSettings &setti
         w.Thread.reset(QThread::create([&state, &w] { ConvertItems(w, state); }));
         w.Thread->start();
     }
-    BuildEngines(workers, state, settings, format, columns);
+    BuildEngines(workers, state, settings, format);
 
     for (bool allDone = false; !allDone;) {
         for (const auto &[picture, why] : state.Wait(int(workers.size()), allDone))
@@ -218,5 +243,11 @@ int RunBatch(const std::vector<TBatchItem> &items, const TConvertSettings &setti
     for (TWorker &w : workers)
         w.Thread->wait();
     observer.Finished();
+    // Only now: on a terminal the result would otherwise run into the progress line.
+    const auto [picture, result] = state.TakeStandardOutput();
+    if (!result.isEmpty() && !WriteStandardOutput(result)) {
+        observer.Failed(picture, QStringLiteral("cannot write to standard output"));
+        return state.FailureCount + 1;
+    }
     return state.FailureCount;
 }

@@ -32,4 +32,4 @@ public:
 // number of pictures that failed; the others are converted all the same. Throws TError when the
 // glyph table cannot be built, before any picture is converted.
 int RunBatch(const std::vector<TBatchItem> &items, const TConvertSettings &settings, TOutputFormat format,
-             int columns, int jobs, TBatchObserver &observer);
+             int jobs, TBatchObserver &observer);

@@ -20,7 +20,7 @@ int RunConversion(const TConvertOptions &options, TBatchObserver &observer)
     }
     const int jobs = options.Jobs > 0 ? options.Jobs : QThread::idealThreadCount();
     try {
-        const int failures = RunBatch(PlanBatch(options), settings, options.Format, options.Columns, jobs, observer);
+        const int failures = RunBatch(PlanBatch(options), settings, options.Format, jobs, observer);
         return failures == 0 ? ExitDone : ExitFailed;
     } catch (const TError &e) {
         // The glyph table could not be built, so no picture can be converted.

@@ -30,13 +30,18 @@ struct TOptionSet {
     QCommandLineOption Dither{"dither", {}, "way"};
     QCommandLineOption Cells{"cells"};
     QCommandLineOption Columns{"columns", {}, "n"};
+    QCommandLineOption Rows{"rows", {}, "n"};
+    QCommandLineOption Fit{"fit", {}, "size"};
+    QCommandLineOption Colors{"colors", {}, "kind"};
+    QCommandLineOption Invert{"invert"};
     QCommandLineOption Jobs{{"j", "jobs"}, {}, "n"};
 
     void AddTo(QCommandLineParser &parser) const
     {
         for (const QCommandLineOption *o : {&Help, &Version, &Format, &Output, &OutputDir, &Font, &Size, &Chars,
                                             &Slot, &Settings, &Color, &Mono, &Title, &BgColor, &Background,
-                                            &Match, &Dither, &Cells, &Columns, &Jobs})
+                                            &Match, &Dither, &Cells, &Columns, &Rows, &Fit, &Colors, &Invert,
+                                            &Jobs})
             parser.addOption(*o);
     }
 };
@@ -71,7 +76,9 @@ TOutputFormat FormatByName(const QString &name)
         return TOutputFormat::Rtf;
     if (n == "txt")
         return TOutputFormat::Text;
-    throw TUsageError(QStringLiteral("--format wants html, rtf or txt, not '%1'").arg(name));
+    if (n == "ansi")
+        return TOutputFormat::Ansi;
+    throw TUsageError(QStringLiteral("--format wants html, rtf, txt or ansi, not '%1'").arg(name));
 }
 
 TOutputFormat FormatByFileName(const QString &fileName)
@@ -81,6 +88,8 @@ TOutputFormat FormatByFileName(const QString &fileName)
         return TOutputFormat::Html;
     if (suffix == "rtf")
         return TOutputFormat::Rtf;
+    if (suffix == "ans")
+        return TOutputFormat::Ansi;
     return TOutputFormat::Text;
 }
 
@@ -100,6 +109,35 @@ TDithering DitheringByName(const QString &name)
     if (name == "diffusion")
         return TDithering::Diffusion;
     throw TUsageError(QStringLiteral("--dither wants none or diffusion, not '%1'").arg(name));
+}
+
+TAnsiColors ColorsByName(const QString &name)
+{
+    const QString n = name.toLower();
+    if (n == "truecolor" || n == "24bit")
+        return TAnsiColors::TrueColor;
+    if (n == "256")
+        return TAnsiColors::Palette256;
+    if (n == "16")
+        return TAnsiColors::Palette16;
+    if (n == "none")
+        return TAnsiColors::None;
+    throw TUsageError(QStringLiteral("--colors wants truecolor, 256, 16 or none, not '%1'").arg(name));
+}
+
+constexpr int MaxCells = 100000;
+
+// "COLSxROWS", both whole numbers from 1 up.
+TScaling FitValue(const QString &text)
+{
+    static const QRegularExpression form(QStringLiteral("^(\\d{1,6})[xX](\\d{1,6})$"));
+    const QRegularExpressionMatch match = form.match(text);
+    const int columns = match.hasMatch() ? match.captured(1).toInt() : 0;
+    const int rows = match.hasMatch() ? match.captured(2).toInt() : 0;
+    if (columns < 1 || rows < 1 || columns > MaxCells || rows > MaxCells)
+        throw TUsageError(
+            QStringLiteral("--fit wants COLSxROWS, two whole numbers from 1 to %1, not '%2'").arg(MaxCells).arg(text));
+    return {columns, rows};
 }
 
 quint32 HtmlColorValue(const QString &text)
@@ -158,6 +196,20 @@ void ReadSettingsOptions(const QCommandLineParser &parser, const TOptionSet &o, 
         result.ColorCells = true;
 }
 
+void ReadConversionOptions(const QCommandLineParser &parser, const TOptionSet &o, TConvertOptions &result)
+{
+    RejectBoth(parser, o.Columns, o.Rows);
+    RejectBoth(parser, o.Fit, o.Columns);
+    RejectBoth(parser, o.Fit, o.Rows);
+    if (parser.isSet(o.Columns))
+        result.Scaling.Columns = IntegerValue(parser, o.Columns, 1, MaxCells);
+    if (parser.isSet(o.Rows))
+        result.Scaling.Rows = IntegerValue(parser, o.Rows, 1, MaxCells);
+    if (parser.isSet(o.Fit))
+        result.Scaling = FitValue(parser.value(o.Fit));
+    result.Invert = parser.isSet(o.Invert);
+}
+
 void ReadOutputOptions(const QCommandLineParser &parser, const TOptionSet &o, TConvertOptions &result)
 {
     RejectBoth(parser, o.Output, o.OutputDir);
@@ -167,12 +219,13 @@ void ReadOutputOptions(const QCommandLineParser &parser, const TOptionSet &o, TC
         throw TUsageError(QStringLiteral("--output-dir wants a directory"));
     if (parser.isSet(o.Output) && result.OutputFile.isEmpty())
         throw TUsageError(QStringLiteral("-o wants a file name"));
-    if (parser.isSet(o.Format))
+    result.FormatGiven = parser.isSet(o.Format);
+    if (result.FormatGiven)
         result.Format = FormatByName(parser.value(o.Format));
     else if (!result.ToStandardOutput())
         result.Format = FormatByFileName(result.OutputFile);
-    if (parser.isSet(o.Columns))
-        result.Columns = IntegerValue(parser, o.Columns, 1, 100000);
+    if (parser.isSet(o.Colors))
+        result.Colors = ColorsByName(parser.value(o.Colors));
     if (parser.isSet(o.Jobs))
         result.Jobs = IntegerValue(parser, o.Jobs, 1, 1024);
 }
@@ -195,6 +248,7 @@ TConvertOptions ParseConvertOptions(const QStringList &arguments)
 
     ReadSettingsOptions(parser, o, result);
     ReadOutputOptions(parser, o, result);
+    ReadConversionOptions(parser, o, result);
     result.Pictures = parser.positionalArguments();
     if (result.Pictures.isEmpty())
         throw TUsageError(QStringLiteral("no picture given"));
@@ -210,10 +264,36 @@ QString FormatExtension(TOutputFormat format)
         return QStringLiteral(".htm");
     case TOutputFormat::Rtf:
         return QStringLiteral(".rtf");
+    case TOutputFormat::Ansi:
+        return QStringLiteral(".ans");
     case TOutputFormat::Text:
         break;
     }
     return QStringLiteral(".txt");
+}
+
+void ApplyTerminalDefaults(TConvertOptions &options, const TOutputTerminal &terminal)
+{
+    const bool plainStandardOutput = options.OutputFile.isEmpty() && options.OutputDir.isEmpty();
+    if (terminal.IsTerminal && plainStandardOutput && !options.FormatGiven) {
+        options.Format = TOutputFormat::Ansi;
+        if (!options.Scaling.Any() && terminal.Columns > 0)
+            options.Scaling.Columns = terminal.Columns;
+    }
+    if (!options.Colors)
+        options.Colors = AnsiColorsFor(terminal.ColorTerm, terminal.Term);
+}
+
+// Terminals that show 24-bit colour say so in COLORTERM; TERM names the rest.
+TAnsiColors AnsiColorsFor(const QString &colorTerm, const QString &term)
+{
+    if (colorTerm == "truecolor" || colorTerm == "24bit")
+        return TAnsiColors::TrueColor;
+    if (term == "dumb")
+        return TAnsiColors::None;
+    if (term.contains("256color") || term.contains("direct"))
+        return TAnsiColors::Palette256;
+    return TAnsiColors::Palette16;
 }
 
 QString ConvertVersionText()
@@ -225,45 +305,4 @@ QString ConvertUsageText()
 {
     return QStringLiteral("Usage: skribly-convert [options] PICTURE...\n"
                           "Try 'skribly-convert --help' for more information.\n");
-}
-
-QString ConvertHelpText()
-{
-    return QStringLiteral(
-        "Usage: skribly-convert [options] PICTURE...\n"
-        "Turns pictures into text art with the engine and writers of Skribly.\n"
-        "\n"
-        "Output:\n"
-        "  --format html|rtf|txt  kind of file (default: from the -o name's extension, else txt)\n"
-        "  -o FILE                write the one picture's result to FILE ('-': standard output)\n"
-        "  --output-dir DIR       write each picture's result to DIR, named after the picture\n"
-        "                         (.htm, .rtf or .txt)\n"
-        "  Without -o or --output-dir the result goes to standard output.\n"
-        "\n"
-        "Settings (default: those of a new Skribly, or of the settings file):\n"
-        "  --settings FILE        take font, character set, colour mode and HTML settings\n"
-        "                         from a Skribly.cfg (the file is only read)\n"
-        "  --font NAME            font face, for example \"Courier New\"\n"
-        "  --size POINTS          font size in points\n"
-        "  --chars TEXT           the character set, lightest first\n"
-        "  --slot N               the character set of slot N (0 to 10) of the settings file\n"
-        "  --color, --mono        colour each character with its part of the picture, or not\n"
-        "  --title TEXT           title of the HTML page\n"
-        "  --bgcolor #RRGGBB      background colour of the HTML page and the rich text\n"
-        "  --background TEXT      background picture of the HTML page\n"
-        "  --match classic|detail choose each character by its tone alone (classic), or also\n"
-        "                         by where its ink lies in the cell (detail)\n"
-        "  --dither none|diffusion  carry each character's tone error on to its neighbours\n"
-        "  --cells                colour each character's background with its part of the\n"
-        "                         picture\n"
-        "\n"
-        "Conversion:\n"
-        "  --columns N            scale the picture first so that each row has N characters\n"
-        "  -j, --jobs N           convert N pictures at once (default: one per core)\n"
-        "\n"
-        "  -h, --help             show this text\n"
-        "  --version              show the version\n"
-        "\n"
-        "Exit status: 0 all converted, 1 a picture failed (the others are still converted),\n"
-        "2 bad usage.\n");
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ansi_writer.h"
 #include "error.h"
 #include "render_options.h"
 
@@ -7,8 +8,18 @@
 #include <QStringList>
 #include <optional>
 
-// The three kinds of file the converter writes, as the desktop program's save dialog offers them.
-enum class TOutputFormat { Html, Rtf, Text };
+// The kinds of file the converter writes: the three of the desktop program's save dialog, and
+// text for a terminal.
+enum class TOutputFormat { Html, Rtf, Text, Ansi };
+
+// The size in characters the picture is scaled to before the run; 0 leaves that side to follow
+// the picture. Both set: the largest size that fits inside both. Neither: no scaling.
+struct TScaling {
+    int Columns = 0;
+    int Rows = 0;
+
+    bool Any() const { return Columns > 0 || Rows > 0; }
+};
 
 // A command line that cannot be carried out; the converter answers it with exit code 2.
 class TUsageError : public TError {
@@ -24,6 +35,7 @@ struct TConvertOptions {
 
     QStringList Pictures;
     TOutputFormat Format = TOutputFormat::Text;
+    bool FormatGiven = false;
     QString OutputFile; // empty or "-": standard output
     QString OutputDir;
 
@@ -39,8 +51,10 @@ struct TConvertOptions {
     std::optional<TMatching> Matching;
     std::optional<TDithering> Dithering;
     std::optional<bool> ColorCells;
-    int Columns = 0; // 0: the picture keeps its own size
-    int Jobs = 0;    // 0: one per core
+    std::optional<TAnsiColors> Colors;
+    bool Invert = false;
+    TScaling Scaling;
+    int Jobs = 0; // 0: one per core
 
     bool ToStandardOutput() const { return OutputDir.isEmpty() && (OutputFile.isEmpty() || OutputFile == "-"); }
 };
@@ -48,7 +62,20 @@ struct TConvertOptions {
 // Reads the arguments that follow the program name. Throws TUsageError on bad usage.
 TConvertOptions ParseConvertOptions(const QStringList &arguments);
 
+// Where standard output goes, as far as the defaults care.
+struct TOutputTerminal {
+    bool IsTerminal = false;
+    int Columns = 0;   // 0: unknown
+    QString ColorTerm; // $COLORTERM
+    QString Term;      // $TERM
+};
+
+// The defaults that depend on where the result goes: a result for a terminal's standard output
+// that asked for no format is ansi text as wide as the terminal, and the colours of ansi text
+// follow what the terminal names itself.
+void ApplyTerminalDefaults(TConvertOptions &options, const TOutputTerminal &terminal);
+TAnsiColors AnsiColorsFor(const QString &colorTerm, const QString &term);
+
 QString FormatExtension(TOutputFormat format);
 QString ConvertVersionText();
 QString ConvertUsageText();
-QString ConvertHelpText();

@@ -37,12 +37,16 @@ TConvertSettings ResolveSettings(const TConvertOptions &options)
         s.Chars = *options.Chars;
     else
         s.Chars = config.GetCharSet(options.Slot.value_or(config.CharSetIndex));
-    s.Color = options.Color.value_or(config.AllowColor);
+    const bool terminal = options.Format == TOutputFormat::Ansi;
+    s.Color = options.Color.value_or(terminal || config.AllowColor);
     s.Rendering.Matching = options.Matching.value_or(config.Rendering.Matching);
     s.Rendering.Dithering = options.Dithering.value_or(config.Rendering.Dithering);
     s.Rendering.ColorCells = options.ColorCells.value_or(config.Rendering.ColorCells);
     s.HtmlTitle = options.Title.value_or(config.HtmlTitle);
     s.HtmlBgColor = options.BgColor.value_or(config.HtmlBgColor);
     s.HtmlBackground = options.Background.value_or(config.HtmlBackground);
+    s.Scaling = options.Scaling;
+    s.Invert = options.Invert;
+    s.AnsiColors = s.Color ? options.Colors.value_or(TAnsiColors::Palette16) : TAnsiColors::None;
     return s;
 }

@@ -7,7 +7,7 @@
 #include <QString>
 
 // Everything a conversion and its writers take from the settings, after the command line's
-// overrides.
+// overrides, and the command line's own choices for the run.
 struct TConvertSettings {
     TFontDesc Font;
     QString Chars;
@@ -16,9 +16,14 @@ struct TConvertSettings {
     QString HtmlTitle;
     TColor HtmlBgColor = 0xFFFFFF;
     QString HtmlBackground;
+
+    TScaling Scaling;
+    bool Invert = false;
+    TAnsiColors AnsiColors = TAnsiColors::None;
 };
 
 // Starts from a new program's settings, or from the settings file named on the command line
-// (read only, never written), and applies the command line's choices. Throws TUsageError when
-// the settings file cannot be read.
+// (read only, never written), and applies the command line's choices. Text for a terminal is in
+// colour unless the command line says otherwise: the settings' colour mode is for pages. Throws
+// TUsageError when the settings file cannot be read.
 TConvertSettings ResolveSettings(const TConvertOptions &options);

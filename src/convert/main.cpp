@@ -1,9 +1,12 @@
 #include "convert_command.h"
+#include "option_table.h"
 #include "terminal_report.h"
 
 #include <QGuiApplication>
 #include <csignal>
 #include <cstdio>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -13,6 +16,18 @@ void KeepQtQuiet(QtMsgType type, const QMessageLogContext &, const QString &mess
 {
     if (type == QtCriticalMsg || type == QtFatalMsg)
         std::fprintf(stderr, "skribly-convert: %s\n", qPrintable(message));
+}
+
+TOutputTerminal StandardOutputTerminal()
+{
+    TOutputTerminal terminal;
+    terminal.IsTerminal = isatty(STDOUT_FILENO) == 1;
+    winsize size{};
+    if (terminal.IsTerminal && ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0)
+        terminal.Columns = size.ws_col;
+    terminal.ColorTerm = qEnvironmentVariable("COLORTERM");
+    terminal.Term = qEnvironmentVariable("TERM");
+    return terminal;
 }
 
 } // namespace
@@ -39,6 +54,7 @@ int main(int argc, char **argv)
         std::fputs(qPrintable(options.Help ? ConvertHelpText() : ConvertVersionText()), stdout);
         return ExitDone;
     }
+    ApplyTerminalDefaults(options, StandardOutputTerminal());
 
     // Drawing glyphs needs a GUI application, not a display.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))

@@ -1,5 +1,7 @@
 #include "picture_converter.h"
 
+#include "ansi_writer.h"
+#include "file_writer.h"
 #include "html_writer.h"
 #include "picture_limits.h"
 #include "picture_reader.h"
@@ -8,6 +10,9 @@
 
 #include <QDateTime>
 #include <QFileInfo>
+#include <QFontMetricsF>
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 
@@ -20,19 +25,40 @@ void BuildGlyphTable(TCharList &list, const TConvertSettings &settings)
     list.AddCharSet(settings.Chars);
 }
 
-QImage ScaleToColumns(const QImage &picture, int columns, int cellWidth)
+QSizeF ScreenCell(const TFontDesc &font)
 {
-    if (picture.width() <= 0 || picture.height() <= 0)
-        return picture;
-    const qint64 width = qint64(columns) * (cellWidth + 1);
-    const qint64 height = std::max<qint64>(1, qRound64(double(picture.height()) * double(width) / picture.width()));
-    CheckPixelLimit(width, height, QStringLiteral("Scaled to %1 columns the picture would be").arg(columns));
+    const QFontMetricsF metrics(font.ToQFont());
+    return {metrics.horizontalAdvance(QLatin1Char('M')), metrics.lineSpacing()};
+}
+
+QSize CellCount(QSize picture, const TScaling &scaling, QSizeF screenCell)
+{
+    // Characters across per character down that keep the picture's shape on screen.
+    const double across = double(picture.width()) / picture.height() * screenCell.height() / screenCell.width();
+    const auto count = [](double value) { return int(std::clamp<double>(std::round(value), 1, INT_MAX)); };
+    if (scaling.Columns > 0) {
+        const QSize byWidth(scaling.Columns, count(scaling.Columns / across));
+        if (scaling.Rows <= 0 || byWidth.height() <= scaling.Rows)
+            return byWidth;
+    }
+    return {std::min(count(scaling.Rows * across), scaling.Columns > 0 ? scaling.Columns : INT_MAX), scaling.Rows};
+}
+
+QImage ScaleToCells(const QImage &picture, QSize cells, QSize cellSize)
+{
+    const qint64 width = qint64(cells.width()) * (cellSize.width() + 1);
+    const qint64 height = qint64(cells.height()) * (cellSize.height() + 1);
+    CheckPixelLimit(width, height,
+                    QStringLiteral("Scaled to %1 x %2 characters the picture would be")
+                        .arg(cells.width())
+                        .arg(cells.height()));
     QImage scaled;
     if (width <= INT_MAX && height <= INT_MAX)
         scaled = picture.scaled(int(width), int(height), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     if (scaled.isNull())
-        throw TError(QStringLiteral("cannot scale the picture to %1 columns (%2 x %3 pixels)")
-                         .arg(columns)
+        throw TError(QStringLiteral("cannot scale the picture to %1 x %2 characters (%3 x %4 pixels)")
+                         .arg(cells.width())
+                         .arg(cells.height())
                          .arg(width)
                          .arg(height));
     return scaled;
@@ -62,22 +88,26 @@ private:
 
 } // namespace
 
-TPictureConverter::TPictureConverter(const TConvertSettings &settings, TOutputFormat format, int columns)
-    : Settings(settings), Format(format), Columns(columns)
+TPictureConverter::TPictureConverter(const TConvertSettings &settings, TOutputFormat format)
+    : Settings(settings), Format(format), ScreenCellSize(ScreenCell(settings.Font))
 {
     BuildGlyphTable(CharList, Settings);
     CharList.ProgressBar = &Progress;
+    if (Settings.Invert)
+        CharList.Tone = &MirroredTone;
 }
 
-void TPictureConverter::ConvertFile(const QString &pictureFile, const QString &outputFile)
+QByteArray TPictureConverter::ConvertFile(const QString &pictureFile, const QString &outputFile)
 {
-    ConvertPicture(ReadPictureFile(pictureFile), outputFile);
+    return ConvertPicture(ReadPictureFile(pictureFile), outputFile);
 }
 
-void TPictureConverter::ConvertPicture(QImage image, const QString &outputFile)
+QByteArray TPictureConverter::ConvertPicture(QImage image, const QString &outputFile)
 {
-    if (Columns > 0)
-        image = ScaleToColumns(image, Columns, CharList.CellWidth);
+    if (Settings.Scaling.Any() && !image.isNull()) {
+        const QSize cells = CellCount(image.size(), Settings.Scaling, ScreenCellSize);
+        image = ScaleToCells(image, cells, QSize(CharList.CellWidth, CharList.CellHeight));
+    }
     TImagePicture picture(std::move(image));
 
     // The rich text is the text window's content, which a run fills only when one is attached;
@@ -92,29 +122,30 @@ void TPictureConverter::ConvertPicture(QImage image, const QString &outputFile)
     Progress.SetPosition(0);
     const TAttachment attached(CharList, &picture, richText.get());
     CharList.Convert();
-    Write(richText.get(), outputFile);
+    return Write(richText.get(), outputFile);
 }
 
-void TPictureConverter::Write(TRichOutput *richText, const QString &outputFile) const
+QByteArray TPictureConverter::Write(TRichOutput *richText, const QString &outputFile) const
 {
     if (!outputFile.isEmpty()) {
         // The desktop program's save command, byte for byte.
         switch (Format) {
         case TOutputFormat::Html:
             CharList.SaveAsHtml(Settings.HtmlTitle, Settings.HtmlBgColor, Settings.HtmlBackground, outputFile);
-            return;
+            break;
         case TOutputFormat::Rtf:
             CharList.SaveAsRichText(outputFile);
-            return;
+            break;
         case TOutputFormat::Text:
             CharList.SaveAsText(outputFile);
-            return;
+            break;
+        case TOutputFormat::Ansi:
+            WriteWholeFile(outputFile, Content(richText));
+            break;
         }
+        return {};
     }
-    const QByteArray content = Content(richText);
-    if (std::fwrite(content.constData(), 1, size_t(content.size()), stdout) != size_t(content.size())
-        || std::fflush(stdout) != 0)
-        throw TError(QStringLiteral("cannot write to standard output"));
+    return Content(richText);
 }
 
 // The same writers the store's save operations use, for a result that goes to standard output.
@@ -126,6 +157,8 @@ QByteArray TPictureConverter::Content(TRichOutput *richText) const
                         CharList.Data.HtmlFont.Name, QDateTime::currentDateTime(), CharList.Data.Backgrounds);
     case TOutputFormat::Rtf:
         return richText->StreamOutRtf();
+    case TOutputFormat::Ansi:
+        return AnsiText(CharList.Data.Rows, Settings.AnsiColors);
     case TOutputFormat::Text:
         break;
     }

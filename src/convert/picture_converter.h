@@ -12,9 +12,16 @@
 // font, the colour mode, and every character of the set in the regular style.
 void BuildGlyphTable(TCharList &list, const TConvertSettings &settings);
 
-// Scales the picture smoothly so that a run with this cell width gives `columns` characters
-// per row; the height follows the aspect ratio.
-QImage ScaleToColumns(const QImage &picture, int columns, int cellWidth);
+// The size a character of the font takes on screen: its advance width by the line spacing.
+QSizeF ScreenCell(const TFontDesc &font);
+
+// How many characters across and down show the picture in its own proportions when each
+// character takes `screenCell` on screen, within the columns and rows the scaling asks for.
+QSize CellCount(QSize picture, const TScaling &scaling, QSizeF screenCell);
+
+// Scales the picture smoothly to exactly the pixels that a run with this cell size turns into
+// `cells` characters: a tile is one pixel larger than the cell each way.
+QImage ScaleToCells(const QImage &picture, QSize cells, QSize cellSize);
 
 // The progress a run reports, readable from another thread.
 class TAtomicProgress : public TProgressBarView {
@@ -29,21 +36,23 @@ public:
 // on any one thread at a time. Loading a picture draws no text and may happen anywhere.
 class TPictureConverter {
 public:
-    TPictureConverter(const TConvertSettings &settings, TOutputFormat format, int columns);
+    TPictureConverter(const TConvertSettings &settings, TOutputFormat format);
 
-    // Converts the picture and writes the result to the file, or to standard output when the
-    // name is empty. Throws TError on failure.
-    void ConvertFile(const QString &pictureFile, const QString &outputFile);
-    void ConvertPicture(QImage picture, const QString &outputFile);
+    // Converts the picture and writes the result to the file. With no file name the result is
+    // returned instead, for standard output, which the caller writes once its progress line is
+    // gone from the terminal. Throws TError on failure.
+    QByteArray ConvertFile(const QString &pictureFile, const QString &outputFile);
+    QByteArray ConvertPicture(QImage picture, const QString &outputFile);
 
     TAtomicProgress Progress;
 
 private:
-    void Write(TRichOutput *richText, const QString &outputFile) const;
+    QByteArray Write(TRichOutput *richText, const QString &outputFile) const;
     QByteArray Content(TRichOutput *richText) const;
 
     TCharList CharList;
     TConvertSettings Settings;
     TOutputFormat Format;
-    int Columns;
+    QSizeF ScreenCellSize;
+    TMirroredTone MirroredTone;
 };

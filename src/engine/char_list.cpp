@@ -204,7 +204,7 @@ void TCharList::SetOutput(TRichOutput *output)
 int TCharList::FindBestChar(const QImage &image, const QRect &tile)
 {
     ResetMatches();
-    return ChooseChar(AverageWeight(image, tile));
+    return ChooseChar(GlyphWeightFor(AverageWeight(image, tile)));
 }
 
 // Scores every glyph against the tile weight, leaving each score in its record; of equal
@@ -314,11 +314,11 @@ void TCharList::CheckReadyToConvert(const QImage &picture) const
     CheckCellLimit((picture.width() + tileWidth - 1) / tileWidth, (picture.height() + tileHeight - 1) / tileHeight);
 }
 
-// Appends the cell of one tile; returns the tile's weight.
+// Appends the cell of one tile; returns the weight its glyph was chosen for.
 int TCharList::ConvertTile(const TBandSums &band, int left, int right, const TChoiceTable &choice)
 {
     const TTileSums sums = band.Tile(left, right);
-    const int weight = WeightOf(sums);
+    const int weight = GlyphWeightFor(WeightOf(sums));
     const PCharRec rec = GetChar(choice[size_t(weight)]);
     const TColor color = UseColor ? ColorOf(sums) : Font.Color;
     Data.AddCell(*rec, rec->Bold, rec->Underline, rec->Italic, rec->StrikeOut, color);

@@ -6,6 +6,7 @@
 #include "picture_source.h"
 #include "progress_view.h"
 #include "render_options.h"
+#include "tone_map.h"
 
 #include <QImage>
 #include <QRect>
@@ -98,6 +99,8 @@ public:
     bool UseColor = false;
     // Matching, dithering and cell colours of the next run; the defaults are the classic run.
     TRenderOptions Rendering;
+    // Not owned; none: the glyph's ink follows the tile's darkness.
+    const TToneMap *Tone = nullptr;
 
 private:
     using TChoiceTable = std::array<int, 256>;
@@ -113,6 +116,7 @@ private:
 
     QFont GlyphFont(const TCharRec &rec) const;
     int ChooseChar(int tileWeight);
+    int GlyphWeightFor(int tileWeight) const { return Tone ? Tone->GlyphWeight(tileWeight) : tileWeight; }
     static quint8 Score(int stretchedWeight, int tileWeight);
     int StretchedWeight(int index) const;
     TChoiceTable ChoiceByWeight() const;

@@ -22,11 +22,18 @@ struct TGlyphPick {
 
 // The tile's layout on the scale of its stretched tone, moved by what the run added to that tone,
 // so that tone and layout still agree.
-TTileLayout LayoutForTone(const TTileLayout &layout, const TToneLevels &levels, int shift)
+// The tone a glyph should carry for a tile (or a part of one) of this darkness.
+int WantedTone(int tileWeight, const TToneLevels &levels, const TToneMap *tone)
+{
+    const int stretched = levels.Map(tileWeight);
+    return tone ? tone->GlyphWeight(stretched) : stretched;
+}
+
+TTileLayout LayoutForTone(const TTileLayout &layout, const TToneLevels &levels, const TToneMap *tone, int shift)
 {
     TTileLayout shifted;
     for (size_t k = 0; k < layout.size(); ++k)
-        shifted[k] = std::clamp(levels.Map(layout[k]) + shift, 0, 255);
+        shifted[k] = std::clamp(WantedTone(layout[k], levels, tone) + shift, 0, 255);
     return shifted;
 }
 
@@ -78,15 +85,16 @@ void TCharList::ConvertRendered(const QImage &picture, const TRenderOptions &opt
         int column = 0;
         for (int x = 0; x < pixels.Width; x += cellWidth + 1, ++column) {
             const TTileInk ink = reader.Read(x);
-            lastWeight = WeightOf(ink.Sums);
-            const int stretched = levels.Map(lastWeight);
-            const int tone = diffuser ? diffuser->Wanted(column, stretched) : stretched;
-            const int index = pick.Matcher->Choose(tone, LayoutForTone(ink.Layout, levels, tone - stretched));
+            const int tileWeight = WeightOf(ink.Sums);
+            lastWeight = GlyphWeightFor(tileWeight);
+            const int wanted = WantedTone(tileWeight, levels, Tone);
+            const int tone = diffuser ? diffuser->Wanted(column, wanted) : wanted;
+            const int index = pick.Matcher->Choose(tone, LayoutForTone(ink.Layout, levels, Tone, tone - wanted));
             if (diffuser)
-                diffuser->Spread(column, stretched, pick.Tones[size_t(index)]);
+                diffuser->Spread(column, wanted, pick.Tones[size_t(index)]);
             const PCharRec rec = GetChar(index);
             if (options.ColorCells) {
-                const TCellColors colors = ColorsForCell(UseColor ? ColorOf(ink.Sums) : GreyOfTone(lastWeight));
+                const TCellColors colors = ColorsForCell(UseColor ? ColorOf(ink.Sums) : GreyOfTone(tileWeight));
                 Data.AddCell(*rec, rec->Bold, rec->Underline, rec->Italic, rec->StrikeOut, colors.Ink,
                              colors.Background);
             } else {

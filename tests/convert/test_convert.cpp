@@ -5,7 +5,9 @@
 #include "bitmap_bytes.h"
 #include "char_list.h"
 #include "config.h"
+#include "converter_run.h"
 #include "grey_ramp.h"
+#include "picture_converter.h"
 #include "rich_document.h"
 #include "terminal_report.h"
 
@@ -24,44 +26,6 @@
 #include <unistd.h>
 
 namespace {
-
-struct TRun {
-    int ExitCode = -1;
-    QByteArray Out;
-    QByteArray Err;
-};
-
-// No platform and no display in the environment: the converter has to choose its own.
-TRun RunConverter(const QStringList &arguments, const QList<std::pair<QString, QString>> &variables = {},
-                  const std::function<void()> &inChild = {})
-{
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const auto &[name, value] : variables)
-        env.insert(name, value);
-    env.remove("QT_QPA_PLATFORM");
-    env.remove("DISPLAY");
-    env.remove("WAYLAND_DISPLAY");
-    QProcess process;
-    process.setProcessEnvironment(env);
-    if (inChild)
-        process.setChildProcessModifier(inChild);
-    process.start(SKRIBLY_CONVERT_EXE, arguments);
-    if (!process.waitForFinished(120000))
-        ADD_FAILURE() << "the converter did not finish: " << arguments.join(' ').toStdString();
-    TRun run;
-    run.ExitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.Out = process.readAllStandardOutput();
-    run.Err = process.readAllStandardError();
-    return run;
-}
-
-QByteArray ReadFile(const QString &fileName)
-{
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        ADD_FAILURE() << "cannot read " << fileName.toStdString();
-    return file.readAll();
-}
 
 void WriteFile(const QString &fileName, const QByteArray &content)
 {
@@ -168,6 +132,8 @@ TEST_F(ConvertTest, FormatFollowsTheOptionElseTheOutputNameAndMatchesTheDesktopS
         {{"-o", "-"}, {}, TKind::Text},
         {{"--format", "html"}, {}, TKind::Html},
         {{"--format", "rtf", "-o", "-"}, {}, TKind::Rtf},
+        // Options for terminals leave every other kind of result as it was.
+        {{"--colors", "16", "--format", "html"}, {}, TKind::Html},
     };
     for (const TFormatCase &c : cases) {
         SCOPED_TRACE(c.Arguments.join(' ').toStdString());
@@ -308,29 +274,6 @@ TEST_F(ConvertTest, RenderingOptionsGiveTheDesktopResultWithThoseSettings)
     EXPECT_EQ(rtf.Out.count("\\chcbpat"), 2);
 }
 
-TEST_F(ConvertTest, ColumnsScaleThePictureToThatManyCharactersPerRow)
-{
-    TCharList measure;
-    measure.SetFont(TConfig().GetFont());
-    const int cellWidth = measure.CellWidth;
-    const int cellHeight = measure.CellHeight;
-
-    for (int columns : {1, 5, 40}) {
-        SCOPED_TRACE(columns);
-        const TRun run = RunConverter({"--columns", QString::number(columns), Path("pic.png")});
-        ASSERT_EQ(run.ExitCode, 0) << run.Err.toStdString();
-        QList<QByteArray> lines = run.Out.split('\n');
-        ASSERT_GE(lines.size(), 3);
-        ASSERT_EQ(lines.takeLast(), "");
-        ASSERT_EQ(lines.takeLast(), "\r") << "a complete run ends with an empty row";
-        const int scaledHeight = qRound(48.0 * columns * (cellWidth + 1) / 64);
-        const int rows = (std::max(1, scaledHeight) + cellHeight) / (cellHeight + 1);
-        EXPECT_EQ(lines.size(), rows);
-        for (const QByteArray &line : lines)
-            EXPECT_EQ(line.size(), columns + 1) << "characters and CR";
-    }
-}
-
 TEST_F(ConvertTest, FailedPicturesAreReportedAndTheOthersStillConverted)
 {
     ASSERT_TRUE(MakePicture(30, 20, 3).save(Path("second.bmp")));
@@ -396,6 +339,13 @@ TEST_F(ConvertTest, BadUsageExitsWithTwoAndAShortUsageText)
         {"--size", "0", pic},
         {"--size", "ten", pic},
         {"--columns", "0", pic},
+        {"--rows", "0", pic},
+        {"--columns", "5", "--rows", "5", pic},
+        {"--fit", "10x", pic},
+        {"--fit", "0x10", pic},
+        {"--fit", "10x10", "--columns", "5", pic},
+        {"--colors", "8", pic},
+        {"--format", "ans", pic},
         {"--jobs", "0", pic},
         {"--bgcolor", "red", pic},
         {"--bgcolor", "#12345", pic},
@@ -502,13 +452,15 @@ TEST_F(ConvertTest, ColumnsThatWouldPassTheLimitFailThatPictureAlone)
     ASSERT_TRUE(MakePicture(4000, 1, 0).save(Path("wide.png")));
     TCharList measure;
     measure.SetFont(TConfig().GetFont());
-    const QByteArray side = QByteArray::number(5000 * (measure.CellWidth + 1));
+    const int dotRows = CellCount(QSize(1, 1), TScaling{5000, 0}, ScreenCell(TConfig().GetFont())).height();
+    const QByteArray size = QByteArray::number(5000 * (measure.CellWidth + 1)) + " x " +
+                            QByteArray::number(dotRows * (measure.CellHeight + 1));
 
     const TRun run =
         RunConverter({"--columns", "5000", "--output-dir", Path("out"), Path("dot.png"), Path("wide.png")});
     EXPECT_EQ(run.ExitCode, 1);
-    EXPECT_EQ(run.Err, "skribly-convert: " + Path("dot.png").toLocal8Bit() +
-                           ": Scaled to 5000 columns the picture would be " + side + " x " + side + " pixels; " +
+    EXPECT_EQ(run.Err, "skribly-convert: " + Path("dot.png").toLocal8Bit() + ": Scaled to 5000 x " +
+                           QByteArray::number(dotRows) + " characters the picture would be " + size + " pixels; " +
                            kLimit + "\n");
     const QList<QByteArray> rows = TextRows(ReadFile(Path("out/wide.txt")));
     ASSERT_FALSE(rows.isEmpty());

@@ -201,6 +201,25 @@ TEST_F(ConversionRun, TransparentPartsOfAPictureReadAsWhite)
     EXPECT_EQ(List.Data.Rows[0][1], (TCell{U'#', 'F', 'F', 'F', 'F', 0, 0, 0}));
 }
 
+// For a dark screen the glyph follows the tile's brightness; the glyph table stays as it is.
+TEST_F(ConversionRun, MirroredToneGivesDarkTilesTheLightestGlyphAndLightTilesTheHeaviest)
+{
+    const TMirroredTone mirrored;
+    List.Tone = &mirrored;
+    QImage picture = FilledImage(27, 13, Qt::black);
+    for (int y = 0; y < 13; ++y) {
+        for (int x = 9; x < 18; ++x)
+            picture.setPixelColor(x, y, QColor(200, 200, 200));
+        for (int x = 18; x < 27; ++x)
+            picture.setPixelColor(x, y, Qt::white);
+    }
+    Run(picture);
+    // The grey weighs 55, which would take '.' (19); mirrored it is 200 and takes ':' (56).
+    EXPECT_EQ(RowTexts(List.Data.Rows), QStringList({" :#", ""}));
+    EXPECT_EQ(List.GetChar(List.FindBestChar(picture, QRect(18, 0, 8, 12)))->Ch, U'#');
+    EXPECT_EQ(List.GetChar(List.FindBestChar(picture, QRect(0, 0, 8, 12)))->Ch, U' ');
+}
+
 TEST_F(ConversionRun, MonochromeGivesEveryCellTheFontColour)
 {
     List.UseColor = false;

@@ -1,0 +1,58 @@
+// Speed of the writers on the cells of a colour run over a 4000 x 3000 picture: the HTML page
+// next to terminal text in each kind of colour, so that they can be compared.
+#include "ansi_writer.h"
+#include "bench_support.h"
+#include "char_list.h"
+#include "html_writer.h"
+
+#include <QGuiApplication>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+const TRows &ColourCells()
+{
+    static const TRows rows = [] {
+        const QImage picture = GradientPicture(4000, 3000);
+        TImagePicture source(picture);
+        TCharList list;
+        TFontDesc font;
+        font.Name = QStringLiteral("Courier");
+        font.Size = 10;
+        list.SetFont(font);
+        list.AddCharSet(QStringLiteral(". ,:;=+itIYVXRBMW"));
+        list.UseColor = true;
+        list.SetPicture(&source);
+        list.Convert();
+        list.SetPicture(nullptr);
+        return list.Data.Rows;
+    }();
+    return rows;
+}
+
+void BM_Writer(benchmark::State &state)
+{
+    const TRows &rows = ColourCells();
+    const int kind = int(state.range(0));
+    const TAnsiColors colors[] = {TAnsiColors::TrueColor, TAnsiColors::Palette256, TAnsiColors::Palette16};
+    qint64 cells = 0;
+    for (const TRow &row : rows)
+        cells += qint64(row.size());
+    for (auto _ : state) {
+        const QByteArray bytes = kind == 0 ? HtmlPage(rows, "t", 0xFFFFFF, {}, "Courier", QDateTime())
+                                           : AnsiText(rows, colors[kind - 1]);
+        benchmark::DoNotOptimize(bytes.data());
+    }
+    state.counters["Mcells/s"] =
+        benchmark::Counter(double(cells) / 1e6 * double(state.iterations()), benchmark::Counter::kIsRate);
+    const char *labels[] = {"html", "ansi truecolor", "ansi 256", "ansi 16"};
+    state.SetLabel(labels[kind]);
+}
+BENCHMARK(BM_Writer)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    return RunBenchmarks<QGuiApplication>(argc, argv);
+}

@@ -1,0 +1,220 @@
+#include "option_table.h"
+
+#include "convert_options.h"
+
+namespace {
+
+const QString Summary = QStringLiteral("Turns pictures into text art with the engine and writers of Skribly.");
+const QString ExitStatus = QStringLiteral(
+    "0 all converted, 1 a picture failed (the others are still converted), 2 bad usage.");
+
+std::vector<TOptionGroup> BuildGroups()
+{
+    const TValueKind none = TValueKind::None, free = TValueKind::Free, file = TValueKind::File;
+    return {
+        {"Output",
+         {
+             {"--format KIND",
+              "html, rtf, txt or ansi (text in colour for a terminal); default: from the -o name's extension "
+              "(.htm or .html, .rtf, .ans), else txt, and ansi when standard output is a terminal",
+              {"--format"}, TValueKind::Words, {"html", "rtf", "txt", "ansi"}},
+             {"-o FILE", "write the one picture's result to FILE ('-': standard output)", {"-o"}, file, {}},
+             {"--output-dir DIR",
+              "write each picture's result to DIR, named after the picture (.htm, .rtf, .txt or .ans)",
+              {"--output-dir"}, TValueKind::Directory, {}},
+         },
+         "Without -o or --output-dir the result goes to standard output; on a terminal it is ansi text as "
+         "wide as the terminal."},
+        {"Terminal",
+         {
+             {"--colors KIND",
+              "colours of ansi text: truecolor (24-bit), 256, 16 or none; default: truecolor when COLORTERM "
+              "says so, else from TERM",
+              {"--colors"}, TValueKind::Words, {"truecolor", "256", "16", "none"}},
+             {"--invert",
+              "light characters for a dark screen: each part of the picture gets the character whose ink "
+              "matches its brightness",
+              {"--invert"}, none, {}},
+         },
+         "Ansi text is in colour unless --mono or --colors none is given."},
+        {"Settings (default: those of a new Skribly, or of the settings file)",
+         {
+             {"--settings FILE",
+              "take font, character set, colour mode and HTML settings from a Skribly.cfg (the file is only read)",
+              {"--settings"}, file, {}},
+             {"--font NAME", "font face, for example \"Courier New\"", {"--font"}, free, {}},
+             {"--size POINTS", "font size in points", {"--size"}, free, {}},
+             {"--chars TEXT", "the character set, lightest first", {"--chars"}, free, {}},
+             {"--slot N", "the character set of slot N (0 to 10) of the settings file", {"--slot"}, free, {}},
+             {"--color, --mono", "colour each character with its part of the picture, or not",
+              {"--color", "--mono"}, none, {}},
+             {"--title TEXT", "title of the HTML page", {"--title"}, free, {}},
+             {"--bgcolor #RRGGBB", "background colour of the HTML page and the rich text", {"--bgcolor"}, free, {}},
+             {"--background TEXT", "background picture of the HTML page", {"--background"}, free, {}},
+         },
+         {}},
+        {"Rendering (default: the classic one, or that of the settings file)",
+         {
+             {"--match KIND",
+              "classic: choose each character by its tone alone; detail: also by where its ink lies in the cell",
+              {"--match"}, TValueKind::Words, {"classic", "detail"}},
+             {"--dither KIND", "none, or diffusion: carry each character's tone error on to its neighbours",
+              {"--dither"}, TValueKind::Words, {"none", "diffusion"}},
+             {"--cells", "colour each character's background with its part of the picture", {"--cells"}, none, {}},
+         },
+         {}},
+        {"Size",
+         {
+             {"--columns N", "scale the picture first so that each row has N characters", {"--columns"}, free, {}},
+             {"--rows N", "scale the picture first to N rows of characters", {"--rows"}, free, {}},
+             {"--fit COLSxROWS", "scale the picture first to the largest size that fits in COLS x ROWS characters",
+              {"--fit"}, free, {}},
+         },
+         "The other side follows, so that the text shown in its font keeps the picture's proportions. "
+         "Without these options a picture is converted at its own size, as in the desktop program."},
+        {"Other",
+         {
+             {"-j, --jobs N", "convert N pictures at once (default: one per core)", {"-j", "--jobs"}, free, {}},
+             {"-h, --help", "show this text", {"-h", "--help"}, none, {}},
+             {"--version", "show the version", {"--version"}, none, {}},
+         },
+         {}},
+    };
+}
+
+// Breaks the text into lines of at most `width` characters, each after `indent`.
+QString Wrapped(const QString &text, int indent, int width)
+{
+    QString result;
+    QString line;
+    for (const QString &word : text.split(' ', Qt::SkipEmptyParts)) {
+        if (!line.isEmpty() && line.size() + 1 + word.size() > width) {
+            result += QString(indent, ' ') + line + '\n';
+            line.clear();
+        }
+        line += (line.isEmpty() ? "" : " ") + word;
+    }
+    if (!line.isEmpty())
+        result += QString(indent, ' ') + line + '\n';
+    return result;
+}
+
+constexpr int HelpWidth = 79;
+constexpr int TextColumn = 25;
+
+QString HelpEntry(const TOptionDoc &option)
+{
+    QString text = Wrapped(option.Text, TextColumn, HelpWidth - TextColumn);
+    const QString synopsis = "  " + option.Synopsis;
+    if (synopsis.size() < TextColumn - 1)
+        return synopsis.leftJustified(TextColumn) + text.mid(TextColumn);
+    return synopsis + '\n' + text;
+}
+
+// Text for roff: backslashes and hyphens escaped, and no line that starts as a request.
+QString Roff(QString text)
+{
+    text.replace('\\', "\\e").replace('-', "\\-");
+    if (text.startsWith('.') || text.startsWith('\''))
+        text.prepend("\\&");
+    return text;
+}
+
+QString ManSynopsis(const QString &synopsis)
+{
+    QStringList parts;
+    for (const QString &piece : synopsis.split(", ")) {
+        const qsizetype space = piece.indexOf(' ');
+        parts << (space < 0 ? "\\fB" + Roff(piece) + "\\fR"
+                            : "\\fB" + Roff(piece.left(space)) + "\\fR \\fI" + Roff(piece.mid(space + 1)) + "\\fR");
+    }
+    return parts.join(", ");
+}
+
+} // namespace
+
+const std::vector<TOptionGroup> &ConvertOptionGroups()
+{
+    static const std::vector<TOptionGroup> groups = BuildGroups();
+    return groups;
+}
+
+QString ConvertHelpText()
+{
+    QString text = "Usage: skribly-convert [options] PICTURE...\n" + Summary + "\n";
+    for (const TOptionGroup &group : ConvertOptionGroups()) {
+        text += '\n' + group.Title + ":\n";
+        for (const TOptionDoc &option : group.Options)
+            text += HelpEntry(option);
+        if (!group.Note.isEmpty())
+            text += Wrapped(group.Note, 2, HelpWidth - 2);
+    }
+    return text + '\n' + Wrapped("Exit status: " + ExitStatus, 0, HelpWidth);
+}
+
+QString ConvertManPage()
+{
+    QString page = ".TH SKRIBLY\\-CONVERT 1 \"\" \"" + Roff(ConvertVersionText().trimmed()) + "\" \"User Commands\"\n"
+                   ".SH NAME\nskribly\\-convert \\- turn pictures into text art\n"
+                   ".SH SYNOPSIS\n.B skribly\\-convert\n[\\fIoptions\\fR] \\fIPICTURE\\fR...\n"
+                   ".SH DESCRIPTION\n" +
+                   Roff(Summary) + "\n.SH OPTIONS\n";
+    for (const TOptionGroup &group : ConvertOptionGroups()) {
+        page += ".SS " + Roff(group.Title) + "\n";
+        for (const TOptionDoc &option : group.Options)
+            page += ".TP\n" + ManSynopsis(option.Synopsis) + '\n' + Roff(option.Text) + '\n';
+        if (!group.Note.isEmpty())
+            page += ".PP\n" + Roff(group.Note) + '\n';
+    }
+    return page + ".SH EXIT STATUS\n" + Roff(ExitStatus) +
+           "\n.SH ENVIRONMENT\n"
+           ".TP\n.B COLORTERM\n\\fBtruecolor\\fR or \\fB24bit\\fR: ansi text in 24-bit colour.\n"
+           ".TP\n.B TERM\nnames the terminal: 256 colours when it holds \\fB256color\\fR, none when it is "
+           "\\fBdumb\\fR, else 16.\n"
+           ".TP\n.B QT_QPA_PLATFORM\nthe platform that draws the glyphs; \\fBoffscreen\\fR when unset.\n"
+           ".SH SEE ALSO\n.BR skribly (1)\n";
+}
+
+QString ConvertBashCompletion()
+{
+    QStringList names;
+    QString cases;
+    for (const TOptionGroup &group : ConvertOptionGroups()) {
+        for (const TOptionDoc &option : group.Options) {
+            names += option.Names;
+            const QString pattern = option.Names.join('|');
+            switch (option.Value) {
+            case TValueKind::None:
+                break;
+            case TValueKind::Free:
+                cases += "        " + pattern + ") return ;;\n";
+                break;
+            case TValueKind::File:
+                cases += "        " + pattern + ") COMPREPLY=($(compgen -f -- \"$cur\")); return ;;\n";
+                break;
+            case TValueKind::Directory:
+                cases += "        " + pattern + ") COMPREPLY=($(compgen -d -- \"$cur\")); return ;;\n";
+                break;
+            case TValueKind::Words:
+                cases += "        " + pattern + ") COMPREPLY=($(compgen -W '" + option.Words.join(' ') +
+                         "' -- \"$cur\")); return ;;\n";
+                break;
+            }
+        }
+    }
+    return "# bash completion for skribly-convert\n"
+           "_skribly_convert()\n{\n"
+           "    local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD-1]}\n"
+           "    case $prev in\n" +
+           cases +
+           "    esac\n"
+           "    if [[ $cur == -* ]]; then\n"
+           "        COMPREPLY=($(compgen -W '" +
+           names.join(' ') +
+           "' -- \"$cur\"))\n"
+           "    else\n"
+           "        COMPREPLY=($(compgen -f -- \"$cur\"))\n"
+           "    fi\n"
+           "}\n"
+           "complete -o filenames -F _skribly_convert skribly-convert\n";
+}

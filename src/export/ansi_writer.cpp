@@ -1,0 +1,207 @@
+#include "ansi_writer.h"
+
+#include "cell_text.h"
+
+#include <QString>
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+
+namespace {
+
+int DistanceSquared(TColor a, int r, int g, int b)
+{
+    const int dr = RedOf(a) - r, dg = GreenOf(a) - g, db = BlueOf(a) - b;
+    return dr * dr + dg * dg + db * db;
+}
+
+// The six levels of each channel of the 256-colour cube.
+constexpr std::array<int, 6> CubeLevels = {0, 95, 135, 175, 215, 255};
+
+int NearestCubeLevel(int value)
+{
+    int best = 0;
+    for (int i = 1; i < 6; ++i)
+        if (std::abs(CubeLevels[size_t(i)] - value) < std::abs(CubeLevels[size_t(best)] - value))
+            best = i;
+    return best;
+}
+
+constexpr std::array<std::array<int, 3>, 16> BasicColors = {{
+    {0, 0, 0}, {205, 0, 0}, {0, 205, 0}, {205, 205, 0}, {0, 0, 238}, {205, 0, 205}, {0, 205, 205},
+    {229, 229, 229}, {127, 127, 127}, {255, 0, 0}, {0, 255, 0}, {255, 255, 0}, {92, 92, 255},
+    {255, 0, 255}, {0, 255, 255}, {255, 255, 255},
+}};
+
+// One escape being put together; room for a reset, four styles and a 24-bit colour.
+class TEscape {
+public:
+    void Add(char c) { Bytes[Size++] = c; }
+    void Add(const char *text)
+    {
+        while (*text)
+            Bytes[Size++] = *text++;
+    }
+    void AddNumber(int value)
+    {
+        char digits[4];
+        int count = 0;
+        do {
+            digits[count++] = char('0' + value % 10);
+            value /= 10;
+        } while (value > 0);
+        while (count > 0)
+            Add(digits[--count]);
+    }
+    void AppendTo(QByteArray &out) const { out.append(Bytes, Size); }
+
+private:
+    char Bytes[48];
+    qsizetype Size = 0;
+};
+
+constexpr int NoColor = -1;
+
+// What the terminal is told for a colour: the colour itself, or its palette entry, so that two
+// colours with the same entry need no escape between them.
+int ColorKey(TColor color, TAnsiColors colors)
+{
+    switch (colors) {
+    case TAnsiColors::TrueColor:
+        return int(color & 0xFFFFFF);
+    case TAnsiColors::Palette256:
+        return NearestPalette256(color);
+    case TAnsiColors::Palette16:
+        return NearestPalette16(color);
+    case TAnsiColors::None:
+        break;
+    }
+    return NoColor;
+}
+
+// The SGR parameters of a colour key, after a separator when others come before them.
+void AddColor(TEscape &escape, int key, TAnsiColors colors, bool separate)
+{
+    if (key == NoColor)
+        return;
+    if (separate)
+        escape.Add(';');
+    switch (colors) {
+    case TAnsiColors::TrueColor:
+        escape.Add("38;2;");
+        escape.AddNumber(RedOf(TColor(key)));
+        escape.Add(';');
+        escape.AddNumber(GreenOf(TColor(key)));
+        escape.Add(';');
+        escape.AddNumber(BlueOf(TColor(key)));
+        break;
+    case TAnsiColors::Palette256:
+        escape.Add("38;5;");
+        escape.AddNumber(key);
+        break;
+    case TAnsiColors::Palette16:
+        escape.AddNumber(key < 8 ? 30 + key : 90 + key - 8);
+        break;
+    case TAnsiColors::None:
+        break;
+    }
+}
+
+bool SameStyles(const TCell &a, const TCell &b)
+{
+    return FlagSet(a.Bold) == FlagSet(b.Bold) && FlagSet(a.Italic) == FlagSet(b.Italic) &&
+           FlagSet(a.Underline) == FlagSet(b.Underline) && FlagSet(a.StrikeOut) == FlagSet(b.StrikeOut);
+}
+
+void AddStyles(TEscape &escape, const TCell &cell)
+{
+    const std::pair<char, const char *> styles[] = {
+        {cell.Bold, ";1"}, {cell.Italic, ";3"}, {cell.Underline, ";4"}, {cell.StrikeOut, ";9"}};
+    for (const auto &[flag, parameter] : styles)
+        if (FlagSet(flag))
+            escape.Add(parameter);
+}
+
+void AppendChar(QByteArray &out, char32_t ch)
+{
+    if (ch < 0x80) {
+        out += char(ch);
+        return;
+    }
+    QString text;
+    AppendCellChar(text, ch);
+    out += text.toUtf8();
+}
+
+// Writes one line, giving escapes only where a cell looks different from the one before it.
+// The line starts in the terminal's own colours, as the previous line ended with a reset.
+void AppendLine(QByteArray &out, const TRow &row, TAnsiColors colors)
+{
+    TCell previous; // plain styles
+    int currentKey = colors == TAnsiColors::None ? NoColor : NoColor - 1;
+    for (const TCell &cell : row) {
+        // Neighbours mostly share their colour; the palette is searched only when it changes.
+        const bool sameColor = currentKey != NoColor - 1 && cell.Color() == previous.Color();
+        const int key = sameColor ? currentKey : ColorKey(cell.Color(), colors);
+        TEscape escape;
+        if (!SameStyles(cell, previous)) {
+            // Styles are switched off only by a reset, which takes the colour with it.
+            escape.Add("\x1b[0");
+            AddStyles(escape, cell);
+            AddColor(escape, key, colors, true);
+            escape.Add('m');
+        } else if (key != currentKey) {
+            escape.Add("\x1b[");
+            AddColor(escape, key, colors, false);
+            escape.Add('m');
+        }
+        escape.AppendTo(out);
+        currentKey = key;
+        previous = cell;
+        AppendChar(out, cell.Ch);
+    }
+    out += "\x1b[0m\n";
+}
+
+} // namespace
+
+int NearestPalette256(TColor color)
+{
+    const int r = NearestCubeLevel(RedOf(color)), g = NearestCubeLevel(GreenOf(color)),
+              b = NearestCubeLevel(BlueOf(color));
+    const int cube = 16 + 36 * r + 6 * g + b;
+    const int cubeDistance = DistanceSquared(color, CubeLevels[size_t(r)], CubeLevels[size_t(g)], CubeLevels[size_t(b)]);
+
+    // Greys 232 to 255 run from 8 to 238 in steps of 10.
+    const int average = (RedOf(color) + GreenOf(color) + BlueOf(color)) / 3;
+    const int step = std::clamp((average - 8 + 5) / 10, 0, 23);
+    const int level = 8 + 10 * step;
+    return DistanceSquared(color, level, level, level) < cubeDistance ? 232 + step : cube;
+}
+
+int NearestPalette16(TColor color)
+{
+    int best = 0;
+    for (int i = 1; i < 16; ++i) {
+        const auto &c = BasicColors[size_t(i)];
+        const auto &b = BasicColors[size_t(best)];
+        if (DistanceSquared(color, c[0], c[1], c[2]) < DistanceSquared(color, b[0], b[1], b[2]))
+            best = i;
+    }
+    return best;
+}
+
+QByteArray AnsiText(const TRows &rows, TAnsiColors colors)
+{
+    QByteArray out;
+    qsizetype cells = 0;
+    for (const TRow &row : rows)
+        cells += qsizetype(row.size());
+    out.reserve(cells * 4 + qsizetype(rows.size()) * 8);
+    size_t count = rows.size();
+    if (count > 0 && rows.back().empty())
+        --count;
+    for (size_t i = 0; i < count; ++i)
+        AppendLine(out, rows[i], colors);
+    return out;
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+// Runs the real converter as its users do, in a process of its own.
+
+#include <QFile>
+#include <QProcess>
+#include <QStringList>
+#include <gtest/gtest.h>
+#include <functional>
+
+struct TRun {
+    int ExitCode = -1;
+    QByteArray Out;
+    QByteArray Err;
+};
+
+// No platform and no display in the environment: the converter has to choose its own.
+inline TRun RunConverter(const QStringList &arguments, const QList<std::pair<QString, QString>> &variables = {},
+                         const std::function<void()> &inChild = {})
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const auto &[name, value] : variables)
+        env.insert(name, value);
+    env.remove("QT_QPA_PLATFORM");
+    env.remove("DISPLAY");
+    env.remove("WAYLAND_DISPLAY");
+    QProcess process;
+    process.setProcessEnvironment(env);
+    if (inChild)
+        process.setChildProcessModifier(inChild);
+    process.start(SKRIBLY_CONVERT_EXE, arguments);
+    if (!process.waitForFinished(120000))
+        ADD_FAILURE() << "the converter did not finish: " << arguments.join(' ').toStdString();
+    TRun run;
+    run.ExitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.Out = process.readAllStandardOutput();
+    run.Err = process.readAllStandardError();
+    return run;
+}
+
+inline QByteArray ReadFile(const QString &fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        ADD_FAILURE() << "cannot read " << fileName.toStdString();
+    return file.readAll();
+}
+

@@ -1,0 +1,429 @@
+// The converter in a terminal: the real executable under a pseudo terminal, its text for the
+// terminal checked against the page it writes for a browser, and the proportions of what it
+// scales checked against the font's own metrics.
+
+#include "batch.h"
+#include "converter_run.h"
+#include "convert_options.h"
+#include "convert_settings.h"
+#include "option_table.h"
+
+#include <QFontMetricsF>
+#include <QImage>
+#include <QPainter>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <pty.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+struct TTerminalRun {
+    int ExitCode = -1;
+    QByteArray Shown;
+};
+
+// Runs the converter with its standard output on a terminal of the given width, in raw mode so
+// that the bytes arrive as written. Standard error goes nowhere: it is not under test here.
+TTerminalRun RunInTerminal(const QStringList &arguments, const QStringList &environment, int columns)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const QString &name : QStringList{"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY", "TERM", "COLORTERM"})
+        env.remove(name);
+    // Everything the child needs is made before the fork: after it only exec may run.
+    std::vector<QByteArray> strings;
+    strings.push_back(SKRIBLY_CONVERT_EXE);
+    for (const QString &a : arguments)
+        strings.push_back(a.toLocal8Bit());
+    const size_t argc = strings.size();
+    for (const QString &e : env.toStringList() + environment)
+        strings.push_back(e.toLocal8Bit());
+    std::vector<char *> argv, envp;
+    for (size_t i = 0; i < strings.size(); ++i)
+        (i < argc ? argv : envp).push_back(strings[i].data());
+    argv.push_back(nullptr);
+    envp.push_back(nullptr);
+
+    termios raw{};
+    cfmakeraw(&raw);
+    winsize size{};
+    size.ws_col = ushort(columns);
+    size.ws_row = 40;
+    int master = -1;
+    const pid_t pid = forkpty(&master, nullptr, &raw, &size);
+    if (pid == 0) {
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, STDERR_FILENO);
+        execve(argv[0], argv.data(), envp.data());
+        _exit(127);
+    }
+    TTerminalRun run;
+    if (pid < 0) {
+        ADD_FAILURE() << "forkpty failed";
+        return run;
+    }
+    char piece[4096];
+    for (ssize_t count; (count = read(master, piece, sizeof piece)) > 0;)
+        run.Shown.append(piece, count);
+    close(master);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    run.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+// One cell as it is shown: its character and the colour it is drawn in, as "r,g,b".
+struct TShownCell {
+    QString Ch;
+    QString Color;
+    bool operator==(const TShownCell &) const = default;
+};
+using TShownRows = std::vector<std::vector<TShownCell>>;
+
+// Reads 24-bit ansi text back into cells; every line must end with a reset.
+TShownRows ReadAnsi(const QByteArray &text)
+{
+    static const QRegularExpression escape(QStringLiteral("^\\x1b\\[([0-9;]*)m"));
+    TShownRows rows;
+    QString color = "default";
+    for (QString line : QString::fromUtf8(text).split('\n', Qt::SkipEmptyParts)) {
+        EXPECT_TRUE(line.endsWith("\x1b[0m")) << line.toStdString();
+        rows.emplace_back();
+        while (!line.isEmpty()) {
+            const QRegularExpressionMatch m = escape.match(line);
+            if (m.hasMatch()) {
+                const QStringList p = m.captured(1).split(';');
+                color = p.size() == 5 && p[0] == "38" && p[1] == "2" ? p.mid(2).join(',') : "default";
+                line.remove(0, m.capturedLength());
+            } else {
+                rows.back().push_back({line.left(1), color});
+                line.remove(0, 1);
+            }
+        }
+    }
+    return rows;
+}
+
+// Reads the PRE block of our HTML page back into cells, as a browser draws it.
+TShownRows ReadHtml(const QByteArray &page)
+{
+    static const QRegularExpression tag(QStringLiteral("^<FONT COLOR=\"#(..)(..)(..)\">"));
+    const qsizetype start = page.indexOf("<PRE><TT>\r\n") + 11;
+    QString body = QString::fromUtf8(page.mid(start, page.indexOf("    </TT></PRE>") - start));
+    body.replace("</FONT>", "").replace("&lt;", "<").replace("&gt;", ">").replace("&quot;", "\"");
+    TShownRows rows(1);
+    QString color = "0,0,0"; // the page's own text colour
+    while (!body.isEmpty()) {
+        const QRegularExpressionMatch m = tag.match(body);
+        if (m.hasMatch()) {
+            QStringList channels;
+            for (int i = 1; i <= 3; ++i)
+                channels << QString::number(m.captured(i).toInt(nullptr, 16));
+            color = channels.join(',');
+            body.remove(0, m.capturedLength());
+        } else if (body.startsWith("\r\n")) {
+            rows.emplace_back();
+            body.remove(0, 2);
+        } else {
+            const bool amp = body.startsWith("&amp;");
+            rows.back().push_back({amp ? "&" : body.left(1), color});
+            body.remove(0, amp ? 5 : 1);
+        }
+    }
+    while (!rows.empty() && rows.back().empty())
+        rows.pop_back();
+    return rows;
+}
+
+QStringList TextLines(const TShownRows &rows)
+{
+    QStringList lines;
+    for (const auto &row : rows) {
+        lines.append(QString());
+        for (const TShownCell &cell : row)
+            lines.back() += cell.Ch;
+    }
+    return lines;
+}
+
+QImage ColourfulPicture()
+{
+    QImage image(90, 60, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, qRgb(x * 255 / 89, y * 255 / 59, (x * y) % 256));
+    return image;
+}
+
+// A black disc that fills a white square.
+QImage Circle(int size)
+{
+    QImage image(size, size, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::black);
+    painter.drawEllipse(QRectF(0, 0, size, size));
+    return image;
+}
+
+class TerminalTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(Dir.isValid());
+        ASSERT_TRUE(ColourfulPicture().save(Path("pic.png")));
+    }
+    QString Path(const QString &name) const { return Dir.filePath(name); }
+
+    QTemporaryDir Dir;
+};
+
+struct TColourCase {
+    const char *Name;
+    QStringList Environment;
+    QStringList Arguments;
+    const char *Escape; // every colour escape starts so; empty: none at all; null: a basic colour
+};
+
+} // namespace
+
+TEST_F(TerminalTest, OnATerminalTheDefaultIsAnsiAsWideAsTheTerminalInTheColoursItNames)
+{
+    const TColourCase cases[] = {
+        {"truecolor from COLORTERM", {"COLORTERM=truecolor", "TERM=xterm"}, {}, "\x1b[38;2;"},
+        {"256 from TERM", {"TERM=xterm-256color"}, {}, "\x1b[38;5;"},
+        {"16 from TERM", {"TERM=xterm"}, {}, nullptr},
+        {"chosen kind", {"COLORTERM=truecolor"}, {"--colors", "256"}, "\x1b[38;5;"},
+        {"dumb terminal", {"TERM=dumb"}, {}, ""},
+        {"mono", {"COLORTERM=truecolor"}, {"--mono"}, ""},
+    };
+    const QRegularExpression colourEscape(QStringLiteral("\x1b\\[(?!0m)[0-9;]*m"));
+    const QRegularExpression basicColour(QStringLiteral("^\x1b\\[(3[0-7]|9[0-7])m$"));
+    for (const TColourCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const TTerminalRun run = RunInTerminal(c.Arguments + QStringList{Path("pic.png")}, c.Environment, 37);
+        ASSERT_EQ(run.ExitCode, 0);
+        const QString shown = QString::fromUtf8(run.Shown);
+        QStringList escapes;
+        for (const QRegularExpressionMatch &m : colourEscape.globalMatch(shown))
+            escapes << m.captured();
+        if (c.Escape && !*c.Escape) {
+            EXPECT_EQ(escapes, QStringList());
+        } else {
+            ASSERT_GT(escapes.size(), 3);
+            for (const QString &e : escapes)
+                EXPECT_TRUE(c.Escape ? e.startsWith(c.Escape) : basicColour.match(e).hasMatch()) << e.toStdString();
+        }
+        QString plain = shown;
+        plain.remove(colourEscape).remove("\x1b[0m");
+        const QStringList lines = plain.split('\n', Qt::SkipEmptyParts);
+        ASSERT_GT(lines.size(), 3);
+        for (const QString &line : lines)
+            EXPECT_EQ(line.size(), 37);
+        EXPECT_EQ(shown.count("\x1b[0m\n"), lines.size()) << "each line ends with a reset";
+    }
+
+    // Piped, the same command line gives the plain text it always did.
+    const TRun piped = RunConverter({Path("pic.png")});
+    EXPECT_TRUE(piped.Out.endsWith("\r\n\r\n"));
+    EXPECT_FALSE(piped.Out.contains('\x1b'));
+    // A format or a file asked for is what the terminal gets.
+    const TRun text = RunConverter({"--format", "txt", Path("pic.png")});
+    EXPECT_EQ(RunInTerminal({"--format", "txt", Path("pic.png")}, {"TERM=xterm"}, 37).Shown, text.Out);
+}
+
+TEST_F(TerminalTest, AnsiColoursAreThePagesColoursCellForCell)
+{
+    const TRun page = RunConverter({"--color", "--format", "html", Path("pic.png")});
+    const TRun ansi = RunConverter({"--format", "ansi", "--colors", "truecolor", Path("pic.png")});
+    ASSERT_EQ(page.ExitCode, 0);
+    ASSERT_EQ(ansi.ExitCode, 0);
+    const TShownRows fromPage = ReadHtml(page.Out);
+    ASSERT_GT(fromPage.size(), 2u);
+    EXPECT_EQ(ReadAnsi(ansi.Out), fromPage);
+
+    // The same holds for a file of ansi text, named so or asked for.
+    ASSERT_EQ(RunConverter({"--colors", "truecolor", "-o", Path("pic.ans"), Path("pic.png")}).ExitCode, 0);
+    EXPECT_EQ(ReadFile(Path("pic.ans")), ansi.Out);
+    const TRun plain = RunConverter({Path("pic.png")});
+    EXPECT_EQ(TextLines(fromPage).join("\r\n") + "\r\n\r\n", QString::fromUtf8(plain.Out));
+}
+
+// On a dark screen the ink stands for light: a picture dark on the left and white on the right
+// shows nearly nothing on the left.
+TEST_F(TerminalTest, InvertPutsTheInkWhereThePictureIsLight)
+{
+    QImage split(200, 100, QImage::Format_RGB32);
+    split.fill(Qt::white);
+    QPainter(&split).fillRect(0, 0, 100, 100, Qt::black);
+    ASSERT_TRUE(split.save(Path("split.png")));
+
+    const auto inkPerHalf = [&](const QStringList &options) {
+        const TTerminalRun run = RunInTerminal(options + QStringList{"--mono", Path("split.png")}, {"TERM=xterm"}, 40);
+        EXPECT_EQ(run.ExitCode, 0);
+        QString shown = QString::fromUtf8(run.Shown);
+        shown.remove("\x1b[0m");
+        std::pair<int, int> ink{0, 0};
+        for (const QString &line : shown.split('\n', Qt::SkipEmptyParts)) {
+            EXPECT_EQ(line.size(), 40);
+            ink.first += 20 - line.left(20).count(' ');
+            ink.second += 20 - line.mid(20).count(' ');
+        }
+        return ink;
+    };
+    const auto [darkPlain, lightPlain] = inkPerHalf({});
+    const auto [darkInverted, lightInverted] = inkPerHalf({"--invert"});
+    EXPECT_EQ(lightPlain, 0);
+    EXPECT_GT(darkPlain, 100);
+    EXPECT_EQ(darkInverted, 0);
+    EXPECT_EQ(lightInverted, darkPlain) << "the same glyph table, mirrored";
+}
+
+struct TScalingCase {
+    const char *Name;
+    QStringList Arguments;
+    int Columns; // 0: whatever keeps the proportions
+    int Rows;
+    int MaxColumns;
+};
+
+// A circle stays a circle: the text shown in its font (advance width by line spacing) has the
+// picture's proportions within 3%, however the size was asked for.
+TEST_F(TerminalTest, ScaledTextKeepsThePicturesProportionsInItsFont)
+{
+    ASSERT_TRUE(Circle(600).save(Path("circle.png")));
+    QImage wide = Circle(600).scaled(900, 400);
+    ASSERT_TRUE(wide.save(Path("wide.png")));
+    const QFontMetricsF metrics(QFont("Courier", 10));
+    const double advance = metrics.horizontalAdvance('M'), lineSpacing = metrics.lineSpacing();
+
+    const TScalingCase cases[] = {
+        {"columns", {"--columns", "120"}, 120, 0, 0},
+        {"rows", {"--rows", "40"}, 0, 40, 0},
+        {"fit limited by rows", {"--fit", "400x50"}, 0, 50, 400},
+        {"fit limited by columns", {"--fit", "70x200"}, 70, 0, 70},
+    };
+    for (const QString &picture : QStringList{"circle.png", "wide.png"}) {
+        const QSize size = QImage(Path(picture)).size();
+        for (const TScalingCase &c : cases) {
+            SCOPED_TRACE(testing::Message() << picture.toStdString() << ", " << c.Name);
+            const TRun run = RunConverter(c.Arguments + QStringList{Path(picture)});
+            ASSERT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+            QList<QByteArray> lines = run.Out.split('\n');
+            ASSERT_EQ(lines.takeLast(), "");
+            ASSERT_EQ(lines.takeLast(), "\r") << "a complete run ends with an empty row";
+            const int columns = int(lines.first().size()) - 1;
+            const int rows = int(lines.size());
+            for (const QByteArray &line : lines)
+                ASSERT_EQ(line.size(), columns + 1);
+            if (c.Columns) {
+                EXPECT_EQ(columns, c.Columns);
+            }
+            if (c.Rows) {
+                EXPECT_EQ(rows, c.Rows);
+            }
+            if (c.MaxColumns) {
+                EXPECT_LE(columns, c.MaxColumns);
+            }
+
+            const double shown = columns * advance / (rows * lineSpacing);
+            const double aspect = double(size.width()) / size.height();
+            EXPECT_NEAR(shown / aspect, 1.0, 0.03) << columns << " x " << rows;
+            // The disc touches every edge of the text, and leaves its corners white.
+            const QByteArray &top = lines.first(), &middle = lines[rows / 2];
+            EXPECT_EQ(top[0], ' ');
+            EXPECT_NE(top[columns / 2], ' ');
+            EXPECT_NE(middle[0], ' ');
+            EXPECT_NE(middle[columns - 1], ' ');
+        }
+    }
+}
+
+// Records how much of the result had reached standard output when the batch cleared its
+// progress line.
+class TStandardOutputWatch : public TBatchObserver {
+public:
+    explicit TStandardOutputWatch(int descriptor) : Descriptor(descriptor) {}
+    void Failed(const QString &, const QString &) override {}
+    void Progress(int, int, int) override {}
+    void Finished() override
+    {
+        std::fflush(stdout);
+        struct stat status{};
+        fstat(Descriptor, &status);
+        WrittenAtFinish = status.st_size;
+    }
+    int Descriptor;
+    off_t WrittenAtFinish = -1;
+};
+
+// On a terminal, standard error's progress line and standard output share the screen: the
+// result may only start once the line is gone, or its first row runs on after the line.
+TEST_F(TerminalTest, ResultForStandardOutputFollowsTheEndOfTheProgressLine)
+{
+    QFile captured(Path("stdout"));
+    ASSERT_TRUE(captured.open(QIODevice::ReadWrite));
+    std::fflush(stdout);
+    const int saved = dup(STDOUT_FILENO);
+    dup2(captured.handle(), STDOUT_FILENO);
+
+    TConvertOptions options;
+    options.Pictures = {Path("pic.png")};
+    TStandardOutputWatch watch(STDOUT_FILENO);
+    const int failures = RunBatch(PlanBatch(options), ResolveSettings(options), TOutputFormat::Text, 1, watch);
+
+    std::fflush(stdout);
+    dup2(saved, STDOUT_FILENO);
+    close(saved);
+    EXPECT_EQ(failures, 0);
+    EXPECT_EQ(watch.WrittenAtFinish, 0);
+    EXPECT_EQ(ReadFile(Path("stdout")), RunConverter({Path("pic.png")}).Out);
+}
+
+TEST(TerminalOptions, ColoursFollowTheTerminalsNames)
+{
+    struct TCase {
+        const char *ColorTerm;
+        const char *Term;
+        TAnsiColors Colors;
+    } cases[] = {
+        {"truecolor", "xterm", TAnsiColors::TrueColor}, {"24bit", "", TAnsiColors::TrueColor},
+        {"", "xterm-256color", TAnsiColors::Palette256}, {"", "tmux-256color", TAnsiColors::Palette256},
+        {"", "xterm", TAnsiColors::Palette16},           {"", "", TAnsiColors::Palette16},
+        {"", "dumb", TAnsiColors::None},
+    };
+    for (const TCase &c : cases)
+        EXPECT_EQ(AnsiColorsFor(c.ColorTerm, c.Term), c.Colors) << c.ColorTerm << " " << c.Term;
+}
+
+// The manual page and the completion are written from the table behind --help; an option the
+// parser takes but the table misses would be missing from all three.
+TEST(TerminalOptions, EveryDocumentedOptionIsKnownToTheParser)
+{
+    int documented = 0;
+    for (const TOptionGroup &group : ConvertOptionGroups()) {
+        for (const TOptionDoc &option : group.Options) {
+            for (const QString &name : option.Names) {
+                SCOPED_TRACE(name.toStdString());
+                ++documented;
+                QStringList arguments{name};
+                if (option.Value != TValueKind::None)
+                    arguments << (option.Words.isEmpty() ? "1" : option.Words.first());
+                try {
+                    ParseConvertOptions(arguments << "p.png");
+                } catch (const TUsageError &e) {
+                    EXPECT_FALSE(e.Message().contains("unknown option")) << e.Message().toStdString();
+                }
+                EXPECT_TRUE(ConvertHelpText().contains(name));
+            }
+        }
+    }
+    EXPECT_GT(documented, 20);
+}
