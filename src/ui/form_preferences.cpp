@@ -15,6 +15,8 @@
 #include <QScreen>
 #include <QTabWidget>
 #include <QToolButton>
+#include <algorithm>
+#include <climits>
 
 namespace {
 
@@ -65,6 +67,36 @@ QPushButton *EllipsisButton(QWidget *parent)
     bold.setBold(true);
     button->setFont(bold);
     return button;
+}
+
+// The page layout was drawn for a narrow 8-point font; with wider ones a label would run into its
+// field. Each field then starts far enough right of the labels beside it, keeping its right edge,
+// so the columns stay lined up.
+void MakeRoomForLabels(const QList<QLabel *> &labels, const QList<QWidget *> &fields)
+{
+    constexpr int Gap = 4;
+    int labelsEnd = 0;
+    for (const QLabel *label : labels)
+        labelsEnd = std::max(labelsEnd, label->geometry().right() + 1 + Gap);
+    int fieldsStart = INT_MAX;
+    for (const QWidget *field : fields)
+        fieldsStart = std::min(fieldsStart, field->x());
+    const int shift = labelsEnd - fieldsStart;
+    if (shift <= 0)
+        return;
+    for (QWidget *field : fields)
+        field->setGeometry(field->geometry().adjusted(shift, 0, 0, 0));
+}
+
+// A read-only field shows the window's colour behind its text, as a preset set that cannot be
+// typed into should; an editable one keeps the usual field colour.
+void ShowReadOnly(QLineEdit *edit, bool readOnly)
+{
+    edit->setReadOnly(readOnly);
+    QPalette palette = edit->parentWidget()->palette();
+    if (readOnly)
+        palette.setBrush(QPalette::Base, palette.brush(QPalette::Window));
+    edit->setPalette(palette);
 }
 
 } // namespace
@@ -136,6 +168,7 @@ QWidget *TformPreferences::createCharSetPage()
     editChars = Place(new QLineEdit(tsCharSet), "editChars", 37, 42, 269, 21);
     editChars->setFont(CharsFont());
     connect(editChars, &QLineEdit::textChanged, this, &TformPreferences::editCharsChange);
+    MakeRoomForLabels({labelCharSetName, labelChars}, {cbCharSetName, editChars});
     return tsCharSet;
 }
 
@@ -166,6 +199,7 @@ QWidget *TformPreferences::createHtmlPage()
     cbUseCSS = Place(new QCheckBox(tr("Cascade Style Sheets"), tsHtml), "cbUseCSS", 1, 87, 205, 17);
     cbUseCSS->setChecked(false);
     cbUseCSS->setEnabled(false);
+    MakeRoomForLabels({labelTitle, labelBGColor, labelBACKGROUND}, {editHtmlTitle, panelHTMLBGColor, editHtmlBACKGROUND});
     return tsHtml;
 }
 
@@ -245,7 +279,7 @@ void TformPreferences::ShowChars()
 {
     const int index = Config.CharSetIndex;
     editChars->setText(Config.GetCharSet(index));
-    editChars->setReadOnly(Config.IsPresetCharSet(index));
+    ShowReadOnly(editChars, Config.IsPresetCharSet(index));
 }
 
 void TformPreferences::ApplyToConfig()
