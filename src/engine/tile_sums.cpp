@@ -76,6 +76,33 @@ TTileSums SumTile(const TPixels &pixels, const QRect &rect)
     return sums;
 }
 
+namespace {
+
+// The column lanes are loaded and stored once for four lines rather than once a line, which
+// halves the memory traffic of a band. Both loops are built for AVX2 as well, chosen when the
+// program starts on a processor that has it.
+[[gnu::target_clones("avx2", "default")]] void AddFourLines(const QRgb *__restrict a, const QRgb *__restrict b,
+                                                            const QRgb *__restrict c, const QRgb *__restrict d,
+                                                            size_t width, quint32 *__restrict redBlue,
+                                                            quint32 *__restrict green)
+{
+    for (size_t x = 0; x < width; ++x) {
+        redBlue[x] += (a[x] & 0x00FF00FF) + (b[x] & 0x00FF00FF) + (c[x] & 0x00FF00FF) + (d[x] & 0x00FF00FF);
+        green[x] += (a[x] & 0x0000FF00) + (b[x] & 0x0000FF00) + (c[x] & 0x0000FF00) + (d[x] & 0x0000FF00);
+    }
+}
+
+[[gnu::target_clones("avx2", "default")]] void AddLine(const QRgb *__restrict line, size_t width,
+                                                       quint32 *__restrict redBlue, quint32 *__restrict green)
+{
+    for (size_t x = 0; x < width; ++x) {
+        redBlue[x] += line[x] & 0x00FF00FF;
+        green[x] += line[x] & 0x0000FF00;
+    }
+}
+
+} // namespace
+
 // Red and blue are added in two 16-bit lanes of one word per column, green in another word;
 // 256 lines fit before a lane could run into the next, so taller bands are added up in chunks
 // of that many lines. A column sum stays below 2^32 for bands of up to 16 million lines.
@@ -98,13 +125,12 @@ void TBandSums::Load(const TPixels &pixels, int top, int bottom)
         quint32 *redBlue = RedBlueLanes.data();
         quint32 *green = GreenLanes.data();
         const int chunkLast = std::min(last, chunk + kLaneLines - 1);
-        for (int y = chunk; y <= chunkLast; ++y) {
-            const QRgb *line = pixels.Line(y);
-            for (size_t x = 0; x < width; ++x) {
-                redBlue[x] += line[x] & 0x00FF00FF;
-                green[x] += line[x] & 0x0000FF00;
-            }
-        }
+        int y = chunk;
+        for (; y + 3 <= chunkLast; y += 4)
+            AddFourLines(pixels.Line(y), pixels.Line(y + 1), pixels.Line(y + 2), pixels.Line(y + 3), width, redBlue,
+                         green);
+        for (; y <= chunkLast; ++y)
+            AddLine(pixels.Line(y), width, redBlue, green);
         for (size_t x = 0; x < width; ++x) {
             Red[x] += redBlue[x] >> 16;
             Green[x] += green[x] >> 8;

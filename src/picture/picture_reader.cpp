@@ -1,6 +1,7 @@
 #include "picture_reader.h"
 
 #include "bitmap_check.h"
+#include "direct_decoders.h"
 #include "error.h"
 #include "huge_page_image.h"
 #include "picture_limits.h"
@@ -8,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QScopeGuard>
 #include <mutex>
 
 namespace {
@@ -74,6 +76,34 @@ QImage OpaqueWhenAlphaIsEmpty(const QImage &image)
     return argb.convertToFormat(QImage::Format_RGB32);
 }
 
+// The common PNG and JPEG files go through their libraries directly, which is faster than Qt's
+// readers; a null image leaves the file to Qt. A file is read from its mapping, other devices
+// whole, and the device is left at its start.
+QImage DecodeDirectly(QIODevice &device)
+{
+    if (device.isSequential())
+        return {};
+    const QByteArray start = device.peek(8);
+    const auto *signature = reinterpret_cast<const uchar *>(start.constData());
+    const bool png = IsPng(signature, start.size());
+    if (!png && !IsJpeg(signature, start.size()))
+        return {};
+    auto *file = qobject_cast<QFile *>(&device);
+    uchar *mapped = file ? file->map(0, file->size()) : nullptr;
+    QByteArray bytes;
+    if (!mapped) {
+        bytes = device.readAll();
+        device.seek(0);
+    }
+    const auto unmap = qScopeGuard([&] {
+        if (mapped)
+            file->unmap(mapped);
+    });
+    const auto *data = mapped ? mapped : reinterpret_cast<const uchar *>(bytes.constData());
+    const qsizetype size = mapped ? file->size() : bytes.size();
+    return png ? DecodePngDirectly(data, size, BlankImage) : DecodeJpegDirectly(data, size, BlankImage);
+}
+
 } // namespace
 
 void RaiseDecoderLimit()
@@ -86,6 +116,8 @@ QImage DecodePicture(QIODevice &device)
 {
     RaiseDecoderLimit();
     CheckBitmapFile(device);
+    if (QImage image = DecodeDirectly(device); !image.isNull())
+        return image;
     const bool bitmap = IsBitmap(device);
     QImageReader reader(&device);
     reader.setAutoTransform(false);
