@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImageReader>
+#include <QStringDecoder>
 #include <QTemporaryDir>
 
 #include <array>
@@ -135,7 +136,9 @@ std::optional<QString> CheckShape(const TCharList &list, QSize picture, const TR
 
 bool IsUtf8(const QByteArray &bytes)
 {
-    return QString::fromUtf8(bytes).toUtf8() == bytes;
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QString decoded = decoder.decode(bytes);
+    return !decoder.hasError();
 }
 
 std::optional<QString> CheckPlainText(const TRows &rows)
