@@ -16,6 +16,9 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
     // One application for the whole run: making one per input would cost more than the input.
     qputenv("QT_QPA_PLATFORM", "offscreen");
     static QGuiApplication app(*argc, *argv);
+    // Decoders warn about nearly every mutated picture; the warnings would bury the fuzzer's
+    // own output and cost more than some inputs.
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
     return 0;
 }
 
