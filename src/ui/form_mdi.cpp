@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QDropEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -33,6 +34,17 @@ bool ClipboardHoldsBitmap()
     return data && data->hasImage();
 }
 
+// The first local file of a drag; links to the web and other places the loader cannot read from
+// are not taken.
+QString DroppedFile(const QMimeData *data)
+{
+    if (data)
+        for (const QUrl &url : data->urls())
+            if (url.isLocalFile())
+                return url.toLocalFile();
+    return QString();
+}
+
 } // namespace
 
 TformMDI::TformMDI(TCharList &charList, TConfig &config, TDialogProvider &dialogs, QWidget *parent)
@@ -40,6 +52,7 @@ TformMDI::TformMDI(TCharList &charList, TConfig &config, TDialogProvider &dialog
 {
     setWindowTitle(QStringLiteral("Skribly - 1.0.0.3 (Beta)"));
     setWindowIcon(QIcon(QStringLiteral(":/skribly/skribly.png")));
+    setAcceptDrops(true);
     move(269, 153);
     resize(538, 423);
 
@@ -304,12 +317,22 @@ void TformMDI::LoadPicture()
     if (!chosen)
         return;
     LastPicture = *chosen;
-    formBMP->ImageBMP->LoadFromFile(*chosen);
-    Config.AddHistory(QFileInfo(*chosen).absoluteFilePath());
+    LoadPictureFile(*chosen);
+}
+
+void TformMDI::LoadPictureFile(const QString &path)
+{
+    formBMP->ImageBMP->LoadFromFile(path);
+    Config.AddHistory(QFileInfo(path).absoluteFilePath());
     UpdateHistoryMenu();
     formBMP->show();
     MdiArea->setActiveSubWindow(formBMP);
     formBMP->raise();
+}
+
+void TformMDI::OpenPictureFile(const QString &path)
+{
+    Guarded([this, &path] { LoadPictureFile(path); });
 }
 
 void TformMDI::OpenHistoryEntry(int index)
@@ -411,4 +434,19 @@ void TformMDI::closeEvent(QCloseEvent *event)
     }
     CloseAfterRun = false;
     QMainWindow::closeEvent(event);
+}
+
+void TformMDI::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (!DroppedFile(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void TformMDI::dropEvent(QDropEvent *event)
+{
+    const QString path = DroppedFile(event->mimeData());
+    if (path.isEmpty())
+        return;
+    event->acceptProposedAction();
+    OpenPictureFile(path);
 }

@@ -58,12 +58,17 @@ public:
     void LateInitialize();
     void UpdateHistoryMenu();
     void LoadPicture();
+    void LoadPictureFile(const QString &path);
     void OpenHistoryEntry(int index);
     void PasteBitmap();
     void GenerateText();
     void SaveTextAs();
     void ShowPreferences();
     void PrintText();
+
+    // A picture handed over from outside the program (its command line, a file dropped on the
+    // window), loaded as "&Load Picture ..." loads the file chosen in its dialog.
+    void OpenPictureFile(const QString &path);
 
     // Whether an item's command may run. Qt reports every hidden action as disabled, so the
     // hidden Paste item keeps its state here.
@@ -96,6 +101,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private:
     void createActions();

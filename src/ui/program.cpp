@@ -8,8 +8,11 @@
 #include "form_mdi.h"
 #include "form_preferences.h"
 #include "form_text.h"
+#include "settings_location.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QTimer>
 
 TCharList *CharList = nullptr;
 TConfig *Config = nullptr;
@@ -51,6 +54,10 @@ TProgram::TProgram(TDialogProvider &dialogs, const QString &programPath, int abo
     Publish(::Config, Config);
     QCoreApplication::setApplicationName(QStringLiteral("Skribly"));
     Config->SetLocation(programPath);
+    if (const std::optional<QString> folder = InstalledSettingsFolder(programPath, TSettingsEnvironment::System())) {
+        UserSettingsFolder = *folder;
+        Config->FileName = QDir(*folder).filePath(QStringLiteral("Skribly.cfg"));
+    }
 
     formMDI = std::make_unique<TformMDI>(*CharList, *Config, Dialogs);
     Publish(::formMDI, formMDI);
@@ -69,6 +76,10 @@ TProgram::~TProgram()
 {
     QString saveError;
     formMDI->OnSaveError = [&saveError](const QString &message) { saveError = message; };
+    // The user's folder is made where the file is first written; if it cannot be made, saving
+    // reports the file it could not write.
+    if (!UserSettingsFolder.isEmpty())
+        QDir().mkpath(UserSettingsFolder);
     Destroy(::formAbout, formAbout);
     Destroy(::formPreferences, formPreferences);
     Destroy(::formText, formText);
@@ -81,14 +92,21 @@ TProgram::~TProgram()
     Destroy(::Config, Config);
 }
 
-void TProgram::ShowStartWindows()
+void TProgram::ShowStartWindows(const QString &picture)
 {
     formAbout->exec();
     formMDI->show();
+    if (picture.isEmpty())
+        return;
+    // The picture goes into the history, so the settings must have been read first; the start-up
+    // timer stops just before it reads them.
+    while (formMDI->InitTimer->isActive())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    formMDI->OpenPictureFile(picture);
 }
 
-int TProgram::Run()
+int TProgram::Run(const QString &picture)
 {
-    ShowStartWindows();
+    ShowStartWindows(picture);
     return QApplication::exec();
 }

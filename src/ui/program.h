@@ -13,8 +13,9 @@ class TformPreferences;
 class TformText;
 
 // The two long-lived objects and the five windows, created and destroyed in their fixed order.
-// The program file's path decides where the settings file lies; tests give a path in a
-// temporary folder and a short about delay.
+// The program file's path decides where the settings file lies: beside the program, or in the
+// user's config folder for an installed one. Tests give a path in a temporary folder and a short
+// about delay.
 class TProgram {
 public:
     TProgram(TDialogProvider &dialogs, const QString &programPath, int aboutDelayMs = 5000);
@@ -22,10 +23,11 @@ public:
     TProgram(const TProgram &) = delete;
     TProgram &operator=(const TProgram &) = delete;
 
-    // The about window at start, modal; then the main window, shown.
-    void ShowStartWindows();
+    // The about window at start, modal; then the main window, shown, with the picture given on
+    // the command line, if any, loaded into it.
+    void ShowStartWindows(const QString &picture = QString());
     // ShowStartWindows, then the message loop until the main window closes.
-    int Run();
+    int Run(const QString &picture = QString());
 
     TDialogProvider &Dialogs;
     std::unique_ptr<TCharList> CharList;
@@ -35,6 +37,9 @@ public:
     std::unique_ptr<TformText> formText;
     std::unique_ptr<TformPreferences> formPreferences;
     std::unique_ptr<TformAbout> formAbout;
+
+private:
+    QString UserSettingsFolder; // empty when the settings lie beside the program
 };
 
 // The running program's objects under the names the rest of the code knows them by; set while a

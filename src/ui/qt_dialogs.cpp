@@ -19,6 +19,7 @@ const QStringList SaveFilters = {
     QStringLiteral("Rich Text (*.rtf)"),
     QStringLiteral("Text File (*.txt)"),
 };
+const QStringList SaveSuffixes = {QStringLiteral("htm"), QStringLiteral("rtf"), QStringLiteral("txt")};
 
 // Every other format the loader reads, as one more file type after the bitmaps.
 QString OtherPicturesFilter()
@@ -68,7 +69,13 @@ std::optional<TDialogProvider::SaveChoice> TQtDialogs::SaveText(QWidget *parent,
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilters(SaveFilters);
+    // A name typed without an extension gets the chosen type's; the type alone decides the format.
+    const auto useSuffixOf = [&dialog](const QString &filter) {
+        dialog.setDefaultSuffix(SaveSuffixes.value(SaveFilters.indexOf(filter)));
+    };
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, useSuffixOf);
     dialog.selectNameFilter(SaveFilters.value(qBound(1, previous.Type, 3) - 1));
+    useSuffixOf(dialog.selectedNameFilter());
     if (!previous.FileName.isEmpty())
         dialog.selectFile(previous.FileName);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())

@@ -1,0 +1,55 @@
+#include "qt_dialogs.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Types a name into the real save dialog, picks a file type with the keyboard and presses Enter.
+void AnswerSaveDialog(const QString &typedName, int typeSteps)
+{
+    QTimer::singleShot(0, [=] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        auto *types = dialog->findChild<QComboBox *>("fileTypeCombo");
+        auto *name = dialog->findChild<QLineEdit *>("fileNameEdit");
+        ASSERT_TRUE(types && name);
+        for (int i = 0; i < typeSteps; ++i)
+            QTest::keyClick(types, Qt::Key_Down);
+        name->setText(typedName);
+        QTest::keyClick(name, Qt::Key_Return);
+    });
+}
+
+TEST(SaveDialogTest, ANameWithoutExtensionGetsTheChosenTypesOne)
+{
+    QTemporaryDir dir;
+    const struct {
+        const char *Typed;
+        int Type;
+        const char *Saved;
+    } cases[] = {
+        {"art", 1, "art.htm"},
+        {"art", 2, "art.rtf"},
+        {"art", 3, "art.txt"},
+        {"notes.txt", 1, "notes.txt"},
+        {"page.html", 2, "page.html"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.Typed) + " as type " + std::to_string(c.Type));
+        TQtDialogs dialogs;
+        AnswerSaveDialog(dir.filePath(c.Typed), c.Type - 1);
+        const std::optional<TDialogProvider::SaveChoice> choice = dialogs.SaveText(nullptr, {});
+        ASSERT_TRUE(choice);
+        EXPECT_EQ(choice->FileName, dir.filePath(c.Saved));
+        EXPECT_EQ(choice->Type, c.Type);
+    }
+}
+
+} // namespace
