@@ -4,14 +4,12 @@
 #include "html_writer.h"
 #include "picture_converter.h"
 #include "rich_document.h"
+#include "scratch_file.h"
 #include "text_writer.h"
 
 #include <QBuffer>
-#include <QDir>
-#include <QFile>
 #include <QImageReader>
 #include <QStringDecoder>
-#include <QTemporaryDir>
 
 #include <array>
 #include <memory>
@@ -27,14 +25,6 @@ bool SmallEnough(QSize size)
     return qint64(size.width()) * size.height() <= MaxPixels;
 }
 
-QString PicturePath()
-{
-    static const QTemporaryDir dir(QDir(QStringLiteral("/dev/shm")).exists()
-                                       ? QStringLiteral("/dev/shm/skribly-fuzz-XXXXXX")
-                                       : QDir::tempPath() + QStringLiteral("/skribly-fuzz-XXXXXX"));
-    return dir.path() + QStringLiteral("/picture");
-}
-
 // The one call into the program's picture loader, which reads files. The declared size is
 // read first so that a few bytes claiming a huge picture are not decoded at all.
 std::optional<QImage> DecodePicture(QByteArrayView data)
@@ -45,12 +35,9 @@ std::optional<QImage> DecodePicture(QByteArrayView data)
     const QSize declared = QImageReader(&buffer).size();
     if (declared.isValid() && !SmallEnough(declared))
         return std::nullopt;
-    QFile file(PicturePath());
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
-        throw TError(QStringLiteral("cannot write the picture file for the check"));
-    file.close();
+    const QString path = WriteScratchFile(QStringLiteral("picture"), bytes);
     try {
-        QImage image = LoadPicture(file.fileName());
+        QImage image = LoadPicture(path);
         if (!SmallEnough(image.size()))
             return std::nullopt;
         return image;

@@ -2,37 +2,17 @@
 #include "error.h"
 #include "fuzz_checks.h"
 #include "profile_file.h"
-
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
+#include "scratch_file.h"
 
 #include <array>
 
 namespace {
 
-// The settings object reads and writes nothing but its file, so the check goes through a file
-// kept in memory where the system allows. These two functions are the only calls into the
-// settings code; the rest of the check works on bytes.
-QString SettingsPath()
-{
-    static const QTemporaryDir dir(QDir(QStringLiteral("/dev/shm")).exists()
-                                       ? QStringLiteral("/dev/shm/skribly-fuzz-XXXXXX")
-                                       : QDir::tempPath() + QStringLiteral("/skribly-fuzz-XXXXXX"));
-    return dir.path() + QStringLiteral("/Skribly.cfg");
-}
-
-bool PutFile(const QString &path, QByteArrayView bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes.data(), bytes.size()) == bytes.size();
-}
-
+// The settings object reads and writes nothing but its file. These two functions are the only
+// calls into the settings code; the rest of the check works on bytes.
 void LoadSettings(TConfig &config, QByteArrayView bytes)
 {
-    config.FileName = SettingsPath();
-    if (!PutFile(config.FileName, bytes))
-        throw TError(QStringLiteral("cannot write the settings file for the check"));
+    config.FileName = WriteScratchFile(QStringLiteral("Skribly.cfg"), bytes);
     config.Load();
 }
 
@@ -47,7 +27,8 @@ QByteArray SaveSettings(const TConfig &config)
 }
 
 // The lines of a settings file as the program splits them: after an optional UTF-8 byte-order
-// mark, at every LF, with one CR before it dropped.
+// mark, at every LF, with one CR before it dropped. Written apart from the reader, so that the
+// check does not take the reader's word for it.
 QList<QByteArrayView> SplitLines(QByteArrayView bytes)
 {
     if (bytes.startsWith("\xEF\xBB\xBF"))
