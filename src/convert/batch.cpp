@@ -1,6 +1,7 @@
 #include "batch.h"
 
 #include "picture_converter.h"
+#include "picture_reader.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -154,7 +155,7 @@ void ConvertItems(TWorker &worker, TBatchState &state)
         try {
             if (!item->Failure.isEmpty())
                 throw TError(item->Failure);
-            QImage picture = LoadPicture(item->Picture);
+            QImage picture = ReadPictureFile(item->Picture);
             if (!state.WaitForEngines())
                 break;
             worker.Converter->ConvertPicture(std::move(picture), item->Output);

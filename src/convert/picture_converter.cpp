@@ -1,15 +1,15 @@
 #include "picture_converter.h"
 
 #include "html_writer.h"
+#include "picture_limits.h"
+#include "picture_reader.h"
 #include "rich_document.h"
 #include "text_writer.h"
 
 #include <QDateTime>
 #include <QFileInfo>
-#include <QImageReader>
 #include <cstdio>
 #include <memory>
-#include <sys/mman.h>
 
 void BuildGlyphTable(TCharList &list, const TConvertSettings &settings)
 {
@@ -19,88 +19,13 @@ void BuildGlyphTable(TCharList &list, const TConvertSettings &settings)
     list.AddCharSet(settings.Chars);
 }
 
-namespace {
-
-constexpr qsizetype HugePage = 2 * 1024 * 1024;
-
-void UnmapPixels(void *info)
-{
-    const auto *mapping = static_cast<const std::pair<void *, size_t> *>(info);
-    munmap(mapping->first, mapping->second);
-    delete mapping;
-}
-
-// An image whose pixels lie in memory the kernel may back with huge pages. A large picture
-// touches thousands of fresh 4 KiB pages while it is decoded, and on virtual machines the
-// faults on them cost more than the decoding itself; 2 MiB pages take a few hundred faults.
-// A null image when the memory cannot be had; the loader then allocates as usual.
-QImage HugePageImage(QSize size, QImage::Format format)
-{
-    const qsizetype bytesPerLine =
-        (qsizetype(size.width()) * QImage::toPixelFormat(format).bitsPerPixel() + 31) / 32 * 4;
-    const qsizetype bytes = bytesPerLine * size.height();
-    // Larger than the reader itself would allocate: leave the refusal to the reader.
-    const qsizetype limit = qsizetype(QImageReader::allocationLimit()) * 1024 * 1024;
-    if (bytes < HugePage || bytesPerLine > INT_MAX || (limit > 0 && bytes > limit))
-        return {};
-    // Only whole, aligned 2 MiB stretches become huge pages, so the pixels start on a boundary.
-    const size_t pixelBytes = size_t((bytes + HugePage - 1) / HugePage * HugePage);
-    const size_t length = pixelBytes + size_t(HugePage);
-    void *memory = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (memory == MAP_FAILED)
-        return {};
-    const quintptr aligned = (quintptr(memory) + quintptr(HugePage) - 1) / quintptr(HugePage) * quintptr(HugePage);
-    uchar *pixels = reinterpret_cast<uchar *>(aligned);
-    madvise(pixels, pixelBytes, MADV_HUGEPAGE);
-    auto mapping = std::make_unique<std::pair<void *, size_t>>(memory, length);
-    QImage image(pixels, size.width(), size.height(), bytesPerLine, format, UnmapPixels, mapping.get());
-    if (image.isNull()) {
-        munmap(memory, length);
-        return {};
-    }
-    mapping.release();
-    return image;
-}
-
-// Decodes into huge-page memory when the reader knows the picture's size and pixel format in
-// advance: the reader then fills that image in place, with the same decoder as always.
-QImage ReadPicture(QImageReader &reader)
-{
-    const QSize size = reader.size();
-    const QImage::Format format = reader.imageFormat();
-    if (size.isValid() && format != QImage::Format_Invalid) {
-        QImage image = HugePageImage(size, format);
-        if (!image.isNull())
-            return reader.read(&image) ? image : QImage();
-    }
-    return reader.read();
-}
-
-} // namespace
-
-QImage LoadPicture(const QString &fileName)
-{
-    const QFileInfo info(fileName);
-    if (!info.exists())
-        throw TError(QStringLiteral("no such file"));
-    if (info.isDir())
-        throw TError(QStringLiteral("is a directory"));
-    QImageReader reader(fileName);
-    QImage image = ReadPicture(reader);
-    if (image.isNull()) {
-        if (reader.error() == QImageReader::UnsupportedFormatError)
-            throw TError(QStringLiteral("not a picture (no known picture format)"));
-        throw TError(QStringLiteral("cannot read the picture: %1").arg(reader.errorString()));
-    }
-    return image;
-}
-
 QImage ScaleToColumns(const QImage &picture, int columns, int cellWidth)
 {
     if (picture.width() <= 0 || picture.height() <= 0)
         return picture;
     const qint64 width = qint64(columns) * (cellWidth + 1);
     const qint64 height = std::max<qint64>(1, qRound64(double(picture.height()) * double(width) / picture.width()));
+    CheckPixelLimit(width, height, QStringLiteral("Scaled to %1 columns the picture would be").arg(columns));
     QImage scaled;
     if (width <= INT_MAX && height <= INT_MAX)
         scaled = picture.scaled(int(width), int(height), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
@@ -145,7 +70,7 @@ TPictureConverter::TPictureConverter(const TConvertSettings &settings, TOutputFo
 
 void TPictureConverter::ConvertFile(const QString &pictureFile, const QString &outputFile)
 {
-    ConvertPicture(LoadPicture(pictureFile), outputFile);
+    ConvertPicture(ReadPictureFile(pictureFile), outputFile);
 }
 
 void TPictureConverter::ConvertPicture(QImage image, const QString &outputFile)

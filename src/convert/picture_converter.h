@@ -12,9 +12,6 @@
 // font, the colour mode, and every character of the set in the regular style.
 void BuildGlyphTable(TCharList &list, const TConvertSettings &settings);
 
-// Reads a picture with the desktop program's loader. Throws TError naming why it failed.
-QImage LoadPicture(const QString &fileName);
-
 // Scales the picture smoothly so that a run with this cell width gives `columns` characters
 // per row; the height follows the aspect ratio.
 QImage ScaleToColumns(const QImage &picture, int columns, int cellWidth);

@@ -1,6 +1,7 @@
 #include "char_list.h"
 
 #include "error.h"
+#include "picture_limits.h"
 #include "run_progress.h"
 #include "tile_sums.h"
 
@@ -281,6 +282,9 @@ void TCharList::CheckReadyToConvert(const QImage &picture) const
         throw TError(kEmptyPictureError);
     if (CellWidth <= 0 || CellHeight <= 0)
         throw TError(kEmptyCellError);
+    const qint64 tileWidth = qint64(CellWidth) + 1;
+    const qint64 tileHeight = qint64(CellHeight) + 1;
+    CheckCellLimit((picture.width() + tileWidth - 1) / tileWidth, (picture.height() + tileHeight - 1) / tileHeight);
 }
 
 // Appends the cell of one tile; returns the tile's weight.

@@ -8,6 +8,8 @@
 #include "form_preferences.h"
 #include "form_text.h"
 #include "image_bmp.h"
+#include "picture_limits.h"
+#include "picture_reader.h"
 #include "rich_text_edit.h"
 
 #include <QApplication>
@@ -349,9 +351,11 @@ void TformMDI::PasteBitmap()
 {
     if (!ClipboardHoldsBitmap())
         return;
+    RaiseDecoderLimit();
     const QImage bitmap = QGuiApplication::clipboard()->image();
     if (bitmap.isNull())
         throw TError(QStringLiteral("The clipboard holds no readable picture."));
+    CheckPixelLimit(bitmap.width(), bitmap.height());
     formBMP->ImageBMP->SetPicture(bitmap);
 }
 

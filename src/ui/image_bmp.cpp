@@ -1,8 +1,8 @@
 #include "image_bmp.h"
 
 #include "error.h"
+#include "picture_reader.h"
 
-#include <QImageReader>
 #include <QPaintEvent>
 #include <QPainter>
 
@@ -13,11 +13,12 @@ TImageBMP::TImageBMP(QWidget *parent) : QWidget(parent)
 
 void TImageBMP::LoadFromFile(const QString &path)
 {
-    QImageReader reader(path);
-    reader.setAutoTransform(false);
-    QImage image = reader.read();
-    if (image.isNull())
-        throw TError(QStringLiteral("Cannot load picture %1: %2").arg(path, reader.errorString()));
+    QImage image;
+    try {
+        image = ReadPictureFile(path);
+    } catch (const TError &error) {
+        throw TError(QStringLiteral("Cannot load picture %1: %2").arg(path, error.Message()));
+    }
     SetPicture(image);
 }
 

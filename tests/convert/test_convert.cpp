@@ -2,8 +2,10 @@
 // without a display. What it writes is compared byte for byte with what the desktop program's
 // engine and save operations write in this process for the same picture and settings.
 
+#include "bitmap_bytes.h"
 #include "char_list.h"
 #include "config.h"
+#include "grey_ramp.h"
 #include "rich_document.h"
 #include "terminal_report.h"
 
@@ -28,9 +30,11 @@ struct TRun {
 };
 
 // No platform and no display in the environment: the converter has to choose its own.
-TRun RunConverter(const QStringList &arguments)
+TRun RunConverter(const QStringList &arguments, const QList<std::pair<QString, QString>> &variables = {})
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const auto &[name, value] : variables)
+        env.insert(name, value);
     env.remove("QT_QPA_PLATFORM");
     env.remove("DISPLAY");
     env.remove("WAYLAND_DISPLAY");
@@ -292,8 +296,8 @@ TEST_F(ConvertTest, FailedPicturesAreReportedAndTheOthersStillConverted)
     QStringList lines = QString::fromLocal8Bit(run.Err).split('\n', Qt::SkipEmptyParts);
     lines.sort();
     const QStringList expected = {
-        "skribly-convert: " + Path("missing.png") + ": no such file",
-        "skribly-convert: " + Path("notes.png") + ": not a picture (no known picture format)",
+        "skribly-convert: " + Path("missing.png") + ": No such file",
+        "skribly-convert: " + Path("notes.png") + ": The file is not a picture in any format Skribly reads",
         "skribly-convert: " + Path("other/pic.png") + ": " + Path("out/pic.txt") + " is already the output of " +
             Path("pic.png"),
     };
@@ -386,6 +390,86 @@ TEST_F(ConvertTest, ParallelResultsEqualOneAtATime)
     TConfig colour;
     colour.SetAllowColor(true);
     EXPECT_EQ(ReadFile(Path("many-txt/p7.txt")), DesktopSave(pictures.last(), colour, Dir.path()).Text);
+}
+
+// The cells of the plain-text result: rows of characters, each line ending in CR LF, and the
+// empty row a complete run leaves at the end.
+QList<QByteArray> TextRows(const QByteArray &text)
+{
+    QList<QByteArray> lines = text.split('\n');
+    if (lines.size() >= 2 && lines.last().isEmpty() && lines[lines.size() - 2] == "\r") {
+        lines.removeLast();
+        lines.removeLast();
+    }
+    return lines;
+}
+
+const QByteArray kLimit = "Skribly converts pictures of at most 268435456 pixels (16384 x 16384)";
+
+// A 48-megapixel photo, as phones take them, converts at its own size; a picture past the limit
+// fails alone, with its size named, before it takes any memory.
+TEST_F(ConvertTest, PhotoSizedPicturesConvertAndOnesPastTheLimitFailAlone)
+{
+    ASSERT_TRUE(GreyRamp(8000, 6000).save(Path("photo.jpg")));
+    WriteFile(Path("huge.bmp"), bitmap_bytes::Rle8Bitmap(20000, 20000, QByteArray(2 * 20000, '\0') + '\0' + '\1'));
+
+    const TRun run = RunConverter({"--output-dir", Path("out"), Path("huge.bmp"), Path("photo.jpg")});
+    EXPECT_EQ(run.ExitCode, 1);
+    EXPECT_EQ(run.Err, "skribly-convert: " + Path("huge.bmp").toLocal8Bit() + ": The picture is 20000 x 20000 pixels; " +
+                           kLimit + "\n");
+    TCharList measure;
+    measure.SetFont(TConfig().GetFont());
+    const QList<QByteArray> rows = TextRows(ReadFile(Path("out/photo.txt")));
+    ASSERT_EQ(rows.size(), (6000 + measure.CellHeight) / (measure.CellHeight + 1));
+    EXPECT_EQ(rows.first().size(), (8000 + measure.CellWidth) / (measure.CellWidth + 1) + 1);
+    EXPECT_NE(rows.first(), rows.last()) << "black at the top, white at the bottom";
+}
+
+// --columns scales the picture first; a scale past the limit fails that picture only.
+TEST_F(ConvertTest, ColumnsThatWouldPassTheLimitFailThatPictureAlone)
+{
+    ASSERT_TRUE(MakePicture(1, 1, 0).save(Path("dot.png")));
+    ASSERT_TRUE(MakePicture(4000, 1, 0).save(Path("wide.png")));
+    TCharList measure;
+    measure.SetFont(TConfig().GetFont());
+    const QByteArray side = QByteArray::number(5000 * (measure.CellWidth + 1));
+
+    const TRun run =
+        RunConverter({"--columns", "5000", "--output-dir", Path("out"), Path("dot.png"), Path("wide.png")});
+    EXPECT_EQ(run.ExitCode, 1);
+    EXPECT_EQ(run.Err, "skribly-convert: " + Path("dot.png").toLocal8Bit() +
+                           ": Scaled to 5000 columns the picture would be " + side + " x " + side + " pixels; " +
+                           kLimit + "\n");
+    const QList<QByteArray> rows = TextRows(ReadFile(Path("out/wide.txt")));
+    ASSERT_FALSE(rows.isEmpty());
+    EXPECT_EQ(rows.first().size(), 5001);
+}
+
+// A damaged bitmap is refused the same way whatever the memory it would have been decoded into
+// held, and a run-length bitmap that sets only some pixels always gives the same text.
+TEST_F(ConvertTest, DamagedBitmapsGiveTheSameResultWhateverMemoryHeld)
+{
+    const QString endsEarly = Path("rle8-ends-early.bmp");
+    WriteFile(endsEarly, bitmap_bytes::Rle8Bitmap(40, 40, QByteArray("\x28\x01\x00\x01", 4)));
+    QStringList pictures{Path("pic.png"), endsEarly};
+    QByteArray expectedErr;
+    for (const char *name : {"offset-past-end.bmp", "pixels-cut-short.bmp", "rle4-cut-in-run.bmp",
+                             "rle8-without-end.bmp", "truncated-header.bmp"}) {
+        const QString fixture = QDir(SKRIBLY_TEST_DATA "/pictures").filePath(name);
+        pictures << fixture;
+        expectedErr += "skribly-convert: " + fixture.toLocal8Bit() + ": The picture file is cut short\n";
+    }
+    for (const char *pattern : {"0", "165"}) {
+        SCOPED_TRACE(pattern);
+        const QString out = Path(QStringLiteral("out-%1").arg(pattern));
+        const TRun run =
+            RunConverter(QStringList{"-j", "1", "--output-dir", out} + pictures, {{"MALLOC_PERTURB_", pattern}});
+        EXPECT_EQ(run.ExitCode, 1);
+        EXPECT_EQ(run.Err, expectedErr);
+        EXPECT_EQ(QDir(out).entryList(QDir::Files), QStringList({"pic.txt", "rle8-ends-early.txt"}));
+    }
+    for (const char *name : {"/pic.txt", "/rle8-ends-early.txt"})
+        EXPECT_EQ(ReadFile(Path("out-0") + name), ReadFile(Path("out-165") + name)) << name;
 }
 
 

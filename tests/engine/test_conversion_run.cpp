@@ -415,3 +415,27 @@ TEST_F(ConversionRun, ARunThatCannotStartLeavesThePreviousResult)
         EXPECT_TRUE(Progress.Positions.empty()) << c.name;
     }
 }
+
+// The text of one run is bounded like the picture: a picture within the pixel limit cut into
+// tiny cells would otherwise fill gigabytes with cells, page and text window.
+TEST_F(ConversionRun, TextPastTheCellLimitIsRefusedBeforeTheStoreIsCleared)
+{
+    Run(FilledImage(27, 26, Qt::black));
+    const TRows previous = List.Data.Rows;
+    List.CellWidth = 1;
+    List.CellHeight = 1;
+    // Refused before a pixel is read, so the pixels need not be set.
+    Picture.Image = QImage(8193, 8193, QImage::Format_RGB32);
+    try {
+        List.Convert();
+        ADD_FAILURE() << "no error";
+    } catch (const TError &e) {
+        EXPECT_EQ(e.Message(), "The text art would be 4097 x 4097 characters; Skribly makes at most 16777216 "
+                               "characters (4096 x 4096)");
+    }
+    EXPECT_EQ(List.Data.Rows, previous);
+
+    Picture.Image = FilledImage(8192, 8, Qt::black);
+    List.Convert();
+    EXPECT_EQ(List.Data.Rows.front().size(), 4096u);
+}

@@ -3,8 +3,8 @@
 #include "fuzz_checks.h"
 #include "html_writer.h"
 #include "picture_converter.h"
+#include "picture_reader.h"
 #include "rich_document.h"
-#include "scratch_file.h"
 #include "text_writer.h"
 
 #include <QBuffer>
@@ -25,9 +25,9 @@ bool SmallEnough(QSize size)
     return qint64(size.width()) * size.height() <= MaxPixels;
 }
 
-// The one call into the program's picture loader, which reads files. The declared size is
-// read first so that a few bytes claiming a huge picture are not decoded at all.
-std::optional<QImage> DecodePicture(QByteArrayView data)
+// The one call into the program's picture reader. The declared size is read first so that a few
+// bytes claiming a huge picture are not decoded at all.
+std::optional<QImage> SmallPicture(QByteArrayView data)
 {
     QByteArray bytes = data.toByteArray();
     QBuffer buffer(&bytes);
@@ -35,9 +35,9 @@ std::optional<QImage> DecodePicture(QByteArrayView data)
     const QSize declared = QImageReader(&buffer).size();
     if (declared.isValid() && !SmallEnough(declared))
         return std::nullopt;
-    const QString path = WriteScratchFile(QStringLiteral("picture"), bytes);
+    buffer.seek(0);
     try {
-        QImage image = LoadPicture(path);
+        QImage image = DecodePicture(buffer);
         if (!SmallEnough(image.size()))
             return std::nullopt;
         return image;
@@ -174,7 +174,7 @@ std::optional<QString> CheckRtf(const QByteArray &rtf)
 std::optional<QString> CheckPicture(QByteArrayView data)
 {
     try {
-        const std::optional<QImage> image = DecodePicture(data);
+        const std::optional<QImage> image = SmallPicture(data);
         if (!image)
             return std::nullopt;
         // Which table converts follows from the input, so the fuzzer reaches both.

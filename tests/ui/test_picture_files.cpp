@@ -1,7 +1,9 @@
 // The picture loader against the bitmaps in tests/data/pictures: each bad file is named after
 // what it breaks, and none of them may replace the picture already shown.
 #include "error.h"
+#include "grey_ramp.h"
 #include "image_bmp.h"
+#include "ui_fixture.h"
 
 #include <QDir>
 #include <gtest/gtest.h>
@@ -44,8 +46,44 @@ TEST_P(BadPictureFileTest, IsReportedAndLeavesThePictureAsItWas)
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, BadPictureFileTest,
-                         ::testing::Values("truncated-header.bmp", "zero-width.bmp",
-                                           "huge-dimensions.bmp", "bad-bit-depth.bmp", "not-a-picture.bmp",
-                                           "does-not-exist.bmp"));
+                         ::testing::Values("truncated-header.bmp", "zero-width.bmp", "huge-dimensions.bmp",
+                                           "bad-bit-depth.bmp", "not-a-picture.bmp", "does-not-exist.bmp",
+                                           "pixels-cut-short.bmp", "offset-past-end.bmp", "rle8-without-end.bmp"));
+
+TEST(PictureFilesTest, TheMessageSaysWhy)
+{
+    TImageBMP image;
+    const QString path = Fixture("pixels-cut-short.bmp");
+    try {
+        image.LoadFromFile(path);
+        FAIL() << "a bitmap cut short loaded";
+    } catch (const TError &error) {
+        EXPECT_EQ(error.Message(), "Cannot load picture " + path + ": The picture file is cut short");
+    }
+}
 
 } // namespace
+
+// A 48-megapixel photo, as phones take them, goes the whole way in the program: loaded through
+// the picture dialog, generated and saved.
+TEST_F(ProgramTest, APhotoSizedPictureLoadsGeneratesAndSaves)
+{
+    const QString picture = Dir.filePath("photo.jpg");
+    ASSERT_TRUE(GreyRamp(8000, 6000).save(picture));
+    Start();
+
+    Dialogs.Pictures.push_back(picture);
+    Mdi().mmLoadBMP->trigger();
+    Mdi().mmEditGenerateText->trigger();
+    Dialogs.Saves.push_back({Dir.filePath("photo.txt"), 3});
+    Mdi().mmSaveText->trigger();
+    ASSERT_TRUE(Dialogs.Errors.isEmpty()) << Dialogs.Errors.join("\n").toStdString();
+
+    EXPECT_EQ(Image().Bitmap().size(), QSize(8000, 6000));
+    const int rows = (6000 + Chars().CellHeight) / (Chars().CellHeight + 1);
+    const int columns = (8000 + Chars().CellWidth) / (Chars().CellWidth + 1);
+    EXPECT_EQ(CellsInRows(), rows * columns);
+    QFile saved(Dir.filePath("photo.txt"));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll().count('\n'), rows + 1);
+}

@@ -1,0 +1,183 @@
+#include "bitmap_check.h"
+
+#include "error.h"
+#include "picture_limits.h"
+
+#include <QtEndian>
+#include <algorithm>
+
+namespace {
+
+constexpr qint64 kFileHeaderSize = 14;
+
+enum TCompression : quint32 { Rgb = 0, Rle8 = 1, Rle4 = 2, BitFields = 3, AlphaBitFields = 6 };
+
+// The fields of the file and info headers that say how much the file must hold.
+struct TBitmapLayout {
+    qint64 HeaderEnd = 0; // file header and info header
+    qint64 PixelOffset = 0;
+    qint64 Width = 0;
+    qint64 Height = 0; // lines, whichever way up
+    int BitsPerPixel = 0;
+    quint32 Compression = Rgb;
+};
+
+bool KnownInfoSize(quint32 size)
+{
+    for (quint32 known : {12u, 16u, 40u, 52u, 56u, 64u, 108u, 124u})
+        if (size == known)
+            return true;
+    return false;
+}
+
+// False when the header is not one this check reads; the decoder then judges the file alone.
+bool ReadLayout(const QByteArray &head, qint64 fileSize, TBitmapLayout &layout)
+{
+    const auto *bytes = reinterpret_cast<const uchar *>(head.constData());
+    if (head.size() < kFileHeaderSize + 4) {
+        if (fileSize < kFileHeaderSize + 4)
+            throw TError(kCutShortError);
+        return false;
+    }
+    const quint32 infoSize = qFromLittleEndian<quint32>(bytes + kFileHeaderSize);
+    if (!KnownInfoSize(infoSize))
+        return false;
+    layout.HeaderEnd = kFileHeaderSize + infoSize;
+    if (fileSize < layout.HeaderEnd)
+        throw TError(kCutShortError);
+    layout.PixelOffset = qFromLittleEndian<quint32>(bytes + 10);
+    const uchar *info = bytes + kFileHeaderSize;
+    if (infoSize == 12) {
+        layout.Width = qFromLittleEndian<quint16>(info + 4);
+        layout.Height = qFromLittleEndian<quint16>(info + 6);
+        layout.BitsPerPixel = qFromLittleEndian<quint16>(info + 10);
+        return true;
+    }
+    layout.Width = qFromLittleEndian<qint32>(info + 4);
+    layout.Height = qAbs(qint64(qFromLittleEndian<qint32>(info + 8)));
+    layout.BitsPerPixel = qFromLittleEndian<quint16>(info + 14);
+    if (infoSize >= 20)
+        layout.Compression = qFromLittleEndian<quint32>(info + 16);
+    return true;
+}
+
+// Reads the device in blocks, so that a large file is walked without being held whole.
+class TByteStream {
+public:
+    explicit TByteStream(QIODevice &device) : Device(device) {}
+
+    bool Next(uchar &byte)
+    {
+        if (!Fill())
+            return false;
+        byte = uchar(Block[Pos++]);
+        return true;
+    }
+
+    bool Skip(qint64 count)
+    {
+        while (count > 0) {
+            if (!Fill())
+                return false;
+            const qint64 step = std::min(count, qint64(Block.size() - Pos));
+            Pos += step;
+            count -= step;
+        }
+        return true;
+    }
+
+private:
+    bool Fill()
+    {
+        if (Pos < Block.size())
+            return true;
+        Block = Device.read(64 * 1024);
+        Pos = 0;
+        return !Block.isEmpty();
+    }
+
+    QIODevice &Device;
+    QByteArray Block;
+    qsizetype Pos = 0;
+};
+
+// Walks run-length data to its end-of-bitmap marker; false when the file ends first.
+bool RunLengthDataEnds(TByteStream &stream, int bitsPerPixel)
+{
+    for (;;) {
+        uchar count = 0;
+        uchar code = 0;
+        if (!stream.Next(count) || !stream.Next(code))
+            return false;
+        if (count > 0)
+            continue; // a run: one value repeated
+        switch (code) {
+        case 0: // end of line
+            break;
+        case 1: // end of bitmap
+            return true;
+        case 2: // move right and down
+            if (!stream.Skip(2))
+                return false;
+            break;
+        default: { // that many pixels as they are, padded to a whole word
+            qint64 bytes = bitsPerPixel == 8 ? code : (code + 1) / 2;
+            bytes += bytes & 1;
+            if (!stream.Skip(bytes))
+                return false;
+        }
+        }
+    }
+}
+
+bool PixelDataComplete(QIODevice &device, const TBitmapLayout &layout, qint64 fileSize)
+{
+    switch (layout.Compression) {
+    case Rgb:
+    case BitFields:
+    case AlphaBitFields: {
+        if (layout.Width <= 0 || layout.BitsPerPixel <= 0 || layout.BitsPerPixel > 32)
+            return true;
+        const qint64 lineBytes = (layout.Width * layout.BitsPerPixel + 31) / 32 * 4;
+        const qint64 available = fileSize - layout.PixelOffset;
+        return layout.Height <= available / lineBytes;
+    }
+    case Rle8:
+    case Rle4: {
+        if (!device.seek(layout.PixelOffset))
+            return false;
+        TByteStream stream(device);
+        return RunLengthDataEnds(stream, layout.Compression == Rle8 ? 8 : 4);
+    }
+    default:
+        return true;
+    }
+}
+
+} // namespace
+
+bool IsBitmap(QIODevice &device)
+{
+    return device.peek(2) == "BM";
+}
+
+void CheckBitmapFile(QIODevice &device)
+{
+    // A stream cannot say how much it holds; its bitmap is the decoder's alone to judge.
+    if (device.isSequential() || !device.seek(0) || !IsBitmap(device))
+        return;
+    const qint64 fileSize = device.size();
+    TBitmapLayout layout;
+    if (!ReadLayout(device.peek(kFileHeaderSize + 124), fileSize, layout))
+        return;
+    CheckPixelLimit(layout.Width, layout.Height);
+    if (layout.PixelOffset > fileSize)
+        throw TError(kCutShortError);
+    // An offset inside the headers is the decoder's to judge; the pixels' place is not known here.
+    if (layout.PixelOffset < layout.HeaderEnd)
+        return;
+    const bool complete = PixelDataComplete(device, layout, fileSize);
+    device.seek(0);
+    if (!complete)
+        throw TError(kCutShortError);
+}

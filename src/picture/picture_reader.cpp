@@ -1,0 +1,109 @@
+#include "picture_reader.h"
+
+#include "bitmap_check.h"
+#include "error.h"
+#include "huge_page_image.h"
+#include "picture_limits.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <mutex>
+
+namespace {
+
+// The largest picture at 16 bits a channel, which decodes to twice the bytes of the 32-bit
+// picture the engine reads; the pixel limit itself is checked before and after decoding.
+constexpr qint64 kDecoderLimitBytes = kMaxPicturePixels * 8;
+
+[[noreturn]] void ThrowReadError(const QImageReader &reader)
+{
+    if (reader.error() == QImageReader::UnsupportedFormatError)
+        throw TError(QStringLiteral("The file is not a picture in any format Skribly reads"));
+    throw TError(QStringLiteral("The picture cannot be read: %1").arg(reader.errorString()));
+}
+
+// An image for the decoder to fill, all bits 0. Decoders leave the pixels a file does not set
+// (run-length bitmaps may skip lines) as they found them, and the same file must always give the
+// same picture. A large one comes from huge pages, which the kernel hands out zeroed.
+QImage BlankImage(QSize size, QImage::Format format)
+{
+    QImage image = HugePageImage(size, format, kDecoderLimitBytes);
+    if (image.isNull()) {
+        image = QImage(size, format);
+        image.fill(0);
+    }
+    return image;
+}
+
+// Decodes into a blank image of the size and pixel format the reader announces; a decoder that
+// announces neither allocates its own.
+QImage Read(QImageReader &reader)
+{
+    const QSize size = reader.size();
+    if (size.isValid())
+        CheckPixelLimit(size.width(), size.height());
+    const QImage::Format format = reader.imageFormat();
+    QImage image;
+    if (size.isValid() && format != QImage::Format_Invalid) {
+        image = BlankImage(size, format);
+        if (!reader.read(&image))
+            image = QImage();
+    } else {
+        image = reader.read();
+    }
+    if (image.isNull())
+        ThrowReadError(reader);
+    CheckPixelLimit(image.width(), image.height());
+    return image;
+}
+
+// Windows tools write 32-bit bitmaps whose alpha bytes are all 0 and mean them as opaque, and
+// browsers show them so. A picture with any alpha above 0 keeps its transparency.
+QImage OpaqueWhenAlphaIsEmpty(const QImage &image)
+{
+    if (!image.hasAlphaChannel() || image.pixelFormat().premultiplied() == QPixelFormat::Premultiplied)
+        return image;
+    QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < argb.height(); ++y) {
+        const QRgb *line = reinterpret_cast<const QRgb *>(argb.constScanLine(y));
+        for (int x = 0; x < argb.width(); ++x)
+            if (qAlpha(line[x]) != 0)
+                return image;
+    }
+    return argb.convertToFormat(QImage::Format_RGB32);
+}
+
+} // namespace
+
+void RaiseDecoderLimit()
+{
+    static std::once_flag raised;
+    std::call_once(raised, [] { QImageReader::setAllocationLimit(int(kDecoderLimitBytes / (1024 * 1024))); });
+}
+
+QImage DecodePicture(QIODevice &device)
+{
+    RaiseDecoderLimit();
+    CheckBitmapFile(device);
+    const bool bitmap = IsBitmap(device);
+    QImageReader reader(&device);
+    reader.setAutoTransform(false);
+    const QImage image = Read(reader);
+    return bitmap ? OpaqueWhenAlphaIsEmpty(image) : image;
+}
+
+QImage ReadPictureFile(const QString &fileName)
+{
+    const QFileInfo info(fileName);
+    if (!info.exists())
+        throw TError(QStringLiteral("No such file"));
+    if (info.isDir())
+        throw TError(QStringLiteral("It is a folder, not a picture"));
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw TError(QStringLiteral("The file cannot be opened: %1").arg(file.errorString()));
+    if (file.size() == 0)
+        throw TError(QStringLiteral("The file is empty"));
+    return DecodePicture(file);
+}
