@@ -11,6 +11,17 @@ namespace {
 constexpr int kWidth = 4000;
 constexpr int kHeight = 3000;
 
+// The glyph table of a character set in Courier 10, ready to convert the picture.
+void PrepareList(TCharList &list, const QString &chars, TImagePicture &picture)
+{
+    TFontDesc font;
+    font.Name = QStringLiteral("Courier");
+    font.Size = 10;
+    list.SetFont(font);
+    list.AddCharSet(chars);
+    list.SetPicture(&picture);
+}
+
 // MP/s is megapixels per second of CPU time, so that other work on a shared machine does not
 // blur the figure; on an idle machine wall time and CPU time agree.
 void BM_Convert(benchmark::State &state)
@@ -18,14 +29,8 @@ void BM_Convert(benchmark::State &state)
     static const QImage picture = GradientPicture(kWidth, kHeight);
     TImagePicture source(picture);
     TCharList list;
-    TFontDesc font;
-    font.Name = QStringLiteral("Courier");
-    font.Size = 10;
-    list.SetFont(font);
-    for (char32_t ch : QStringLiteral(". ,:;=+itIYVXRBMW").toUcs4())
-        list.AddChar(ch, false, false, false, false);
+    PrepareList(list, QStringLiteral(". ,:;=+itIYVXRBMW"), source);
     list.UseColor = state.range(0) != 0;
-    list.SetPicture(&source);
 
     for (auto _ : state) {
         list.Convert();
@@ -36,6 +41,27 @@ void BM_Convert(benchmark::State &state)
     state.SetLabel(list.UseColor ? "colour" : "monochrome");
 }
 BENCHMARK(BM_Convert)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// A character set of state.range(0) characters, printable ASCII over and over. Each yield of the
+// run must not cost a pass over the whole set: 30,000 characters should take well under four
+// times as long as 10,000.
+void BM_ConvertLongCharSet(benchmark::State &state)
+{
+    static const QImage picture = GradientPicture(kWidth, kHeight);
+    TImagePicture source(picture);
+    QString chars;
+    for (int i = 0; i < state.range(0); ++i)
+        chars += QChar(0x21 + i % 94);
+    TCharList list;
+    PrepareList(list, chars, source);
+
+    for (auto _ : state) {
+        list.Convert();
+        benchmark::DoNotOptimize(list.Data.Rows.data());
+    }
+    state.SetLabel(QByteArray::number(qlonglong(state.range(0))).toStdString() + " characters");
+}
+BENCHMARK(BM_ConvertLongCharSet)->Arg(10000)->Arg(30000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

@@ -2,6 +2,7 @@
 #include "terminal_report.h"
 
 #include <QGuiApplication>
+#include <csignal>
 #include <cstdio>
 
 namespace {
@@ -18,6 +19,10 @@ void KeepQtQuiet(QtMsgType type, const QMessageLogContext &, const QString &mess
 
 int main(int argc, char **argv)
 {
+    // Past the file size limit (ulimit -f) the kernel would end the whole batch without a word;
+    // ignored, the write fails with "File too large" and the other pictures are still converted.
+    std::signal(SIGXFSZ, SIG_IGN);
+
     // Read before Qt sees the command line: the converter's arguments are not Qt's to take.
     QStringList arguments;
     for (int i = 1; i < argc; ++i)

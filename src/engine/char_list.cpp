@@ -11,9 +11,15 @@
 #include <QPainter>
 #include <QScreen>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 constexpr int kGlyphImageSize = 105;
+// The font engine draws no font taller than this many pixels (it puts a stand-in font in its
+// place), and cells within it keep every tile coordinate and count far inside 32 bits.
+constexpr int kMaxCellPixels = 65535;
 
 qreal ScreenDpi()
 {
@@ -50,10 +56,14 @@ void TCharList::SetFont(const TFontDesc &font)
     RemeasureAll();
 }
 
+// Every 32-bit size gives a cell size without overflow: the height is worked out in floating
+// point and bounded before it becomes an integer, and a font too large to draw never reaches
+// the font engine. CheckCellSize then reports such a cell.
 void TCharList::UpdateCellSize()
 {
-    CellWidth = QFontMetrics(Font.ToQFont(), &GlyphImage).maxWidth();
-    CellHeight = qRound(Font.Size * ScreenDpi() / 72.0);
+    const double height = std::round(double(Font.Size) * ScreenDpi() / 72.0);
+    CellHeight = int(std::clamp(height, -1.0, kMaxCellPixels + 1.0));
+    CellWidth = CellHeight > kMaxCellPixels ? 0 : QFontMetrics(Font.ToQFont(), &GlyphImage).maxWidth();
 }
 
 void TCharList::AddChar(char32_t ch, bool bold, bool underline, bool italic, bool strikeOut)
@@ -66,6 +76,7 @@ void TCharList::AddChar(char32_t ch, bool bold, bool underline, bool italic, boo
     rec->StrikeOut = strikeOut;
     MeasureChar(rec.get());
     Chars.push_back(std::move(rec));
+    ++TableChanges;
 }
 
 void TCharList::AddCharSet(const QString &chars)
@@ -85,6 +96,7 @@ PCharRec TCharList::GetChar(int index) const
 void TCharList::ClearChars()
 {
     Chars.clear();
+    ++TableChanges;
 }
 
 void TCharList::RemeasureAll()
@@ -106,10 +118,17 @@ QFont TCharList::GlyphFont(const TCharRec &rec) const
     return font;
 }
 
-void TCharList::MeasureChar(PCharRec rec)
+void TCharList::CheckCellSize() const
 {
+    if (CellWidth > kMaxCellPixels || CellHeight > kMaxCellPixels)
+        throw TError(kHugeCellError);
     if (CellWidth <= 0 || CellHeight <= 0)
         throw TError(kEmptyCellError);
+}
+
+void TCharList::MeasureChar(PCharRec rec)
+{
+    CheckCellSize();
     {
         QPainter painter(&GlyphImage);
         painter.fillRect(0, 0, kGlyphImageSize, kGlyphImageSize, Qt::white);
@@ -126,6 +145,7 @@ void TCharList::MeasureChar(PCharRec rec)
     rec->Weight = weight;
     rec->CenterX = centre.x();
     rec->CenterY = centre.y();
+    ++TableChanges;
     if (weight > MaxWeight)
         MaxWeight = weight;
     if (weight < MinWeight)
@@ -225,19 +245,26 @@ int TCharList::StretchedWeight(int index) const
 
 // The winner depends on the tile weight alone, so a run looks it up instead of scoring every
 // glyph for every tile. Built from the same scores as FindBestChar, it makes the same choices.
+// A score depends only on the stretched weight modulo 256, and for one tile weight no two
+// remainders score the same; so the winner is the first glyph of the best-scoring remainder
+// present, and the table takes one pass over the glyphs however long the set is.
 TCharList::TChoiceTable TCharList::ChoiceByWeight() const
 {
-    std::vector<int> stretched(Chars.size());
-    for (int i = 0; i < Count(); ++i)
-        stretched[size_t(i)] = StretchedWeight(i);
+    std::array<int, 256> firstWithRemainder;
+    firstWithRemainder.fill(-1);
+    for (int i = 0; i < Count(); ++i) {
+        int &first = firstWithRemainder[quint8(StretchedWeight(i))];
+        if (first < 0)
+            first = i;
+    }
     TChoiceTable choice{};
     for (int t = 0; t < 256; ++t) {
         int best = 0;
-        for (int i = 0; i < Count(); ++i) {
-            const int score = Score(stretched[size_t(i)], t);
-            if (score > best) {
+        for (int remainder = 0; remainder < 256; ++remainder) {
+            const int score = Score(remainder, t);
+            if (firstWithRemainder[size_t(remainder)] >= 0 && score > best) {
                 best = score;
-                choice[size_t(t)] = i;
+                choice[size_t(t)] = firstWithRemainder[size_t(remainder)];
             }
         }
     }
@@ -280,8 +307,7 @@ void TCharList::CheckReadyToConvert(const QImage &picture) const
         throw TError(kEmptyCharSetError);
     if (picture.width() <= 0 || picture.height() <= 0)
         throw TError(kEmptyPictureError);
-    if (CellWidth <= 0 || CellHeight <= 0)
-        throw TError(kEmptyCellError);
+    CheckCellSize();
     const qint64 tileWidth = qint64(CellWidth) + 1;
     const qint64 tileHeight = qint64(CellHeight) + 1;
     CheckCellLimit((picture.width() + tileWidth - 1) / tileWidth, (picture.height() + tileHeight - 1) / tileHeight);
@@ -312,6 +338,7 @@ void TCharList::Convert()
     int lastWeight = 0;
     ShowProgress(0);
     TChoiceTable choice = ChoiceByWeight();
+    TTableState choiceBuiltFrom = TableState();
     TBandSums band;
 
     for (int y = 0; y < pixels.Height; y += cellHeight + 1) {
@@ -332,8 +359,10 @@ void TCharList::Convert()
                 return;
             }
             // A yield may have rebuilt the glyph table; the next tile uses the table as it is now.
-            if (step != TRunProgress::TStep::None)
+            if (step != TRunProgress::TStep::None && TableState() != choiceBuiltFrom) {
                 choice = ChoiceByWeight();
+                choiceBuiltFrom = TableState();
+            }
         }
         Data.NewRow();
     }

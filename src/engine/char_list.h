@@ -21,6 +21,8 @@ inline constexpr const char *kEmptyPictureError =
     "The picture has no pixels: its width or height is 0. Load another picture.";
 inline constexpr const char *kEmptyCellError =
     "The font's character cell has no pixels. Choose a larger font.";
+inline constexpr const char *kHugeCellError =
+    "The font's character cell is too large to draw: more than 65535 pixels. Choose a smaller font.";
 
 // One measured glyph of the character set.
 struct TCharRec {
@@ -92,13 +94,28 @@ public:
 
 private:
     using TChoiceTable = std::array<int, 256>;
+    // What a choice table is built from: the glyphs, as counted by TableChanges and by their
+    // number, and the bounds.
+    struct TTableState {
+        quint64 Changes;
+        size_t Count;
+        qint32 MinWeight;
+        qint32 MaxWeight;
+        bool operator==(const TTableState &) const = default;
+    };
 
     QFont GlyphFont(const TCharRec &rec) const;
     int ChooseChar(int tileWeight);
     static quint8 Score(int stretchedWeight, int tileWeight);
     int StretchedWeight(int index) const;
     TChoiceTable ChoiceByWeight() const;
+    TTableState TableState() const { return {TableChanges, Chars.size(), MinWeight, MaxWeight}; }
     QImage PictureForRun() const;
+    void CheckCellSize() const;
     void CheckReadyToConvert(const QImage &picture) const;
     int ConvertTile(const TBandSums &band, int left, int right, const TChoiceTable &choice);
+
+    // Goes up whenever a glyph is added, removed or measured, so that a run rebuilds its choice
+    // table only when a yield has changed the table.
+    quint64 TableChanges = 0;
 };

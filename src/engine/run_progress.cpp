@@ -9,8 +9,8 @@ constexpr qint64 kTilesPerClockCheck = 8;
 // column and row may reach past the picture's edges.
 qint64 TileCountOf(QSize picture, int cellWidth, int cellHeight)
 {
-    const qint64 columns = (qint64(picture.width()) + cellWidth) / (cellWidth + 1);
-    const qint64 rows = (qint64(picture.height()) + cellHeight) / (cellHeight + 1);
+    const qint64 columns = (qint64(picture.width()) + cellWidth) / (qint64(cellWidth) + 1);
+    const qint64 rows = (qint64(picture.height()) + cellHeight) / (qint64(cellHeight) + 1);
     return columns * rows;
 }
 

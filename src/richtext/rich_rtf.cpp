@@ -100,7 +100,7 @@ private:
         // Page background as word processors store it; readers that do not know it skip it.
         m_out += "{\\*\\background{\\shp{\\*\\shpinst{\\sp{\\sn fillColor}{\\sv "
             + QByteArray::number(m_doc.BackgroundColor()) + "}}}}}\\viewbksp1\r\n";
-        m_out += "\\viewkind4\\pard\\plain\\f0\\fs" + QByteArray::number((font.Size > 0 ? font.Size : 10) * 2)
+        m_out += "\\viewkind4\\pard\\plain\\f0\\fs" + QByteArray::number((font.Size > 0 ? font.Size : 10) * qint64(2))
             + "\\cf1 ";
     }
 

@@ -3,16 +3,27 @@
 #include <QFile>
 #include <QSaveFile>
 
+#include <algorithm>
+#include <cstring>
+
 namespace {
 
 const QByteArray ByteOrderMark("\xEF\xBB\xBF");
+const QByteArray LineEnd("\r\n");
+
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r';
+}
 
 bool IsBlank(QChar c)
 {
-    return c == u' ' || c == u'\t' || c == u'\v' || c == u'\f' || c == u'\r';
+    return c.unicode() < 0x80 && IsBlank(char(c.unicode()));
 }
 
-QStringView TrimBlanks(QStringView text)
+// The blanks are ASCII and UTF-8 never uses ASCII bytes inside a longer character, so lines
+// are taken apart as bytes and only the pieces asked for are decoded.
+QByteArrayView TrimBlanks(QByteArrayView text)
 {
     qsizetype first = 0;
     qsizetype last = text.size();
@@ -28,63 +39,126 @@ QStringView TrimBlanks(QStringView text)
 // with an empty value, and a blank line a key with no name, which nothing looks up).
 struct TParsedLine {
     bool IsSection = false;
-    QString Name;
-    QString Value;
+    QByteArrayView Name;
+    QByteArrayView Value;
 };
 
-TParsedLine ParseLine(const QByteArray &raw)
+TParsedLine ParseLine(QByteArrayView raw)
 {
-    const QString decoded = QString::fromUtf8(raw);
-    const QStringView text = TrimBlanks(decoded);
+    const QByteArrayView text = TrimBlanks(raw);
     TParsedLine line;
-    if (text.startsWith(u'[')) {
-        const qsizetype close = text.lastIndexOf(u']');
-        const QStringView inside = close > 0 ? text.sliced(1, close - 1) : text.sliced(1);
+    if (text.startsWith('[')) {
+        const qsizetype close = text.lastIndexOf(']');
+        const QByteArrayView inside = close > 0 ? text.sliced(1, close - 1) : text.sliced(1);
         line.IsSection = true;
-        line.Name = TrimBlanks(inside).toString();
+        line.Name = TrimBlanks(inside);
         return line;
     }
-    const qsizetype equals = text.indexOf(u'=');
-    line.Name = TrimBlanks(equals < 0 ? text : text.first(equals)).toString();
+    const qsizetype equals = text.indexOf('=');
+    line.Name = TrimBlanks(equals < 0 ? text : text.first(equals));
     if (equals >= 0)
-        line.Value = TrimBlanks(text.sliced(equals + 1)).toString();
+        line.Value = TrimBlanks(text.sliced(equals + 1));
     return line;
 }
 
-bool IsKeyLine(const QByteArray &raw)
+bool IsKeyLine(QByteArrayView raw)
 {
-    const QString decoded = QString::fromUtf8(raw);
-    const QStringView text = TrimBlanks(decoded);
-    return !text.isEmpty() && !text.startsWith(u';') && !text.startsWith(u'#') && !text.startsWith(u'[');
+    const QByteArrayView text = TrimBlanks(raw);
+    return !text.isEmpty() && !text.startsWith(';') && !text.startsWith('#') && !text.startsWith('[');
 }
 
-bool SameName(const QString &a, const QString &b)
+bool IsAscii(QByteArrayView bytes)
 {
-    return a.compare(b, Qt::CaseInsensitive) == 0;
+    return std::all_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) < 0x80; });
 }
 
-QString Unquoted(const QString &value)
+bool IsAscii(const QString &text)
 {
-    if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') && value.back() == value.front())
-        return value.sliced(1, value.size() - 2);
-    return value;
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
 }
 
-// Counted in characters, not UTF-16 units, so a cut never splits a character in two.
-QString CutToMaxLength(const QString &value)
+// A name as a lookup wants it. ASCII names, nearly all of them, compare without decoding the
+// line; any other name goes through Qt's case folding.
+class TName {
+public:
+    explicit TName(const QString &text) : Text(text), Ascii(IsAscii(text)) {}
+
+    // A quick look at the first byte of a name in the file, after any blanks: false when the
+    // name surely differs, so that most lines of a long file are passed over without parsing.
+    bool MayStartWith(QByteArrayView rest) const
+    {
+        qsizetype i = 0;
+        while (i < rest.size() && IsBlank(rest[i]))
+            ++i;
+        if (!Ascii || Text.isEmpty() || i == rest.size() || uchar(rest[i]) >= 0x80)
+            return true;
+        return AsciiLower(rest[i]) == AsciiLower(char(Text[0].unicode()));
+    }
+
+    bool Matches(QByteArrayView name) const
+    {
+        if (!Ascii || !IsAscii(name))
+            return QString::fromUtf8(name).compare(Text, Qt::CaseInsensitive) == 0;
+        if (name.size() != Text.size())
+            return false;
+        for (qsizetype i = 0; i < name.size(); ++i)
+            if (AsciiLower(name[i]) != AsciiLower(char(Text[i].unicode())))
+                return false;
+        return true;
+    }
+
+private:
+    static char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+
+    const QString &Text;
+    bool Ascii;
+};
+
+// Splits the text into its lines, each without its line end, and says whether the line ended
+// in CR LF; a last line without a line end counts as one that needs it.
+template <typename Visit>
+void ForEachLine(QByteArrayView text, Visit visit)
 {
-    if (value.size() <= TProfileFile::MaxValueLength)
-        return value;
-    const QList<uint> codePoints = value.toUcs4();
+    const char *at = text.data();
+    const char *end = at + text.size();
+    while (at < end) {
+        const auto *lineFeed = static_cast<const char *>(std::memchr(at, '\n', size_t(end - at)));
+        const char *lineEnd = lineFeed ? lineFeed : end;
+        const bool endsInCr = lineEnd > at && lineEnd[-1] == '\r';
+        visit(QByteArrayView(at, (endsInCr ? lineEnd - 1 : lineEnd) - at), lineFeed && endsInCr);
+        at = lineFeed ? lineFeed + 1 : end;
+    }
+}
+
+// The value as read: one pair of matching quotes dropped, then cut after MaxValueLength
+// characters. A character takes at most four bytes, so only the bytes that can hold those
+// characters are decoded, however long the value is.
+QString ValueOf(QByteArrayView value)
+{
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
+        value = value.sliced(1, value.size() - 2);
+    const qsizetype mostBytes = 4 * TProfileFile::MaxValueLength;
+    const QString text = QString::fromUtf8(value.first(std::min(value.size(), mostBytes)));
+    if (text.size() <= TProfileFile::MaxValueLength)
+        return text;
+    const QList<uint> codePoints = text.toUcs4();
     if (codePoints.size() <= TProfileFile::MaxValueLength)
-        return value;
+        return text;
     return QString::fromUcs4(reinterpret_cast<const char32_t *>(codePoints.constData()),
                              TProfileFile::MaxValueLength);
 }
 
-QByteArray KeyLine(const QString &key, const QString &value)
+bool BreaksItsLine(const QString &value)
 {
-    return (key + u'=' + value).toUtf8();
+    return value.contains(u'\n') || value.contains(u'\r');
+}
+
+// Reading drops blanks at either end of a value and then one pair of quotes; so a value with
+// blanks there goes in quotes, and comes back exactly.
+QByteArray KeyLine(const QByteArray &name, const QString &value)
+{
+    const bool quoted = !value.isEmpty() && (IsBlank(value.front()) || IsBlank(value.back()));
+    return name + '=' + (quoted ? u'"' + value + u'"' : value).toUtf8() + LineEnd;
 }
 
 int HexDigit(QChar c)
@@ -146,6 +220,8 @@ std::optional<qint32> ParseProfileInteger(QStringView text)
     return ParseDecimal(text);
 }
 
+// Most files already end every line in CR LF and are taken over as they are; the others are
+// copied once, line by line, into a text of exactly the size needed.
 TProfileFile TProfileFile::FromBytes(const QByteArray &content)
 {
     TProfileFile file;
@@ -154,42 +230,91 @@ TProfileFile TProfileFile::FromBytes(const QByteArray &content)
         file.HasByteOrderMark = true;
         rest = rest.sliced(ByteOrderMark.size());
     }
-    while (!rest.isEmpty()) {
-        const qsizetype end = rest.indexOf('\n');
-        QByteArrayView line = end < 0 ? rest : rest.first(end);
-        rest = end < 0 ? QByteArrayView() : rest.sliced(end + 1);
-        if (line.endsWith('\r'))
-            line.chop(1);
-        file.Lines.append(line.toByteArray());
+    qsizetype lines = 0;
+    qsizetype crLfLines = 0;
+    ForEachLine(rest, [&](QByteArrayView, bool crLf) {
+        ++lines;
+        crLfLines += crLf;
+    });
+    if (crLfLines == lines) {
+        file.Text = file.HasByteOrderMark ? rest.toByteArray() : content;
+        return file;
     }
+    file.Text.resize(rest.size() + (lines - crLfLines) * (LineEnd.size() - 1) + 1);
+    char *out = file.Text.data();
+    ForEachLine(rest, [&](QByteArrayView line, bool) {
+        out = std::copy(line.begin(), line.end(), out);
+        out = std::copy(LineEnd.begin(), LineEnd.end(), out);
+    });
+    file.Text.truncate(out - file.Text.constData());
     return file;
 }
 
 QByteArray TProfileFile::ToBytes() const
 {
-    QByteArray out;
-    if (HasByteOrderMark)
-        out += ByteOrderMark;
-    for (const QByteArray &line : Lines)
-        out += line + "\r\n";
-    return out;
+    return HasByteOrderMark ? ByteOrderMark + Text : Text;
+}
+
+TProfileFile::TLine TProfileFile::LineAt(qsizetype start) const
+{
+    const char *text = Text.constData();
+    const auto *lineFeed = static_cast<const char *>(std::memchr(text + start, '\n', size_t(Text.size() - start)));
+    const qsizetype end = lineFeed - text;
+    return {QByteArrayView(text + start, end - 1 - start), end + 1};
+}
+
+// Section lines are found by their bracket, so that a search costs little more than a scan
+// for '[', however many lines the file has. From may lie inside a line already looked at.
+qsizetype TProfileFile::NextSectionLine(qsizetype from) const
+{
+    const char *text = Text.constData();
+    for (;;) {
+        const qsizetype bracket = Text.indexOf('[', from);
+        if (bracket < 0)
+            return -1;
+        qsizetype start = bracket;
+        while (start > 0 && IsBlank(text[start - 1]))
+            --start;
+        if (start == 0 || text[start - 1] == '\n')
+            return start;
+        from = LineAt(bracket).Next;
+    }
 }
 
 TProfileFile::TRange TProfileFile::FindSection(const QString &section) const
 {
-    TRange range;
-    for (qsizetype i = 0; i < Lines.size(); ++i) {
-        const TParsedLine line = ParseLine(Lines[i]);
-        if (!line.IsSection)
-            continue;
-        if (range.Header >= 0) {
-            range.End = i;
-            return range;
-        }
-        if (SameName(line.Name, section))
-            range.Header = i;
+    if (!CacheValid || CachedName != section) {
+        CachedRange = SearchSection(section);
+        CachedName = section;
+        CacheValid = true;
     }
-    range.End = Lines.size();
+    return CachedRange;
+}
+
+TProfileFile::TRange TProfileFile::SearchSection(const QString &section) const
+{
+    const TName name(section);
+    TRange range;
+    range.End = Text.size();
+    for (qsizetype start = NextSectionLine(0); start >= 0;) {
+        if (range.Header >= 0) {
+            range.End = start;
+            break;
+        }
+        qsizetype bracket = start;
+        while (Text[bracket] != '[')
+            ++bracket;
+        if (!name.MayStartWith(QByteArrayView(Text).sliced(bracket + 1))) {
+            start = NextSectionLine(bracket + 1);
+            continue;
+        }
+        const TLine line = LineAt(start);
+        if (name.Matches(ParseLine(line.Bytes).Name)) {
+            range.Header = start;
+            range.Body = line.Next;
+        }
+        start = NextSectionLine(line.Next);
+    }
     return range;
 }
 
@@ -197,28 +322,41 @@ qsizetype TProfileFile::FindKey(const TRange &range, const QString &key) const
 {
     if (range.Header < 0)
         return -1;
-    for (qsizetype i = range.Header + 1; i < range.End; ++i)
-        if (SameName(ParseLine(Lines[i]).Name, key))
-            return i;
+    const TName name(key);
+    for (qsizetype start = range.Body; start < range.End;) {
+        const TLine line = LineAt(start);
+        if (name.MayStartWith(line.Bytes) && name.Matches(ParseLine(line.Bytes).Name))
+            return start;
+        start = line.Next;
+    }
     return -1;
 }
 
 // Right after the section's last key, so blank lines and comments that lead into the next
-// section stay in front of it.
+// section stay in front of it. Searched from the section's end, where that key nearly always is.
 qsizetype TProfileFile::InsertionPoint(const TRange &range) const
 {
-    for (qsizetype i = range.End; i > range.Header + 1; --i)
-        if (IsKeyLine(Lines[i - 1]))
-            return i;
-    return range.Header + 1;
+    for (qsizetype next = range.End; next > range.Body;) {
+        const qsizetype start = Text.lastIndexOf('\n', next - LineEnd.size() - 1) + 1;
+        if (IsKeyLine(LineAt(start).Bytes))
+            return next;
+        next = start;
+    }
+    return range.Body;
+}
+
+bool TProfileFile::EndsInBlankLine() const
+{
+    const qsizetype start = Text.lastIndexOf('\n', Text.size() - LineEnd.size() - 1) + 1;
+    return TrimBlanks(LineAt(start).Bytes).isEmpty();
 }
 
 std::optional<QString> TProfileFile::ReadValue(const QString &section, const QString &key) const
 {
-    const qsizetype index = FindKey(FindSection(section), key);
-    if (index < 0)
+    const qsizetype line = FindKey(FindSection(section), key);
+    if (line < 0)
         return std::nullopt;
-    return CutToMaxLength(Unquoted(ParseLine(Lines[index]).Value));
+    return ValueOf(ParseLine(LineAt(line).Bytes).Value);
 }
 
 QString TProfileFile::ReadString(const QString &section, const QString &key, const QString &fallback) const
@@ -241,21 +379,41 @@ bool TProfileFile::ReadBool(const QString &section, const QString &key, bool fal
 
 void TProfileFile::WriteString(const QString &section, const QString &key, const QString &value)
 {
+    if (BreaksItsLine(value))
+        return;
     const TRange range = FindSection(section);
     if (range.Header < 0) {
-        if (!Lines.isEmpty() && !TrimBlanks(QString::fromUtf8(Lines.back())).isEmpty())
-            Lines.append(QByteArray());
-        Lines.append((u'[' + section + u']').toUtf8());
-        Lines.append(KeyLine(key, value));
+        AppendSection(section, KeyLine(key.toUtf8(), value));
         return;
     }
-    const qsizetype index = FindKey(range, key);
-    if (index < 0) {
-        Lines.insert(InsertionPoint(range), KeyLine(key, value));
+    const qsizetype line = FindKey(range, key);
+    if (line < 0) {
+        ReplaceInSection(range, InsertionPoint(range), 0, KeyLine(key.toUtf8(), value));
         return;
     }
     // The key keeps the spelling the file gives it.
-    Lines[index] = KeyLine(ParseLine(Lines[index]).Name, value);
+    const TLine old = LineAt(line);
+    ReplaceInSection(range, line, old.Next - line, KeyLine(ParseLine(old.Bytes).Name.toByteArray(), value));
+}
+
+void TProfileFile::ReplaceInSection(const TRange &range, qsizetype start, qsizetype length, const QByteArray &bytes)
+{
+    Text.replace(start, length, bytes);
+    CachedRange = range;
+    CachedRange.End += bytes.size() - length;
+}
+
+void TProfileFile::AppendSection(const QString &section, const QByteArray &keyLine)
+{
+    if (!Text.isEmpty() && !EndsInBlankLine())
+        Text += LineEnd;
+    CachedRange.Header = Text.size();
+    Text += (u'[' + section + u']').toUtf8() + LineEnd;
+    CachedRange.Body = Text.size();
+    Text += keyLine;
+    CachedRange.End = Text.size();
+    CachedName = section;
+    CacheValid = true;
 }
 
 void TProfileFile::WriteInteger(const QString &section, const QString &key, qint32 value)

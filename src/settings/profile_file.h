@@ -1,13 +1,13 @@
 #pragma once
 
 #include <QByteArray>
-#include <QList>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringView>
 
 #include <optional>
 
-// An INI ("private profile") file held in memory as its lines.
+// An INI ("private profile") file held in memory as its text.
 //
 // Reading follows the rules that settings files written by earlier versions rely on: section
 // and key names match regardless of letter case, blanks around a value are dropped, a value in
@@ -15,9 +15,13 @@
 //
 // Writing touches one key and nothing else: an existing key gets its new value in place, a
 // missing key goes after the last key of its section and a missing section to the end of the
-// file.
+// file. A value with blanks at either end is written in double quotes, which reading removes,
+// so it comes back whole; a value holding a line break is not written at all, since it would
+// end its line and start another, and the file keeps what it had for that key.
 // Lines are kept as the bytes they were read as, so every line we do not write comes back out
 // exactly, whatever its encoding; the lines we write are UTF-8, and every line ends in CR LF.
+// The text is one block in memory, with no record per line, so a file of any shape costs little
+// more than its own size.
 class TProfileFile {
 public:
     // The longest value a read returns; longer values are cut.
@@ -39,16 +43,35 @@ public:
     void WriteBool(const QString &section, const QString &key, bool value);
 
 private:
+    // Byte offsets into Text; every line ends in CR LF there.
     struct TRange {
-        qsizetype Header = -1;  // index of the section's own line, -1 when missing
-        qsizetype End = 0;      // one past its last line
+        qsizetype Header = -1;  // start of the section's own line, -1 when missing
+        qsizetype Body = 0;     // start of the line after it
+        qsizetype End = 0;      // start of the next section's line, or the end of the text
     };
+    // A line's bytes without its CR LF, and the start of the line after it.
+    struct TLine {
+        QByteArrayView Bytes;
+        qsizetype Next;
+    };
+    TLine LineAt(qsizetype start) const;
+    qsizetype NextSectionLine(qsizetype from) const;
     TRange FindSection(const QString &section) const;
+    TRange SearchSection(const QString &section) const;
     qsizetype FindKey(const TRange &range, const QString &key) const;
     qsizetype InsertionPoint(const TRange &range) const;
+    bool EndsInBlankLine() const;
+    // Both leave the section written to as the one found last.
+    void ReplaceInSection(const TRange &range, qsizetype start, qsizetype length, const QByteArray &bytes);
+    void AppendSection(const QString &section, const QByteArray &keyLine);
 
-    QList<QByteArray> Lines;
+    QByteArray Text;
     bool HasByteOrderMark = false;
+    // The section found last: the settings are read and written section by section, so each
+    // section is searched for once. Every write keeps it true.
+    mutable bool CacheValid = false;
+    mutable QString CachedName;
+    mutable TRange CachedRange;
 };
 
 // Reads an integer value the way the settings file has always been read: "0x"/"0X" followed

@@ -17,7 +17,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <chrono>
+#include <functional>
 #include <pty.h>
+#include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
 
@@ -30,7 +32,8 @@ struct TRun {
 };
 
 // No platform and no display in the environment: the converter has to choose its own.
-TRun RunConverter(const QStringList &arguments, const QList<std::pair<QString, QString>> &variables = {})
+TRun RunConverter(const QStringList &arguments, const QList<std::pair<QString, QString>> &variables = {},
+                  const std::function<void()> &inChild = {})
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const auto &[name, value] : variables)
@@ -40,6 +43,8 @@ TRun RunConverter(const QStringList &arguments, const QList<std::pair<QString, Q
     env.remove("WAYLAND_DISPLAY");
     QProcess process;
     process.setProcessEnvironment(env);
+    if (inChild)
+        process.setChildProcessModifier(inChild);
     process.start(SKRIBLY_CONVERT_EXE, arguments);
     if (!process.waitForFinished(120000))
         ADD_FAILURE() << "the converter did not finish: " << arguments.join(' ').toStdString();
@@ -312,6 +317,26 @@ TEST_F(ConvertTest, FailedPicturesAreReportedAndTheOthersStillConverted)
     EXPECT_EQ(overwrite.Err, "skribly-convert: " + Path("pic.png").toLocal8Bit() +
                                  ": the result would overwrite the picture itself\n");
     EXPECT_EQ(ReadFile(Path("pic.png")), picture);
+}
+
+// Past the file size limit the write fails with its reason, instead of the signal ending the
+// whole batch.
+TEST_F(ConvertTest, FileSizeLimitFailsThatPictureAndTheBatchGoesOn)
+{
+    ASSERT_TRUE(MakePicture(900, 700, 1).save(Path("large.png")));
+    ASSERT_TRUE(MakePicture(20, 14, 2).save(Path("small.png")));
+    ASSERT_TRUE(QDir(Dir.path()).mkdir("out"));
+
+    const TRun run = RunConverter({"-j", "1", "--output-dir", Path("out"), Path("large.png"), Path("small.png")}, {}, [] {
+        const rlimit limit{4096, 4096};
+        setrlimit(RLIMIT_FSIZE, &limit);
+    });
+
+    EXPECT_EQ(run.ExitCode, 1);
+    EXPECT_EQ(run.Err.toStdString(), ("skribly-convert: " + Path("large.png") + ": Cannot create file " +
+                                      Path("out/large.txt") + ": File too large\n")
+                                         .toStdString());
+    EXPECT_EQ(QDir(Path("out")).entryList(QDir::Files), QStringList({"small.txt"}));
 }
 
 TEST_F(ConvertTest, BadUsageExitsWithTwoAndAShortUsageText)

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QRandomGenerator>
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace {
 
@@ -261,6 +262,24 @@ TEST_F(ConversionRun, ChoosesAsFindBestCharDoesForEveryTileAndLeavesTheLastScore
     check(FilledImage(40, 700, Qt::white), "tall white tiles");
 }
 
+// The run keeps its choice table between yields; a table rebuilt during a yield must still
+// take over from the next tile on.
+TEST_F(ConversionRun, AGlyphTableRebuiltDuringAYieldServesTheNextTiles)
+{
+    BuildTable();
+    Progress.OnCaption = [&](qsizetype captions) {
+        if (captions == 2) {
+            List.ClearChars();
+            AddMeasured(List, U'o', 0);
+        }
+    };
+    Run(FilledImage(200, 100, Qt::black));
+    const QString text = RowTexts(List.Data.Rows).join(QString());
+    EXPECT_TRUE(text.startsWith(u'#')) << text.toStdString();
+    EXPECT_TRUE(text.endsWith(u'o')) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("o#"))) << text.toStdString();
+}
+
 TEST_F(ConversionRun, AGlyphEqualInWeightToAnEarlierOneIsNeverChosen)
 {
     List.ClearChars();
@@ -397,6 +416,8 @@ TEST_F(ConversionRun, ARunThatCannotStartLeavesThePreviousResult)
         {"zero height", [&] { Picture.Image = QImage(10, 0, QImage::Format_RGB32); }, kEmptyPictureError},
         {"zero cell width", [&] { List.CellWidth = 0; }, kEmptyCellError},
         {"negative cell height", [&] { List.CellHeight = -2; }, kEmptyCellError},
+        {"cell too tall to draw", [&] { List.CellHeight = std::numeric_limits<int>::max(); }, kHugeCellError},
+        {"cell too wide to draw", [&] { List.CellWidth = 65536; }, kHugeCellError},
     };
     for (const Case &c : cases) {
         BuildTable();

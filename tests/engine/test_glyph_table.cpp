@@ -3,6 +3,7 @@
 #include "error.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace {
 
@@ -229,6 +230,42 @@ TEST(GlyphTable, ACellWithoutPixelsIsAClearErrorAndAddsNothing)
     TFontDesc zero = Courier10();
     zero.Size = 0;
     EXPECT_THROW(list.SetFont(zero), TError);
+}
+
+// Every 32-bit size is safe: a cell that cannot be drawn is refused with its reason, and the
+// largest size that can be drawn is measured.
+TEST(GlyphTable, FontSizesAtTheEndsOfTheRangeGiveAClearErrorOrAMeasuredGlyph)
+{
+    struct Case {
+        int size;
+        const char *error; // nullptr: the glyph is measured
+    } cases[] = {
+        {std::numeric_limits<int>::min(), kEmptyCellError},
+        {-1, kEmptyCellError},
+        {49151, nullptr}, // 65535 pixels at 96 pixels per inch
+        {49152, kHugeCellError},
+        {1073741824, kHugeCellError},
+        {1610612735, kHugeCellError},
+        {std::numeric_limits<int>::max(), kHugeCellError},
+    };
+    for (const Case &c : cases) {
+        TCharList list;
+        TFontDesc font = Courier10();
+        font.Size = c.size;
+        list.SetFont(font);
+        if (!c.error) {
+            list.AddChar(U'W', false, false, false, false);
+            EXPECT_EQ(list.CellHeight, 65535);
+            continue;
+        }
+        try {
+            list.AddChar(U'W', false, false, false, false);
+            ADD_FAILURE() << "no error for size " << c.size;
+        } catch (const TError &e) {
+            EXPECT_EQ(e.Message(), QString::fromUtf8(c.error)) << c.size;
+        }
+        EXPECT_EQ(list.Count(), 0) << c.size;
+    }
 }
 
 TEST(GlyphTable, GetCharOutsideTheTableIsAnError)

@@ -138,6 +138,10 @@ TEST(RichDocument, RtfCarriesFontColoursStylesAndEscapes)
     EXPECT_TRUE(rtf.contains("\\b0\\cf4 \\u233?\\u-10179?\\u-8704?z\\par")) << rtf.toStdString();
     EXPECT_EQ(rtf.count("\\par\r\n"), 2);
     EXPECT_EQ(rtf.count('{') - rtf.count("\\{"), rtf.count('}') - rtf.count("\\}"));
+
+    font.Size = 1073741824;
+    doc.SetDefaultFont(font);
+    EXPECT_TRUE(doc.StreamOutRtf().contains("\\fs2147483648"));
 }
 
 TEST(RichDocument, SelectedRtfHoldsOnlyTheSelection)

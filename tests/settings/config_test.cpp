@@ -197,13 +197,33 @@ TEST_F(ConfigFileTest, SavedValuesComeBackFromLoad)
     EXPECT_EQ(loaded.GetFont(), font);
     EXPECT_EQ(loaded.CharSetIndex, 10);
     EXPECT_TRUE(loaded.AllowColor);
-    EXPECT_EQ(loaded.GetCharSet(5), u"ab"_s);  // a set is saved with its blanks and read without
-    EXPECT_EQ(loaded.GetCharSet(10), u"#@"_s); // and a quoted one loses its quotes
+    EXPECT_EQ(loaded.GetCharSet(5), u"  ab  "_s); // blanks at the ends are saved in quotes
+    EXPECT_EQ(loaded.GetCharSet(10), u"#@"_s);    // a set in quotes of its own loses them
     EXPECT_EQ(loaded.HtmlTitle, Config.HtmlTitle);
     EXPECT_EQ(loaded.HtmlBgColor, 0x123456u);
     EXPECT_EQ(loaded.HtmlBackground, Config.HtmlBackground);
     EXPECT_FALSE(loaded.UseCss);
     EXPECT_EQ(loaded.History, Config.History);
+}
+
+// A picture name may hold a line break; written raw it would end its line and the rest would
+// be read as lines of their own on the next start.
+TEST_F(ConfigFileTest, AValueWithALineBreakIsNotWrittenAndTheFileKeepsItsLines)
+{
+    for (const QString &path : {u"/p/1.bmp"_s, u"/p/2.bmp"_s, u"/p/3.bmp"_s, u"/p/4.bmp"_s, u"/p/5.bmp"_s})
+        Config.AddHistory(path);
+    Config.Save();
+    const QString hostile = u"/p/evil\n[FONT]\nNAME=x"_s;
+    Config.AddHistory(hostile);
+    EXPECT_EQ(Config.GetHistory(0), hostile);
+    Config.Save();
+
+    TConfig loaded;
+    loaded.SetLocation(Config.FileName);
+    loaded.Load();
+    EXPECT_EQ(loaded.GetFont().Name, u"Courier"_s);
+    EXPECT_EQ(loaded.History, QStringList({u"/p/5.bmp"_s, u"/p/5.bmp"_s, u"/p/4.bmp"_s, u"/p/3.bmp"_s, u"/p/2.bmp"_s}));
+    EXPECT_FALSE(ReadBytes(SettingsPath()).contains("evil"));
 }
 
 QString IndexOf(const TConfig &c) { return QString::number(c.CharSetIndex); }

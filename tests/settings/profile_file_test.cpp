@@ -87,6 +87,9 @@ TEST(ProfileFileTest, ReadsValuesByThePrivateProfileRules)
         {"byte-order mark", "\xEF\xBB\xBF[A]\nk=v\n", "A", "k", "v"},
         {"UTF-8 value", "[A]\nk=caf\xC3\xA9\n", "A", "k", u"caf\u00e9"_s},
         {"key of another section", "[A]\n[B]\nk=v\n", "A", "k", std::nullopt},
+        {"bracket after blanks starts a section", "[A]\nj=x [B]\n\t[B\nk=v\n", "A", "k", std::nullopt},
+        {"bracket inside a value starts none", "[A]\nj= [B]\nk=v\n", "A", "k", "v"},
+        {"second bracket on a section line", "[B] [A]\nk=v\n", "A", "k", std::nullopt},
         {"key before any section", "k=v\n[A]\n", "A", "k", std::nullopt},
         {"missing section", "[B]\nk=v\n", "A", "k", std::nullopt},
         {"commented-out key", "[A]\n;k=v\n", "A", "k", std::nullopt},
@@ -106,6 +109,10 @@ TEST(ProfileFileTest, CutsValuesAfter1023Characters)
     const QString value = file.ReadString("A", "k", QString());
     EXPECT_EQ(value.toUcs4().size(), 1023);
     EXPECT_EQ(value, QString(1020, u'a') + u"\u00e9\U0001F600\u00e9"_s);
+
+    // Values far longer than the cut, in quotes, of characters several bytes long.
+    const TProfileFile longFile = TProfileFile::FromBytes("[A]\nk=\"" + QString(5000, u'\u20ac').toUtf8() + "\"\n");
+    EXPECT_EQ(longFile.ReadString("A", "k", QString()), QString(1023, u'\u20ac'));
 }
 
 TEST(ProfileFileTest, TypedReadsFallBackToTheKeysDefault)
@@ -138,7 +145,10 @@ TEST(ProfileFileTest, WritesOneKeyAndLeavesEveryOtherLine)
          "; top\n[a]\n  Key = old \nz=1\n", "A", "KEY", "new", "; top\n[a]\nKey=new\nz=1\n"},
         {"key without equals sign gets its value", "[A]\nk\nz=1\n", "A", "k", "v", "[A]\nk=v\nz=1\n"},
         {"empty value ends with the equals sign", "[A]\nk=1\n", "A", "k", "", "[A]\nk=\n"},
-        {"value written as it stands", "[A]\n", "A", "k", "  \"x\"  ", "[A]\nk=  \"x\"  \n"},
+        {"value written as it stands", "[A]\n", "A", "k", "\"x\" y", "[A]\nk=\"x\" y\n"},
+        {"blanks at either end in double quotes", "[A]\n", "A", "k", " .:-=+*#%@", "[A]\nk=\" .:-=+*#%@\"\n"},
+        {"value with a line break not written", "[A]\nk=1\n", "A", "k", "a\n[B]\nk=2", "[A]\nk=1\n"},
+        {"value with a carriage return not written", "", "A", "k", "a\rb", ""},
         {"missing key after the last key of its section",
          "[A]\nx=1\n\n; on B\n\n[B]\ny=2\n", "A", "k", "v", "[A]\nx=1\nk=v\n\n; on B\n\n[B]\ny=2\n"},
         {"missing key in an empty section", "[A]\n[B]\n", "A", "k", "v", "[A]\nk=v\n[B]\n"},
@@ -155,6 +165,15 @@ TEST(ProfileFileTest, WritesOneKeyAndLeavesEveryOtherLine)
         TProfileFile file = TProfileFile::FromBytes(c.Before);
         file.WriteString(c.Section, c.Key, c.Value);
         EXPECT_EQ(file.ToBytes(), WithCrLf(c.After));
+    }
+}
+
+TEST(ProfileFileTest, ValuesWithBlanksOrQuotesAtTheEndsComeBackExactly)
+{
+    for (const QString &value : {u" .:-=+*#%@"_s, u"x "_s, u"\t"_s, u" \"q\" "_s, u"'a' "_s, u"\" "_s, u"  "_s}) {
+        TProfileFile file;
+        file.WriteString("A", "k", value);
+        EXPECT_EQ(TProfileFile::FromBytes(file.ToBytes()).ReadValue("A", "k"), value) << file.ToBytes().toStdString();
     }
 }
 
