@@ -65,6 +65,10 @@ bool MayBeWritten(QByteArrayView line)
         name.remove(0, 1);
     while (!name.isEmpty() && QStringLiteral(" \t\v\f\r").contains(name.back()))
         name.chop(1);
+    // The reader decodes a name on its own, and Qt's UTF-8 decoder drops a byte-order mark at
+    // the start of what it decodes: a name behind one reads as the name alone.
+    if (name.startsWith(QChar(0xFEFF)))
+        name.remove(0, 1);
     for (const QString &own : names)
         if (!own.isEmpty() && name.compare(own, Qt::CaseInsensitive) == 0)
             return true;
