@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -18,6 +19,12 @@ struct TCorpusInput {
     std::string Name;
     QString Path;
 };
+
+// Named by its file, so the case's description shows no bytes of the object.
+void PrintTo(const TCorpusInput &input, std::ostream *out)
+{
+    *out << input.Harness << '/' << input.Name;
+}
 
 std::vector<TCorpusInput> CorpusInputs()
 {
