@@ -1,5 +1,6 @@
 // Speed of a whole conversion run without a text window: the engine alone, on a picture of
-// 4000 x 3000 pixels, in the default character set in Courier 10.
+// 4000 x 3000 pixels, in the default character set in Courier 10; the classic run and the runs
+// of each rendering option, whose cost is measured against it.
 #include "bench_support.h"
 #include "char_list.h"
 
@@ -24,6 +25,19 @@ void PrepareList(TCharList &list, const QString &chars, TImagePicture &picture)
 
 // MP/s is megapixels per second of CPU time, so that other work on a shared machine does not
 // blur the figure; on an idle machine wall time and CPU time agree.
+struct TMode {
+    const char *Name;
+    TRenderOptions Rendering;
+};
+
+const TMode Modes[] = {
+    {"classic", {}},
+    {"detail", {TMatching::Detail, TDithering::None, false}},
+    {"diffusion", {TMatching::Classic, TDithering::Diffusion, false}},
+    {"detail+diffusion", {TMatching::Detail, TDithering::Diffusion, false}},
+    {"cells", {TMatching::Classic, TDithering::None, true}},
+};
+
 void BM_Convert(benchmark::State &state)
 {
     static const QImage picture = GradientPicture(kWidth, kHeight);
@@ -31,6 +45,8 @@ void BM_Convert(benchmark::State &state)
     TCharList list;
     PrepareList(list, QStringLiteral(". ,:;=+itIYVXRBMW"), source);
     list.UseColor = state.range(0) != 0;
+    const TMode &mode = Modes[state.range(1)];
+    list.Rendering = mode.Rendering;
 
     for (auto _ : state) {
         list.Convert();
@@ -38,9 +54,11 @@ void BM_Convert(benchmark::State &state)
     }
     state.counters["MP/s"] = benchmark::Counter(double(kWidth) * kHeight / 1e6 * double(state.iterations()),
                                                 benchmark::Counter::kIsRate);
-    state.SetLabel(list.UseColor ? "colour" : "monochrome");
+    state.SetLabel(std::string(list.UseColor ? "colour " : "monochrome ") + mode.Name);
 }
-BENCHMARK(BM_Convert)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Convert)
+    ->ArgsProduct({{0, 1}, {0, 1, 2, 3, 4}})
+    ->Unit(benchmark::kMillisecond);
 
 // A character set of state.range(0) characters, printable ASCII over and over. Each yield of the
 // run must not cost a pass over the whole set: 30,000 characters should take well under four

@@ -26,6 +26,9 @@ struct TOptionSet {
     QCommandLineOption Title{"title", {}, "text"};
     QCommandLineOption BgColor{"bgcolor", {}, "colour"};
     QCommandLineOption Background{"background", {}, "text"};
+    QCommandLineOption Match{"match", {}, "way"};
+    QCommandLineOption Dither{"dither", {}, "way"};
+    QCommandLineOption Cells{"cells"};
     QCommandLineOption Columns{"columns", {}, "n"};
     QCommandLineOption Jobs{{"j", "jobs"}, {}, "n"};
 
@@ -33,7 +36,7 @@ struct TOptionSet {
     {
         for (const QCommandLineOption *o : {&Help, &Version, &Format, &Output, &OutputDir, &Font, &Size, &Chars,
                                             &Slot, &Settings, &Color, &Mono, &Title, &BgColor, &Background,
-                                            &Columns, &Jobs})
+                                            &Match, &Dither, &Cells, &Columns, &Jobs})
             parser.addOption(*o);
     }
 };
@@ -79,6 +82,24 @@ TOutputFormat FormatByFileName(const QString &fileName)
     if (suffix == "rtf")
         return TOutputFormat::Rtf;
     return TOutputFormat::Text;
+}
+
+TMatching MatchingByName(const QString &name)
+{
+    if (name == "classic")
+        return TMatching::Classic;
+    if (name == "detail")
+        return TMatching::Detail;
+    throw TUsageError(QStringLiteral("--match wants classic or detail, not '%1'").arg(name));
+}
+
+TDithering DitheringByName(const QString &name)
+{
+    if (name == "none")
+        return TDithering::None;
+    if (name == "diffusion")
+        return TDithering::Diffusion;
+    throw TUsageError(QStringLiteral("--dither wants none or diffusion, not '%1'").arg(name));
 }
 
 quint32 HtmlColorValue(const QString &text)
@@ -129,6 +150,12 @@ void ReadSettingsOptions(const QCommandLineParser &parser, const TOptionSet &o, 
     if (parser.isSet(o.BgColor))
         result.BgColor = HtmlColorValue(parser.value(o.BgColor));
     result.Background = OptionalText(parser, o.Background);
+    if (parser.isSet(o.Match))
+        result.Matching = MatchingByName(parser.value(o.Match));
+    if (parser.isSet(o.Dither))
+        result.Dithering = DitheringByName(parser.value(o.Dither));
+    if (parser.isSet(o.Cells))
+        result.ColorCells = true;
 }
 
 void ReadOutputOptions(const QCommandLineParser &parser, const TOptionSet &o, TConvertOptions &result)
@@ -224,6 +251,11 @@ QString ConvertHelpText()
         "  --title TEXT           title of the HTML page\n"
         "  --bgcolor #RRGGBB      background colour of the HTML page and the rich text\n"
         "  --background TEXT      background picture of the HTML page\n"
+        "  --match classic|detail choose each character by its tone alone (classic), or also\n"
+        "                         by where its ink lies in the cell (detail)\n"
+        "  --dither none|diffusion  carry each character's tone error on to its neighbours\n"
+        "  --cells                colour each character's background with its part of the\n"
+        "                         picture\n"
         "\n"
         "Conversion:\n"
         "  --columns N            scale the picture first so that each row has N characters\n"

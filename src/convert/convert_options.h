@@ -1,6 +1,7 @@
 #pragma once
 
 #include "error.h"
+#include "render_options.h"
 
 #include <QString>
 #include <QStringList>
@@ -35,6 +36,9 @@ struct TConvertOptions {
     std::optional<QString> Title;
     std::optional<quint32> BgColor;
     std::optional<QString> Background;
+    std::optional<TMatching> Matching;
+    std::optional<TDithering> Dithering;
+    std::optional<bool> ColorCells;
     int Columns = 0; // 0: the picture keeps its own size
     int Jobs = 0;    // 0: one per core
 

@@ -38,6 +38,9 @@ TConvertSettings ResolveSettings(const TConvertOptions &options)
     else
         s.Chars = config.GetCharSet(options.Slot.value_or(config.CharSetIndex));
     s.Color = options.Color.value_or(config.AllowColor);
+    s.Rendering.Matching = options.Matching.value_or(config.Rendering.Matching);
+    s.Rendering.Dithering = options.Dithering.value_or(config.Rendering.Dithering);
+    s.Rendering.ColorCells = options.ColorCells.value_or(config.Rendering.ColorCells);
     s.HtmlTitle = options.Title.value_or(config.HtmlTitle);
     s.HtmlBgColor = options.BgColor.value_or(config.HtmlBgColor);
     s.HtmlBackground = options.Background.value_or(config.HtmlBackground);

@@ -12,6 +12,7 @@ struct TConvertSettings {
     TFontDesc Font;
     QString Chars;
     bool Color = false;
+    TRenderOptions Rendering;
     QString HtmlTitle;
     TColor HtmlBgColor = 0xFFFFFF;
     QString HtmlBackground;

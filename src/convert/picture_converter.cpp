@@ -16,6 +16,7 @@ void BuildGlyphTable(TCharList &list, const TConvertSettings &settings)
     list.ClearChars();
     list.SetFont(settings.Font);
     list.UseColor = settings.Color;
+    list.Rendering = settings.Rendering;
     list.AddCharSet(settings.Chars);
 }
 
@@ -122,7 +123,7 @@ QByteArray TPictureConverter::Content(TRichOutput *richText) const
     switch (Format) {
     case TOutputFormat::Html:
         return HtmlPage(CharList.Data.Rows, Settings.HtmlTitle, Settings.HtmlBgColor, Settings.HtmlBackground,
-                        CharList.Data.HtmlFont.Name, QDateTime::currentDateTime());
+                        CharList.Data.HtmlFont.Name, QDateTime::currentDateTime(), CharList.Data.Backgrounds);
     case TOutputFormat::Rtf:
         return richText->StreamOutRtf();
     case TOutputFormat::Text:

@@ -26,3 +26,11 @@ inline constexpr bool FlagSet(char flag) { return flag == 'T'; }
 // A row of cells; a row with no cells is empty. The store always holds at least one row.
 using TRow = std::vector<TCell>;
 using TRows = std::vector<TRow>;
+
+// The background colours of coloured cells, row by row beside the rows of cells. Only a run that
+// colours the cells fills it; a row shorter than its cells leaves the rest on the page's own
+// background.
+using TBackgroundRow = std::vector<TColor>;
+// Stands for a cell or character with no background of its own, which shows the page's.
+inline constexpr TColor kNoBackground = 0xFF000000;
+using TBackgroundRows = std::vector<TBackgroundRow>;

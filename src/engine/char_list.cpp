@@ -146,6 +146,7 @@ void TCharList::MeasureChar(PCharRec rec)
     rec->CenterX = centre.x();
     rec->CenterY = centre.y();
     ++TableChanges;
+    rec->Layout = MeasureInkLayout(GlyphImage, cell);
     if (weight > MaxWeight)
         MaxWeight = weight;
     if (weight < MinWeight)
@@ -330,6 +331,10 @@ void TCharList::Convert()
     CheckReadyToConvert(picture);
     Data.Clear();
     Cancelled = false;
+    if (!Rendering.IsClassic()) {
+        ConvertRendered(picture, Rendering);
+        return;
+    }
 
     const int cellWidth = CellWidth;
     const int cellHeight = CellHeight;

@@ -2,8 +2,10 @@
 
 #include "font_desc.h"
 #include "generated_data.h"
+#include "ink_layout.h"
 #include "picture_source.h"
 #include "progress_view.h"
+#include "render_options.h"
 
 #include <QImage>
 #include <QRect>
@@ -12,6 +14,7 @@
 #include <vector>
 
 class TBandSums;
+class TGlyphMatcher;
 
 // Why a conversion run refuses to start. The run checks these before it clears the store, so
 // the previous result survives; the windows show the text as it is.
@@ -35,6 +38,8 @@ struct TCharRec {
     qint32 CenterX = 0;
     qint32 CenterY = 0;
     qint32 Match = 0;
+    // Where the glyph's ink lies in its cell; read by detail matching only.
+    TInkLayout Layout{};
 };
 using PCharRec = TCharRec *;
 
@@ -91,6 +96,8 @@ public:
     TProgressBarView *ProgressBar = nullptr;
     TProgressLabelView *ProgressLabel = nullptr;
     bool UseColor = false;
+    // Matching, dithering and cell colours of the next run; the defaults are the classic run.
+    TRenderOptions Rendering;
 
 private:
     using TChoiceTable = std::array<int, 256>;
@@ -118,4 +125,8 @@ private:
     // Goes up whenever a glyph is added, removed or measured, so that a run rebuilds its choice
     // table only when a yield has changed the table.
     quint64 TableChanges = 0;
+    // The run of any options beside the classic ones (render_run.cpp).
+    void ConvertRendered(const QImage &picture, const TRenderOptions &options);
+    std::unique_ptr<TGlyphMatcher> MakeMatcher(TMatching matching) const;
+    std::vector<int> GlyphTones() const;
 };

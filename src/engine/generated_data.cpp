@@ -17,6 +17,7 @@ void TGeneratedData::Clear()
 {
     Rows.clear();
     Rows.emplace_back();
+    Backgrounds.clear();
     if (Output)
         Output->Empty();
 }
@@ -39,6 +40,16 @@ void TGeneratedData::AddCell(const TCharRec &glyph, bool bold, bool underline, b
     Output->SetSelectionStyle(bold, underline, italic, strikeOut);
     Output->SetSelectionColor(color);
     Output->ReplaceSelection(glyph.Ch);
+}
+
+void TGeneratedData::AddCell(const TCharRec &glyph, bool bold, bool underline, bool italic, bool strikeOut,
+                             TColor color, TColor background)
+{
+    Backgrounds.resize(Rows.size());
+    Backgrounds.back().push_back(background & 0xFFFFFF);
+    if (Output)
+        Output->SetSelectionBackground(background & 0xFFFFFF);
+    AddCell(glyph, bold, underline, italic, strikeOut, color);
 }
 
 void TGeneratedData::NewRow()

@@ -17,6 +17,9 @@ public:
     void SetOutput(TRichOutput *output);
     void Clear();
     void AddCell(const TCharRec &glyph, bool bold, bool underline, bool italic, bool strikeOut, TColor color);
+    // A cell on a background of its own colour.
+    void AddCell(const TCharRec &glyph, bool bold, bool underline, bool italic, bool strikeOut, TColor color,
+                 TColor background);
     void NewRow();
 
     void SaveAsHtml(const QString &title, TColor bgColor, const QString &background, const QString &fileName) const;
@@ -25,5 +28,7 @@ public:
 
     TRichOutput *Output = nullptr;
     TRows Rows;
+    // Empty unless cells were added with a background.
+    TBackgroundRows Backgrounds;
     TFontDesc HtmlFont;
 };

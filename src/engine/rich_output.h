@@ -12,6 +12,8 @@ public:
 
     virtual void SetSelectionStyle(bool bold, bool underline, bool italic, bool strikeOut) = 0;
     virtual void SetSelectionColor(TColor color) = 0;
+    // Only runs that colour the cells give characters a background of their own.
+    virtual void SetSelectionBackground(TColor color) = 0;
     virtual void ReplaceSelection(char32_t ch) = 0;
     virtual void AddLine() = 0;
     virtual void Empty() = 0;

@@ -18,7 +18,8 @@ const QByteArray kEmptyRtf = QByteArrayLiteral("{\\rtf1\\ansi\\deff0{\\fonttbl{\
 void TGeneratedData::SaveAsHtml(const QString &title, TColor bgColor, const QString &background,
                                 const QString &fileName) const
 {
-    WriteWholeFile(fileName, HtmlPage(Rows, title, bgColor, background, HtmlFont.Name, QDateTime::currentDateTime()));
+    WriteWholeFile(fileName, HtmlPage(Rows, title, bgColor, background, HtmlFont.Name, QDateTime::currentDateTime(),
+                                       Backgrounds));
 }
 
 void TGeneratedData::SaveAsText(const QString &fileName) const

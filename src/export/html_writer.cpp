@@ -45,24 +45,26 @@ QString CreatedText(const QDateTime &created)
 // the conversion run itself.
 class TRowWriter {
 public:
-    void Line(const TRow &row, QByteArray &page)
+    void Line(const TRow &row, const TBackgroundRow &backgrounds, QByteArray &page)
     {
-        for (const TCell &cell : row) {
+        for (size_t i = 0; i < row.size(); ++i) {
+            const TCell &cell = row[i];
             TCellText text;
             Switch(text, FlagSet(cell.Bold), BoldOpen, 'B');
             Switch(text, FlagSet(cell.Underline), UnderlineOpen, 'U');
             Switch(text, FlagSet(cell.Italic), ItalicOpen, 'I');
             Switch(text, FlagSet(cell.StrikeOut), StrikeOutOpen, 'S');
-            SwitchColor(text, cell.Color());
+            SwitchColor(text, cell.Color(), i < backgrounds.size() ? backgrounds[i] : kNoBackground);
             AppendEscaped(text, cell.Ch);
             page.append(text.Bytes, text.Size);
         }
     }
 
 private:
-    // Room for the longest cell: four closing style tags, a colour change and an escaped character.
+    // Room for the longest cell: four closing style tags, a change of colour and background and
+    // an escaped character.
     struct TCellText {
-        char Bytes[64];
+        char Bytes[128];
         qsizetype Size = 0;
 
         void Add(char c) { Bytes[Size++] = c; }
@@ -116,20 +118,32 @@ private:
         open = set;
     }
 
-    // Black is the page's own colour, so black cells before the first other colour need no tag.
-    void SwitchColor(TCellText &text, TColor color)
+    static void AddHex(TCellText &text, TColor color)
     {
-        if (color != CurrentColor) {
-            static constexpr char digits[] = "0123456789ABCDEF";
+        static constexpr char digits[] = "0123456789ABCDEF";
+        for (int channel : {RedOf(color), GreenOf(color), BlueOf(color)}) {
+            text.Add(digits[channel >> 4]);
+            text.Add(digits[channel & 0x0F]);
+        }
+    }
+
+    // Black is the page's own colour, so black cells before the first other colour need no tag.
+    // A cell's background rides on the same tag as its colour: a browser carries a FONT element
+    // across the other tags it is interleaved with, and so each run of cells keeps its background.
+    void SwitchColor(TCellText &text, TColor color, TColor background)
+    {
+        if (color != CurrentColor || background != CurrentBackground) {
             text.Add(FirstColor ? "<FONT COLOR=\"#" : "</FONT><FONT COLOR=\"#");
-            for (int channel : {RedOf(color), GreenOf(color), BlueOf(color)}) {
-                text.Add(digits[channel >> 4]);
-                text.Add(digits[channel & 0x0F]);
+            AddHex(text, color);
+            if (background != kNoBackground) {
+                text.Add("\" STYLE=\"background-color:#");
+                AddHex(text, background);
             }
             text.Add("\">");
             FirstColor = false;
         }
         CurrentColor = color;
+        CurrentBackground = background;
     }
 
     bool BoldOpen = false;
@@ -137,6 +151,7 @@ private:
     bool ItalicOpen = false;
     bool StrikeOutOpen = false;
     TColor CurrentColor = 0;
+    TColor CurrentBackground = kNoBackground;
     bool FirstColor = true;
 };
 
@@ -158,7 +173,7 @@ void MarkUtf8(QByteArray &page)
 } // namespace
 
 QByteArray HtmlPage(const TRows &rows, const QString &title, TColor bgColor, const QString &background,
-                    const QString &faceName, const QDateTime &created)
+                    const QString &faceName, const QDateTime &created, const TBackgroundRows &cellBackgrounds)
 {
     QStringList head;
     head << "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.0 Transitional//EN\">"
@@ -185,8 +200,9 @@ QByteArray HtmlPage(const TRows &rows, const QString &title, TColor bgColor, con
     page.reserve(cells * 32 + 4096);
     AppendLines(page, head);
     TRowWriter writer;
-    for (const TRow &row : rows) {
-        writer.Line(row, page);
+    const TBackgroundRow noBackgrounds;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        writer.Line(rows[i], i < cellBackgrounds.size() ? cellBackgrounds[i] : noBackgrounds, page);
         page += "\r\n";
     }
     AppendLines(page, {"    </TT></PRE>", "    </FONT>", "  </BODY>", "", "</HTML>"});

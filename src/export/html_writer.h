@@ -10,6 +10,8 @@
 QString ByteToHex(quint8 value);
 QString ColorToHtml(TColor color);
 
-// The whole HTML page for the rows, as the bytes of the file.
+// The whole HTML page for the rows, as the bytes of the file; cells with a background of their
+// own are drawn on it.
 QByteArray HtmlPage(const TRows &rows, const QString &title, TColor bgColor, const QString &background,
-                    const QString &faceName, const QDateTime &created);
+                    const QString &faceName, const QDateTime &created,
+                    const TBackgroundRows &cellBackgrounds = TBackgroundRows());

@@ -23,6 +23,7 @@ void TRichDocument::ResetInsertFormat()
 {
     m_insertFormat.Style = StyleBits(m_font.Bold, m_font.Underline, m_font.Italic, m_font.StrikeOut);
     m_insertFormat.Color = m_font.Color & 0xFFFFFF;
+    m_insertFormat.Background = kNoBackground;
 }
 
 void TRichDocument::SetSelectionStyle(bool bold, bool underline, bool italic, bool strikeOut)
@@ -33,6 +34,11 @@ void TRichDocument::SetSelectionStyle(bool bold, bool underline, bool italic, bo
 void TRichDocument::SetSelectionColor(TColor color)
 {
     m_insertFormat.Color = color & 0xFFFFFF;
+}
+
+void TRichDocument::SetSelectionBackground(TColor color)
+{
+    m_insertFormat.Background = color & 0xFFFFFF;
 }
 
 void TRichDocument::ReplaceSelection(char32_t ch)

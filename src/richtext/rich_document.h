@@ -2,6 +2,7 @@
 
 #include "font_desc.h"
 #include "rich_output.h"
+#include "text_grid.h"
 
 #include <QObject>
 #include <QString>
@@ -17,10 +18,14 @@ enum TRichStyle : quint8 {
     rsStrikeOut = 8,
 };
 
-// The format that a character carries: its style bits and its colour (top byte always clear).
+// The format that a character carries: its style bits, its colour (top byte always clear) and
+// its background, kNoBackground unless the cells were coloured.
 struct TRichFormat {
     quint8 Style = 0;
     TColor Color = 0;
+    TColor Background = kNoBackground;
+
+    bool HasBackground() const { return Background != kNoBackground; }
 
     bool operator==(const TRichFormat &) const = default;
 };
@@ -63,6 +68,7 @@ public:
 
     void SetSelectionStyle(bool bold, bool underline, bool italic, bool strikeOut) override;
     void SetSelectionColor(TColor color) override;
+    void SetSelectionBackground(TColor color) override;
     void ReplaceSelection(char32_t ch) override;
     void AddLine() override;
     void Empty() override;

@@ -32,6 +32,8 @@ QString Escaped(const QString &text)
 QString SpanStyle(TRichFormat f)
 {
     QString style = QLatin1String("color:") + HtmlColor(f.Color);
+    if (f.HasBackground())
+        style += QLatin1String(";background-color:") + HtmlColor(f.Background);
     if (f.Style & rsBold)
         style += QLatin1String(";font-weight:bold");
     if (f.Style & rsItalic)

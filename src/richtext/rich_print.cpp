@@ -107,6 +107,10 @@ private:
     void DrawRun(const QString &text, TRichFormat format, double x)
     {
         m_painter.setFont(m_fonts[format.Style]);
+        if (format.HasBackground()) {
+            const double width = m_metrics[format.Style].horizontalAdvance(text);
+            m_painter.fillRect(QRectF(x, m_y, width, m_lineHeight), ToQColor(format.Background));
+        }
         m_painter.setPen(ToQColor(format.Color));
         m_painter.drawText(QPointF(x, m_y + m_ascent), text);
     }

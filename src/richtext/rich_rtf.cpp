@@ -81,6 +81,8 @@ private:
             m_doc, m_from, m_to,
             [this](int, int first, int end, TRichFormat f) {
                 AddColor(f.Color);
+                if (f.HasBackground())
+                    AddColor(f.Background);
                 m_characters += end - first;
             },
             [] {});
@@ -108,6 +110,7 @@ private:
     {
         quint8 style = 0;
         int color = 1;
+        int background = 0;
         ForEachRun(
             m_doc, m_from, m_to,
             [&](int line, int first, int end, TRichFormat f) {
@@ -119,6 +122,7 @@ private:
                     color = index;
                     wroteControl = true;
                 }
+                wroteControl |= WriteBackgroundChange(background, f);
                 if (wroteControl)
                     m_out += ' '; // ends the control word; the reader drops it
                 const TRichLine &chars = m_doc.Line(line);
@@ -126,6 +130,19 @@ private:
                     AppendEscaped(m_out, chars[size_t(col)].Ch);
             },
             [&] { m_out += "\\par\r\n"; });
+    }
+
+    // A character's own background: \chcbpat for word processors that shade characters, and
+    // \highlight for those that read only that. 0 is none, the page's background.
+    bool WriteBackgroundChange(int &current, TRichFormat f)
+    {
+        const int index = f.HasBackground() ? m_colorIndex.value(f.Background) : 0;
+        if (index == current)
+            return false;
+        const QByteArray number = QByteArray::number(index);
+        m_out += "\\chcbpat" + number + "\\highlight" + number;
+        current = index;
+        return true;
     }
 
     bool WriteStyleChange(quint8 from, quint8 to)

@@ -335,6 +335,8 @@ void TRichTextEdit::PaintLine(QPainter &painter, int line, int y) const
                 painter.fillRect(QRectF(x, y, runWidth, m_lineHeight), pal.color(QPalette::Highlight));
                 painter.setPen(pal.color(QPalette::HighlightedText));
             } else {
+                if (format.HasBackground())
+                    painter.fillRect(QRectF(x, y, runWidth, m_lineHeight), ToQColor(format.Background));
                 painter.setPen(ToQColor(format.Color));
             }
             DrawRun(painter, QPointF(x, y + m_ascent), chars, col, end, format.Style);

@@ -27,6 +27,10 @@ const QString HistorySection = QStringLiteral("FILE HISTORY");
 const QString HtmlSection = QStringLiteral("HTML");
 const QString FontSection = QStringLiteral("FONT");
 const QString CharsKey = QStringLiteral("CHARS");
+const QString RenderingSection = QStringLiteral("RENDERING");
+const QString MatchingKey = QStringLiteral("MATCHING");
+const QString DitheringKey = QStringLiteral("DITHERING");
+const QString ColorCellsKey = QStringLiteral("COLORCELLS");
 
 QString UserCharSetSection(int n)
 {
@@ -36,6 +40,14 @@ QString UserCharSetSection(int n)
 QString HistoryKey(int n)
 {
     return QStringLiteral("File") + QString::number(n + 1);
+}
+
+// A setting of its own is written only when it differs from the classic one or the file holds
+// it already, so the file of someone who never chose one stays exactly as it was.
+void WriteRenderingValue(TProfileFile &file, const QString &key, const QString &value, bool classic)
+{
+    if (!classic || file.ReadValue(RenderingSection, key))
+        file.WriteString(RenderingSection, key, value);
 }
 
 bool IsValidCharSet(int index)
@@ -74,6 +86,7 @@ void TConfig::SetDefaults()
     HtmlBgColor = DefaultBgColor;
     HtmlBackground.clear();
     UseCss = true;
+    Rendering = TRenderOptions();
 }
 
 // A missing or unreadable file is not an error: the program then simply starts with defaults.
@@ -130,6 +143,28 @@ void TConfig::ReadFrom(const TProfileFile &file)
         if (!chars.isEmpty())
             CharSets[FirstUserCharSet + n] = chars;
     }
+    ReadRendering(file);
+}
+
+// Values other than the ones we write read as the classic choice.
+void TConfig::ReadRendering(const TProfileFile &file)
+{
+    const QString matching = file.ReadString(RenderingSection, MatchingKey, QString()).toUpper();
+    Rendering.Matching = matching == QLatin1String("DETAIL") ? TMatching::Detail : TMatching::Classic;
+    const QString dithering = file.ReadString(RenderingSection, DitheringKey, QString()).toUpper();
+    Rendering.Dithering = dithering == QLatin1String("DIFFUSION") ? TDithering::Diffusion : TDithering::None;
+    Rendering.ColorCells = file.ReadBool(RenderingSection, ColorCellsKey, false);
+}
+
+void TConfig::WriteRendering(TProfileFile &file) const
+{
+    const bool detail = Rendering.Matching == TMatching::Detail;
+    WriteRenderingValue(file, MatchingKey, detail ? QStringLiteral("DETAIL") : QStringLiteral("CLASSIC"), !detail);
+    const bool diffusion = Rendering.Dithering == TDithering::Diffusion;
+    WriteRenderingValue(file, DitheringKey, diffusion ? QStringLiteral("DIFFUSION") : QStringLiteral("NONE"),
+                        !diffusion);
+    WriteRenderingValue(file, ColorCellsKey, Rendering.ColorCells ? QStringLiteral("1") : QStringLiteral("0"),
+                        !Rendering.ColorCells);
 }
 
 void TConfig::WriteTo(TProfileFile &file) const
@@ -154,6 +189,7 @@ void TConfig::WriteTo(TProfileFile &file) const
 
     for (int n = 0; n < CharSetCount - FirstUserCharSet; ++n)
         file.WriteString(UserCharSetSection(n), CharsKey, CharSets[FirstUserCharSet + n]);
+    WriteRendering(file);
 }
 
 int TConfig::GetCharSetCount() const

@@ -2,6 +2,7 @@
 
 #include "color.h"
 #include "font_desc.h"
+#include "render_options.h"
 
 #include <QString>
 #include <QStringList>
@@ -39,6 +40,9 @@ public:
     TColor HtmlBgColor = 0xFFFFFF;
     QString HtmlBackground;
     bool UseCss = true;
+    // Matching, dithering and cell colours; a file without the [RENDERING] section gives the
+    // classic ones.
+    TRenderOptions Rendering;
     QString FileName;
     QStringList History;  // newest first, always five entries
     // The glyph table must be rebuilt before the next run. Set by Load and by the setters that
@@ -48,4 +52,6 @@ public:
 private:
     void ReadFrom(const TProfileFile &file);
     void WriteTo(TProfileFile &file) const;
+    void ReadRendering(const TProfileFile &file);
+    void WriteRendering(TProfileFile &file) const;
 };

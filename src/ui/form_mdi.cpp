@@ -386,6 +386,7 @@ void TformMDI::GenerateText()
         CharList.ClearChars();
     CharList.SetFont(Config.GetFont());
     CharList.UseColor = Config.AllowColor;
+    CharList.Rendering = Config.Rendering;
     if (Config.Changed) {
         CharList.AddCharSet(Config.GetCharSet(Config.CharSetIndex));
         Config.Changed = false;

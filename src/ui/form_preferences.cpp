@@ -15,6 +15,8 @@
 #include <QScreen>
 #include <QTabWidget>
 #include <QToolButton>
+#include <algorithm>
+#include <climits>
 
 namespace {
 
@@ -67,6 +69,36 @@ QPushButton *EllipsisButton(QWidget *parent)
     return button;
 }
 
+// The page layout was drawn for a narrow 8-point font; with wider ones a label would run into its
+// field. Each field then starts far enough right of the labels beside it, keeping its right edge,
+// so the columns stay lined up.
+void MakeRoomForLabels(const QList<QLabel *> &labels, const QList<QWidget *> &fields)
+{
+    constexpr int Gap = 4;
+    int labelsEnd = 0;
+    for (const QLabel *label : labels)
+        labelsEnd = std::max(labelsEnd, label->geometry().right() + 1 + Gap);
+    int fieldsStart = INT_MAX;
+    for (const QWidget *field : fields)
+        fieldsStart = std::min(fieldsStart, field->x());
+    const int shift = labelsEnd - fieldsStart;
+    if (shift <= 0)
+        return;
+    for (QWidget *field : fields)
+        field->setGeometry(field->geometry().adjusted(shift, 0, 0, 0));
+}
+
+// A read-only field shows the window's colour behind its text, as a preset set that cannot be
+// typed into should; an editable one keeps the usual field colour.
+void ShowReadOnly(QLineEdit *edit, bool readOnly)
+{
+    edit->setReadOnly(readOnly);
+    QPalette palette = edit->parentWidget()->palette();
+    if (readOnly)
+        palette.setBrush(QPalette::Base, palette.brush(QPalette::Window));
+    edit->setPalette(palette);
+}
+
 } // namespace
 
 TformPreferences::TformPreferences(TConfig &config, TDialogProvider &dialogs, QWidget *parent)
@@ -101,6 +133,7 @@ void TformPreferences::createPages()
     PageControl->addTab(createFontPage(), tr("Font"));
     PageControl->addTab(createCharSetPage(), tr("Character Set"));
     PageControl->addTab(createHtmlPage(), tr("Html"));
+    PageControl->addTab(createRenderingPage(), tr("Rendering"));
     PageControl->setCurrentIndex(0);
 }
 
@@ -136,6 +169,7 @@ QWidget *TformPreferences::createCharSetPage()
     editChars = Place(new QLineEdit(tsCharSet), "editChars", 37, 42, 269, 21);
     editChars->setFont(CharsFont());
     connect(editChars, &QLineEdit::textChanged, this, &TformPreferences::editCharsChange);
+    MakeRoomForLabels({labelCharSetName, labelChars}, {cbCharSetName, editChars});
     return tsCharSet;
 }
 
@@ -166,7 +200,23 @@ QWidget *TformPreferences::createHtmlPage()
     cbUseCSS = Place(new QCheckBox(tr("Cascade Style Sheets"), tsHtml), "cbUseCSS", 1, 87, 205, 17);
     cbUseCSS->setChecked(false);
     cbUseCSS->setEnabled(false);
+    MakeRoomForLabels({labelTitle, labelBGColor, labelBACKGROUND}, {editHtmlTitle, panelHTMLBGColor, editHtmlBACKGROUND});
     return tsHtml;
+}
+
+// The choices beside the classic rendering; their order in the lists is the order of the enums.
+QWidget *TformPreferences::createRenderingPage()
+{
+    tsRendering = new QWidget;
+    tsRendering->setObjectName(QStringLiteral("tsRendering"));
+    PlaceLabel(tsRendering, "labelMatching", tr("Matching:"), 2, 10);
+    PlaceLabel(tsRendering, "labelDithering", tr("Dithering:"), 2, 39);
+    cbMatching = Place(new QComboBox(tsRendering), "cbMatching", 98, 5, 208, 21);
+    cbMatching->addItems({tr("Classic"), tr("Detail")});
+    cbDithering = Place(new QComboBox(tsRendering), "cbDithering", 98, 34, 208, 21);
+    cbDithering->addItems({tr("None"), tr("Diffusion")});
+    cbColorCells = Place(new QCheckBox(tr("Colour the cells"), tsRendering), "cbColorCells", 1, 66, 280, 17);
+    return tsRendering;
 }
 
 void TformPreferences::createTabOrder()
@@ -177,6 +227,7 @@ void TformPreferences::createTabOrder()
         PageControl,   cbMono,
         cbCharSetName, editChars,
         editHtmlTitle, editHtmlBACKGROUND, btnHTMLBackground, btnHtmlBGColor, panelHTMLBGColor, cbUseCSS,
+        cbMatching,    cbDithering,        cbColorCells,
         btnCancel,     btnOK,
     };
     for (qsizetype i = 1; i < chain.size(); ++i)
@@ -233,6 +284,10 @@ void TformPreferences::FillFromConfig()
     ShowPanelColor(Config.HtmlBgColor);
     editHtmlBACKGROUND->setText(Config.HtmlBackground);
     ColorDialogColor = Config.HtmlBgColor;
+
+    cbMatching->setCurrentIndex(int(Config.Rendering.Matching));
+    cbDithering->setCurrentIndex(int(Config.Rendering.Dithering));
+    cbColorCells->setChecked(Config.Rendering.ColorCells);
 }
 
 void TformPreferences::UpdateFontLabel()
@@ -245,7 +300,7 @@ void TformPreferences::ShowChars()
 {
     const int index = Config.CharSetIndex;
     editChars->setText(Config.GetCharSet(index));
-    editChars->setReadOnly(Config.IsPresetCharSet(index));
+    ShowReadOnly(editChars, Config.IsPresetCharSet(index));
 }
 
 void TformPreferences::ApplyToConfig()
@@ -255,6 +310,9 @@ void TformPreferences::ApplyToConfig()
     Config.HtmlTitle = editHtmlTitle->text();
     Config.HtmlBgColor = PanelColor;
     Config.HtmlBackground = editHtmlBACKGROUND->text();
+    Config.Rendering.Matching = TMatching(cbMatching->currentIndex());
+    Config.Rendering.Dithering = TDithering(cbDithering->currentIndex());
+    Config.Rendering.ColorCells = cbColorCells->isChecked();
 }
 
 void TformPreferences::ShowPanelColor(TColor color)

@@ -18,7 +18,7 @@ class TConfig;
 class TDialogProvider;
 
 // The preferences dialog: font and colour mode, the character set in use and the user sets,
-// and the HTML page settings. It works on the settings object only, never on the file.
+// the HTML page settings and how the text is rendered. It works on the settings object only, never on the file.
 //
 // The set in use and the user-set texts go into the settings at every change, so they survive
 // Cancel; the colour mode, the font and the HTML settings wait for OK.
@@ -38,6 +38,7 @@ private:
     QWidget *createFontPage();
     QWidget *createCharSetPage();
     QWidget *createHtmlPage();
+    QWidget *createRenderingPage();
     void createTabOrder();
     void centreOnScreen();
 
@@ -91,4 +92,9 @@ private:
     QLineEdit *editHtmlBACKGROUND = nullptr;
     QPushButton *btnHTMLBackground = nullptr;
     QCheckBox *cbUseCSS = nullptr;
+
+    QWidget *tsRendering = nullptr;
+    QComboBox *cbMatching = nullptr;
+    QComboBox *cbDithering = nullptr;
+    QCheckBox *cbColorCells = nullptr;
 };

@@ -1,10 +1,11 @@
 #include "qt_dialogs.h"
 
+#include "font_chooser.h"
 #include "picture_preview.h"
 
 #include <QColorDialog>
 #include <QFileDialog>
-#include <QFontDialog>
+#include <QFileSystemModel>
 #include <QGridLayout>
 #include <QImageReader>
 #include <QLineEdit>
@@ -29,6 +30,19 @@ QString OtherPicturesFilter()
         if (format != "bmp")
             patterns << QStringLiteral("*.") + QString::fromLatin1(format);
     return QStringLiteral("Other Pictures (%1)").arg(patterns.join(QLatin1Char(' ')));
+}
+
+// Keeps the filter's familiar text but lists every file: "*.*" would hide names without a dot,
+// such as README or a picture saved without an extension.
+void ShowEveryFileUnder(QFileDialog &dialog, const QString &filterText)
+{
+    dialog.setNameFilter(filterText);
+    auto *model = dialog.findChild<QFileSystemModel *>();
+    if (!model)
+        return;
+    const auto matchEverything = [model] { model->setNameFilters({QStringLiteral("*")}); };
+    QObject::connect(&dialog, &QFileDialog::filterSelected, model, matchEverything);
+    matchEverything();
 }
 
 void AddPreviewPane(QFileDialog &dialog, const QString &firstFile)
@@ -96,19 +110,7 @@ bool TQtDialogs::Print(QWidget *parent, QPrinter &printer)
 
 std::optional<TFontDesc> TQtDialogs::ChooseFont(QWidget *parent, const TFontDesc &current)
 {
-    bool ok = false;
-    const QFont font = QFontDialog::getFont(&ok, current.ToQFont(), parent, QString(), QFontDialog::MonospacedFonts);
-    if (!ok)
-        return std::nullopt;
-    TFontDesc chosen = current;
-    chosen.Name = font.family();
-    if (font.pointSize() > 0)
-        chosen.Size = font.pointSize();
-    chosen.Bold = font.bold();
-    chosen.Italic = font.italic();
-    chosen.Underline = font.underline();
-    chosen.StrikeOut = font.strikeOut();
-    return chosen;
+    return TFontChooser::Choose(parent, current, *this);
 }
 
 std::optional<TColor> TQtDialogs::ChooseColor(QWidget *parent, TColor current)
@@ -121,10 +123,15 @@ std::optional<TColor> TQtDialogs::ChooseColor(QWidget *parent, TColor current)
 
 std::optional<QString> TQtDialogs::OpenAnyFile(QWidget *parent)
 {
-    const QString name = QFileDialog::getOpenFileName(parent, QString(), QString(), QStringLiteral("All Files (*.*)"));
-    if (name.isEmpty())
+    QFileDialog dialog(parent);
+    // Qt's own dialog, since the model behind it is what lets the filter match every name.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    ShowEveryFileUnder(dialog, QStringLiteral("All Files (*.*)"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
-    return name;
+    return dialog.selectedFiles().constFirst();
 }
 
 void TQtDialogs::ShowError(QWidget *parent, const QString &message)

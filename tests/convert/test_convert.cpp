@@ -117,6 +117,7 @@ TDesktopResult DesktopSave(const QString &pictureFile, const TConfig &config, co
     charList.ClearChars();
     charList.SetFont(config.GetFont());
     charList.UseColor = config.AllowColor;
+    charList.Rendering = config.Rendering;
     for (char32_t ch : config.GetCharSet(config.CharSetIndex).toUcs4())
         charList.AddChar(ch, false, false, false, false);
     charList.Convert();
@@ -265,6 +266,48 @@ TEST_F(ConvertTest, CommandLineSettingsMatchTheDesktopWithThoseSettings)
     EXPECT_EQ(ReadFile(Path("s.rtf")), desktop.Rtf);
 }
 
+// Each choice reaches the engine as the desktop program's Rendering settings do, in every format;
+// coloured cells put each tile's colour behind its character in the page and the rich text.
+TEST_F(ConvertTest, RenderingOptionsGiveTheDesktopResultWithThoseSettings)
+{
+    struct TCase {
+        QStringList Arguments;
+        TRenderOptions Rendering;
+    };
+    const std::vector<TCase> cases = {
+        {{"--match", "detail"}, {TMatching::Detail, TDithering::None, false}},
+        {{"--dither", "diffusion", "--match", "classic"}, {TMatching::Classic, TDithering::Diffusion, false}},
+        {{"--cells", "--match", "detail", "--dither", "diffusion"}, {TMatching::Detail, TDithering::Diffusion, true}},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Arguments.join(' ').toStdString());
+        TConfig config;
+        config.SetAllowColor(true);
+        config.Rendering = c.Rendering;
+        const TDesktopResult desktop = DesktopSave(Path("pic.png"), config, Dir.path());
+        for (const QString &name : {QStringLiteral("r.htm"), QStringLiteral("r.rtf"), QStringLiteral("r.txt")}) {
+            const TRun run = RunConverter(QStringList(c.Arguments) << "--color" << "-o" << Path(name) << Path("pic.png"));
+            ASSERT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+        }
+        EXPECT_EQ(WithoutCreationLine(ReadFile(Path("r.htm"))), WithoutCreationLine(desktop.Html));
+        EXPECT_EQ(ReadFile(Path("r.rtf")), desktop.Rtf);
+        EXPECT_EQ(ReadFile(Path("r.txt")), desktop.Text);
+    }
+    EXPECT_NE(ReadFile(Path("r.txt")), DesktopSave(Path("pic.png"), TConfig(), Dir.path()).Text);
+
+    QImage halves(18, 14, QImage::Format_RGB32);
+    halves.fill(QColor(200, 30, 40));
+    QPainter(&halves).fillRect(9, 0, 9, 14, QColor(20, 40, 160));
+    ASSERT_TRUE(halves.save(Path("halves.png")));
+    const TRun html = RunConverter({"--cells", "--color", "--format", "html", Path("halves.png")});
+    EXPECT_TRUE(html.Out.contains("STYLE=\"background-color:#C81E28\">")) << html.Out.toStdString();
+    EXPECT_TRUE(html.Out.contains("STYLE=\"background-color:#1428A0\">"));
+    const TRun rtf = RunConverter({"--cells", "--color", "--format", "rtf", Path("halves.png")});
+    EXPECT_TRUE(rtf.Out.contains("\\red200\\green30\\blue40;")) << rtf.Out.toStdString();
+    EXPECT_TRUE(rtf.Out.contains("\\red20\\green40\\blue160;"));
+    EXPECT_EQ(rtf.Out.count("\\chcbpat"), 2);
+}
+
 TEST_F(ConvertTest, ColumnsScaleThePictureToThatManyCharactersPerRow)
 {
     TCharList measure;
@@ -362,6 +405,8 @@ TEST_F(ConvertTest, BadUsageExitsWithTwoAndAShortUsageText)
         {pic, pic},
         {"-o", Path("x.txt"), pic, pic},
         {"--settings", Path("no-such.cfg"), pic},
+        {"--match", "best", pic},
+        {"--dither", "ordered", pic},
     };
     for (const QStringList &arguments : cases) {
         SCOPED_TRACE(arguments.join(' ').toStdString());

@@ -17,6 +17,10 @@ public:
         Calls << QStringLiteral("style %1%2%3%4").arg(Flag(bold), Flag(underline), Flag(italic), Flag(strikeOut));
     }
     void SetSelectionColor(TColor color) override { Calls << QStringLiteral("color %1").arg(color, 6, 16, QChar('0')); }
+    void SetSelectionBackground(TColor color) override
+    {
+        Calls << QStringLiteral("background %1").arg(color, 6, 16, QChar('0'));
+    }
     void ReplaceSelection(char32_t ch) override
     {
         const QString text = QString::fromUcs4(&ch, 1);

@@ -150,6 +150,24 @@ TEST(HtmlPage, TheLastColourTagIsNeverClosedBeforeThePageEnd)
                                           "  </BODY>", "", "</HTML>"}));
 }
 
+// Coloured cells: one tag per run of equal colour and background, still one PRE block; a cell
+// past its row's backgrounds shows the page's, and black cells with one still need a tag.
+TEST(HtmlPage, CellBackgroundsAreWrittenPerRunOfCells)
+{
+    const TColor sand = MakeColor(0xC8, 0xB4, 0x8C);
+    const TRows rows = {{Cell(U'a'), Cell(U'b'), Cell(U'c', red)}, {Cell(U'd', red), Cell(U'e', red)}};
+    const TBackgroundRows backgrounds = {{sand, sand, sand}, {sand}};
+    const QByteArray page = HtmlPage(rows, "Skribly", MakeColor(255, 255, 255), "", "Courier New", midnight,
+                                     backgrounds);
+
+    EXPECT_EQ(RowLines(page),
+              QStringList({"<FONT COLOR=\"#000000\" STYLE=\"background-color:#C8B48C\">ab"
+                           "</FONT><FONT COLOR=\"#FF0000\" STYLE=\"background-color:#C8B48C\">c",
+                           "d</FONT><FONT COLOR=\"#FF0000\">e"}));
+    EXPECT_EQ(page.count("<PRE>"), 1);
+    EXPECT_EQ(HtmlPage(rows, "Skribly", MakeColor(255, 255, 255), "", "Courier New", midnight, {}), Page(rows));
+}
+
 TEST(HtmlColour, HexDigits)
 {
     const std::pair<quint8, QString> bytes[] = {{0, "00"}, {10, "0A"}, {16, "10"}, {171, "AB"}, {255, "FF"}};

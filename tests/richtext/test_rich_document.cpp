@@ -50,6 +50,30 @@ TEST(RichDocument, EachCharacterKeepsItsOwnStyleAndColour)
     EXPECT_EQ(line[2].Format, line[1].Format);
 }
 
+// A coloured cell keeps its background through the copy: the clipboard's HTML and RTF both carry
+// it, and characters without one carry none.
+TEST(RichDocument, BackgroundsOfColouredCellsReachTheClipboard)
+{
+    TRichDocument doc;
+    doc.ReplaceSelection(U'a');
+    doc.SetSelectionColor(Blue);
+    doc.SetSelectionBackground(MakeColor(0xC8, 0x1E, 0x28));
+    doc.ReplaceSelection(U'b');
+    doc.SelectAll();
+
+    EXPECT_EQ(doc.Line(0)[0].Format.HasBackground(), false);
+    const QString html = doc.SelectedHtml();
+    EXPECT_TRUE(html.contains(QStringLiteral("<span style=\"color:#000000\">a</span>"))) << html.toStdString();
+    EXPECT_TRUE(html.contains(QStringLiteral("<span style=\"color:#0000FF;background-color:#C81E28\">b</span>")));
+    const QByteArray rtf = doc.SelectedRtf();
+    EXPECT_TRUE(rtf.contains("\\red200\\green30\\blue40;")) << rtf.toStdString();
+    EXPECT_TRUE(rtf.contains("\\chcbpat4\\highlight4 b")) << rtf.toStdString();
+
+    doc.Empty();
+    doc.ReplaceSelection(U'c');
+    EXPECT_FALSE(doc.Line(0)[0].Format.HasBackground());
+}
+
 TEST(RichDocument, EmptyDiscardsTextSelectionAndFormat)
 {
     TRichDocument doc;

@@ -504,3 +504,40 @@ TEST(ConfigTest, SettersStoreTheirValues)
 }
 
 } // namespace
+
+namespace {
+
+// The [RENDERING] section: absent it reads as the classic run, and it is written only once a
+// choice differs from the classic, so the files of everyone else keep their exact bytes.
+TEST_F(ConfigFileTest, RenderingSectionRoundTripsAndIsWrittenOnlyWhenChosen)
+{
+    Config.Load();
+    EXPECT_EQ(Config.Rendering, TRenderOptions());
+    Config.Save();
+    EXPECT_FALSE(ReadBytes(SettingsPath()).contains("RENDERING"));
+
+    Config.Rendering = {TMatching::Detail, TDithering::Diffusion, true};
+    Config.Save();
+    EXPECT_TRUE(ReadBytes(SettingsPath()).endsWith(
+        WithCrLf("[RENDERING]\nMATCHING=DETAIL\nDITHERING=DIFFUSION\nCOLORCELLS=1\n")));
+    Config.Rendering = TRenderOptions();
+    Config.Load();
+    EXPECT_EQ(Config.Rendering, (TRenderOptions{TMatching::Detail, TDithering::Diffusion, true}));
+
+    // Back to the classic: the keys stay and say so.
+    Config.Rendering = TRenderOptions();
+    Config.Save();
+    EXPECT_TRUE(ReadBytes(SettingsPath()).endsWith(
+        WithCrLf("[RENDERING]\nMATCHING=CLASSIC\nDITHERING=NONE\nCOLORCELLS=0\n")));
+    Config.Load();
+    EXPECT_EQ(Config.Rendering, TRenderOptions());
+}
+
+TEST_F(ConfigFileTest, UnknownRenderingValuesReadAsTheClassic)
+{
+    WriteBytes(SettingsPath(), WithCrLf("[rendering]\nMatching=detail\nDithering=ordered\nCOLORCELLS=yes\n"));
+    Config.Load();
+    EXPECT_EQ(Config.Rendering, (TRenderOptions{TMatching::Detail, TDithering::None, false}));
+}
+
+} // namespace

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dialog_provider.h"
+#include "font_chooser.h"
 
 #include <QStringList>
 #include <deque>
@@ -15,6 +16,7 @@ public:
     std::deque<TFontDesc> Fonts;
     std::deque<TColor> Colors;
     std::deque<QString> AnyFiles;
+    bool RealFontChooser = false; // the font dialog is the program's own, its colour button asks Colors
     bool AcceptPrint = false;
     QString PrintToPdf; // when set, an accepted print goes to this PDF file
 
@@ -38,9 +40,11 @@ public:
         return Take(Saves);
     }
     bool Print(QWidget *, QPrinter &printer) override;
-    std::optional<TFontDesc> ChooseFont(QWidget *, const TFontDesc &current) override
+    std::optional<TFontDesc> ChooseFont(QWidget *parent, const TFontDesc &current) override
     {
         LastFontShown = current;
+        if (RealFontChooser)
+            return TFontChooser::Choose(parent, current, *this);
         return Take(Fonts);
     }
     std::optional<TColor> ChooseColor(QWidget *, TColor current) override

@@ -1,16 +1,21 @@
 #include "config.h"
 #include "fake_dialogs.h"
 #include "form_preferences.h"
+#include "qt_dialogs.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFileDialog>
+#include <QFileSystemModel>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -117,10 +122,11 @@ TEST_F(PreferencesTest, FirstOpeningShowsTheDefaults)
 
     EXPECT_EQ(Form->windowTitle(), "Preferences");
     auto *pages = Find<QTabWidget>("PageControl");
-    ASSERT_EQ(pages->count(), 3);
+    ASSERT_EQ(pages->count(), 4);
     EXPECT_EQ(pages->tabText(0), "Font");
     EXPECT_EQ(pages->tabText(1), "Character Set");
     EXPECT_EQ(pages->tabText(2), "Html");
+    EXPECT_EQ(pages->tabText(3), "Rendering");
     EXPECT_EQ(pages->currentWidget(), Find<QWidget>("tsFont"));
 
     EXPECT_EQ(FontLabel(), "FONT: Courier [10]");
@@ -183,10 +189,16 @@ TEST_F(PreferencesTest, PresetIsReadOnlyAndUserSetEditableAgainWithItsText)
     Config.SetCharSet(6, QStringLiteral("#@ "));
     Open();
 
+    auto *edit = Find<QLineEdit>("editChars");
+    const QColor editableBase = Find<QWidget>("tsCharSet")->palette().color(QPalette::Base);
+    const QColor windowColour = Find<QWidget>("tsCharSet")->palette().color(QPalette::Window);
+    ASSERT_NE(editableBase, windowColour);
+
     PickCharSet("Preset 2");
     EXPECT_EQ(Config.CharSetIndex, 2);
     EXPECT_EQ(Chars(), DefaultChars);
     EXPECT_TRUE(CharsReadOnly());
+    EXPECT_EQ(edit->palette().color(QPalette::Base), windowColour) << "a preset must look read-only";
     TypeInto("editChars", "x");
     EXPECT_EQ(Config.GetCharSet(2), DefaultChars);
 
@@ -194,6 +206,31 @@ TEST_F(PreferencesTest, PresetIsReadOnlyAndUserSetEditableAgainWithItsText)
     EXPECT_EQ(Config.CharSetIndex, 6);
     EXPECT_EQ(Chars(), "#@ ");
     EXPECT_FALSE(CharsReadOnly());
+    EXPECT_EQ(edit->palette().color(QPalette::Base), editableBase);
+}
+
+// Every label on every page keeps a gap to the controls in its row, and those stay on the page.
+TEST_F(PreferencesTest, LabelsKeepClearOfTheirFields)
+{
+    Open();
+    auto *pages = Find<QTabWidget>("PageControl");
+    for (int i = 0; i < pages->count(); ++i) {
+        QWidget *page = pages->widget(i);
+        pages->setCurrentWidget(page);
+        const QList<QWidget *> children = page->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+        for (const QLabel *label : page->findChildren<QLabel *>(Qt::FindDirectChildrenOnly)) {
+            const QRect text = label->geometry();
+            for (const QWidget *field : children) {
+                const QRect box = field->geometry();
+                const bool sameRow = box.top() <= text.bottom() && text.top() <= box.bottom();
+                if (field == label || !sameRow || box.left() < text.left())
+                    continue;
+                EXPECT_GE(box.left() - text.right(), 3)
+                    << label->objectName().toStdString() << " touches " << field->objectName().toStdString();
+                EXPECT_LE(box.right(), page->width()) << field->objectName().toStdString();
+            }
+        }
+    }
 }
 
 TEST_F(PreferencesTest, UserSetTextIsWrittenAtEveryKeystroke)
@@ -243,7 +280,7 @@ struct OkOnlyCase {
 void PrintTo(const OkOnlyCase &choice, std::ostream *out) { *out << choice.Name; }
 
 class OkOnlyChoiceTest : public PreferencesTest,
-                         public ::testing::WithParamInterface<std::tuple<OkOnlyCase, const char *>> {};
+                         public ::testing::WithParamInterface<std::tuple<OkOnlyCase, std::string>> {};
 
 const TFontDesc NewFont{QStringLiteral("Liberation Mono"), 14, false, true, false, true, 0x00FF00};
 const TColor NewColor = MakeColor(0x80, 0x40, 0x20);
@@ -291,7 +328,8 @@ const OkOnlyCase OkOnlyCases[] = {
 
 TEST_P(OkOnlyChoiceTest, TakesEffectOnOkOnly)
 {
-    const auto &[choice, closeBy] = GetParam();
+    const auto &[choice, closeButton] = GetParam();
+    const char *closeBy = closeButton.c_str();
     Config.Changed = false;
     TConfig expected;
     expected.Changed = false;
@@ -318,7 +356,8 @@ TEST_P(OkOnlyChoiceTest, TakesEffectOnOkOnly)
 
 INSTANTIATE_TEST_SUITE_P(Choices, OkOnlyChoiceTest,
                          ::testing::Combine(::testing::ValuesIn(OkOnlyCases),
-                                            ::testing::Values("btnOK", "btnCancel", "closeBox")),
+                                            ::testing::Values(std::string("btnOK"), std::string("btnCancel"),
+                                                              std::string("closeBox"))),
                          [](const auto &test) {
                              return std::string(std::get<0>(test.param).Name) + "_" + std::get<1>(test.param);
                          });
@@ -379,6 +418,39 @@ TEST_F(PreferencesTest, ChosenBackgroundFileIsShownWithItsFullPath)
     EXPECT_EQ(Find<QLineEdit>("editHtmlBACKGROUND")->text(), QDir::current().absoluteFilePath("paper.gif"));
 }
 
+// Files without a dot are listed under "All Files (*.*)" as well.
+TEST(BackgroundFileDialog, AllFilesListsNamesWithoutADot)
+{
+    QTemporaryDir dir;
+    for (const char *name : {"README", "paper.gif"}) {
+        QFile file(dir.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    QStringList filters;
+    QStringList listed;
+    QTimer::singleShot(0, [&] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        filters = dialog->nameFilters();
+        dialog->setDirectory(dir.path());
+        auto *model = dialog->findChild<QFileSystemModel *>();
+        if (!model) {
+            dialog->reject();
+            FAIL() << "the dialog has no file system model";
+        }
+        const QModelIndex folder = model->index(dir.path());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return model->rowCount(folder) == 2; }, 2000));
+        for (int row = 0; row < model->rowCount(folder); ++row)
+            listed << model->index(row, 0, folder).data().toString();
+        dialog->reject();
+    });
+    TQtDialogs dialogs;
+    EXPECT_EQ(dialogs.OpenAnyFile(nullptr), std::nullopt);
+    EXPECT_EQ(filters, QStringList{"All Files (*.*)"});
+    listed.sort();
+    EXPECT_EQ(listed.join(','), "README,paper.gif");
+}
+
 TEST_F(PreferencesTest, EnterAndEscNeitherConfirmNorCancel)
 {
     Open();
@@ -418,6 +490,32 @@ TEST_F(PreferencesTest, ModalOpeningFillsFromSettingsAndOkApplies)
     EXPECT_EQ(shownSet, "User 5");
     EXPECT_TRUE(Config.AllowColor);
     EXPECT_TRUE(Config.Changed);
+}
+
+// The Rendering page shows the settings' choices, applies them on OK and drops them on Cancel.
+TEST_F(PreferencesTest, RenderingPageShowsAndAppliesMatchingDitheringAndCells)
+{
+    Config.Rendering = {TMatching::Detail, TDithering::None, false};
+    Open();
+    ShowPage("tsRendering");
+    auto *matching = Find<QComboBox>("cbMatching");
+    auto *dithering = Find<QComboBox>("cbDithering");
+    EXPECT_EQ(matching->currentText(), "Detail");
+    EXPECT_EQ(dithering->currentText(), "None");
+    EXPECT_FALSE(Find<QCheckBox>("cbColorCells")->isChecked());
+    EXPECT_EQ(Find<QCheckBox>("cbColorCells")->text(), "Colour the cells");
+
+    matching->setCurrentIndex(matching->findText("Classic"));
+    dithering->setCurrentIndex(dithering->findText("Diffusion"));
+    Find<QCheckBox>("cbColorCells")->click();
+    Click("btnCancel");
+    EXPECT_EQ(Config.Rendering, (TRenderOptions{TMatching::Detail, TDithering::None, false}));
+
+    Open();
+    dithering->setCurrentIndex(dithering->findText("Diffusion"));
+    Find<QCheckBox>("cbColorCells")->click();
+    Click("btnOK");
+    EXPECT_EQ(Config.Rendering, (TRenderOptions{TMatching::Detail, TDithering::Diffusion, true}));
 }
 
 } // namespace

@@ -1,0 +1,120 @@
+// The conversion run with matching, dithering or cell colours other than the classic ones. It
+// walks the tiles and yields exactly as the classic run does; only how a tile becomes a cell
+// differs, and that is decided by the pieces the options choose.
+#include "cell_colors.h"
+#include "char_list.h"
+#include "glyph_matcher.h"
+#include "run_progress.h"
+#include "tile_ink.h"
+#include "tone_diffuser.h"
+#include "tone_levels.h"
+
+#include <QCoreApplication>
+#include <optional>
+
+namespace {
+
+// The pieces read from the glyph table; rebuilt whenever a yield may have changed the table.
+struct TGlyphPick {
+    std::unique_ptr<TGlyphMatcher> Matcher;
+    std::vector<int> Tones;
+};
+
+// The tile's layout on the scale of its stretched tone, moved by what the run added to that tone,
+// so that tone and layout still agree.
+TTileLayout LayoutForTone(const TTileLayout &layout, const TToneLevels &levels, int shift)
+{
+    TTileLayout shifted;
+    for (size_t k = 0; k < layout.size(); ++k)
+        shifted[k] = std::clamp(levels.Map(layout[k]) + shift, 0, 255);
+    return shifted;
+}
+
+} // namespace
+
+std::vector<int> TCharList::GlyphTones() const
+{
+    std::vector<int> tones(Chars.size());
+    for (int i = 0; i < Count(); ++i)
+        tones[size_t(i)] = StretchedWeight(i);
+    return tones;
+}
+
+std::unique_ptr<TGlyphMatcher> TCharList::MakeMatcher(TMatching matching) const
+{
+    if (matching == TMatching::Classic)
+        return std::make_unique<TClassicMatcher>(ChoiceByWeight());
+    std::vector<TInkLayout> layouts;
+    layouts.reserve(Chars.size());
+    for (const auto &rec : Chars)
+        layouts.push_back(rec->Layout);
+    return std::make_unique<TDetailMatcher>(GlyphTones(), layouts, MinWeight, MaxWeight);
+}
+
+void TCharList::ConvertRendered(const QImage &picture, const TRenderOptions &options)
+{
+    const int cellWidth = CellWidth;
+    const int cellHeight = CellHeight;
+    const TPixels pixels(picture);
+    TRunProgress progress(picture.size(), cellWidth, cellHeight);
+    ShowProgress(0);
+    const auto readTable = [&] { return TGlyphPick{MakeMatcher(options.Matching), GlyphTones()}; };
+    TGlyphPick pick = readTable();
+    TTableState pickBuiltFrom = TableState();
+    const int columns = int((qint64(pixels.Width) + cellWidth) / (cellWidth + 1));
+    std::optional<TToneDiffuser> diffuser;
+    if (options.Dithering == TDithering::Diffusion)
+        diffuser.emplace(columns);
+    TTileReader reader(cellWidth + 1, cellHeight + 1, pick.Matcher->NeedsLayout());
+    // Detail matching is the rendering that aims to look most like the picture, so it uses the
+    // whole range of tones; the classic choice keeps the picture's own.
+    const TToneLevels levels = options.Matching == TMatching::Detail
+        ? TToneLevels::Measure(pixels, cellWidth + 1, cellHeight + 1)
+        : TToneLevels();
+    int lastWeight = 0;
+
+    for (int y = 0; y < pixels.Height; y += cellHeight + 1) {
+        reader.Load(pixels, y);
+        int column = 0;
+        for (int x = 0; x < pixels.Width; x += cellWidth + 1, ++column) {
+            const TTileInk ink = reader.Read(x);
+            lastWeight = WeightOf(ink.Sums);
+            const int stretched = levels.Map(lastWeight);
+            const int tone = diffuser ? diffuser->Wanted(column, stretched) : stretched;
+            const int index = pick.Matcher->Choose(tone, LayoutForTone(ink.Layout, levels, tone - stretched));
+            if (diffuser)
+                diffuser->Spread(column, stretched, pick.Tones[size_t(index)]);
+            const PCharRec rec = GetChar(index);
+            if (options.ColorCells) {
+                const TCellColors colors = ColorsForCell(UseColor ? ColorOf(ink.Sums) : GreyOfTone(lastWeight));
+                Data.AddCell(*rec, rec->Bold, rec->Underline, rec->Italic, rec->StrikeOut, colors.Ink,
+                             colors.Background);
+            } else {
+                const TColor color = UseColor ? ColorOf(ink.Sums) : Font.Color;
+                Data.AddCell(*rec, rec->Bold, rec->Underline, rec->Italic, rec->StrikeOut, color);
+            }
+
+            const TRunProgress::TStep step = progress.TileDone();
+            if (step != TRunProgress::TStep::None) {
+                ChooseChar(lastWeight);
+                if (step == TRunProgress::TStep::NewPercent)
+                    ShowProgress(progress.Percent());
+                else
+                    QCoreApplication::processEvents();
+            }
+            if (Cancelled) {
+                ChooseChar(lastWeight);
+                return;
+            }
+            // A yield may have rebuilt the glyph table; the next tile uses the table as it is now.
+            if (step != TRunProgress::TStep::None && TableState() != pickBuiltFrom) {
+                pick = readTable();
+                pickBuiltFrom = TableState();
+            }
+        }
+        if (diffuser)
+            diffuser->NextRow();
+        Data.NewRow();
+    }
+    ChooseChar(lastWeight);
+}

@@ -1,0 +1,245 @@
+// The run options beside the classic matching: what each one changes in the cells a run makes.
+#include "cell_colors.h"
+#include "char_list.h"
+#include "engine_fakes.h"
+#include "tile_ink.h"
+#include "tone_levels.h"
+
+#include <QPainter>
+#include <gtest/gtest.h>
+
+namespace {
+
+TFontDesc Courier10()
+{
+    TFontDesc font;
+    font.Name = QStringLiteral("Courier");
+    font.Size = 10;
+    return font;
+}
+
+// A picture of whole tiles, white, with a black band over one part of every tile.
+QImage BandedTiles(int cellWidth, int cellHeight, int columns, int rows, QRect bandInTile)
+{
+    QImage image = FilledImage(columns * (cellWidth + 1), rows * (cellHeight + 1), Qt::white);
+    QPainter painter(&image);
+    for (int y = 0; y < rows; ++y)
+        for (int x = 0; x < columns; ++x)
+            painter.fillRect(bandInTile.translated(x * (cellWidth + 1), y * (cellHeight + 1)), Qt::black);
+    return image;
+}
+
+struct TBandCase {
+    const char *Name;
+    bool InkAtTop; // which half of the tile is dark
+};
+
+class DetailMatching : public ::testing::TestWithParam<TBandCase> {};
+
+// Glyphs measured in the real font: marks high in the cell and marks low in it. On a tile dark
+// in one half, detail matching picks a glyph whose ink centre lies in that half.
+TEST_P(DetailMatching, PicksAGlyphWhoseInkLiesWhereTheTileIsDark)
+{
+    TCharList list;
+    list.SetFont(Courier10());
+    list.AddCharSet(QStringLiteral(" '\"^`_.,-=~*"));
+    const int w = list.CellWidth, h = list.CellHeight;
+    const QRect band = GetParam().InkAtTop ? QRect(0, 0, w + 1, (h + 1) / 3) : QRect(0, 2 * (h + 1) / 3, w + 1, h);
+    TImagePicture picture(BandedTiles(w, h, 3, 2, band));
+    list.SetPicture(&picture);
+    list.Rendering.Matching = TMatching::Detail;
+    list.Convert();
+
+    ASSERT_EQ(list.Data.Rows.size(), 3u);
+    for (const TCell &cell : list.Data.Rows[0]) {
+        const auto glyph = std::find_if(list.Chars.begin(), list.Chars.end(),
+                                        [&](const auto &rec) { return rec->Ch == cell.Ch; });
+        ASSERT_NE(glyph, list.Chars.end());
+        SCOPED_TRACE(QString::fromUcs4(&cell.Ch, 1).toStdString());
+        EXPECT_GT((*glyph)->Weight, 0);
+        if (GetParam().InkAtTop)
+            EXPECT_LT((*glyph)->CenterY, h / 2);
+        else
+            EXPECT_GE((*glyph)->CenterY, h / 2);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Bands, DetailMatching,
+                         ::testing::Values(TBandCase{"DarkTop", true}, TBandCase{"DarkBottom", false}),
+                         [](const auto &test) { return std::string(test.param.Name); });
+
+// Two glyphs of the same weight, one inked on the left, one on the right: the classic choice
+// takes the first of equal ones whatever the tile, detail matching the one on the tile's side.
+TEST(DetailMatchingTable, ChoosesBetweenGlyphsOfEqualWeightByWhereTheirInkLies)
+{
+    TCharList list;
+    AddMeasured(list, U' ', 0);
+    AddMeasured(list, U'R', 100);
+    AddMeasured(list, U'L', 100);
+    AddMeasured(list, U'#', 255);
+    list.CellWidth = 8;
+    list.CellHeight = 12;
+    for (int row = 0; row < kLayoutRows; ++row) {
+        list.Chars[1]->Layout[size_t(row * kLayoutColumns + 2)] = 255;
+        list.Chars[2]->Layout[size_t(row * kLayoutColumns + 0)] = 255;
+    }
+    TImagePicture picture(BandedTiles(8, 12, 2, 1, QRect(0, 0, 4, 13)));
+    list.SetPicture(&picture);
+
+    list.Convert();
+    EXPECT_EQ(RowTexts(list.Data.Rows), QStringList({"RR", ""}));
+    list.Rendering.Matching = TMatching::Detail;
+    list.Convert();
+    EXPECT_EQ(RowTexts(list.Data.Rows), QStringList({"LL", ""}));
+}
+
+struct TDitherCase {
+    const char *Name;
+    TMatching Matching;
+};
+
+class Diffusion : public ::testing::TestWithParam<TDitherCase> {};
+
+// A flat mid-grey over 120 x 90 tiles: with diffusion the glyphs' tones average out to the
+// grey's within 2%, where the classic choice rounds every tile down to the glyph below it.
+TEST_P(Diffusion, KeepsAFlatGreysAverageToneWithinTwoPercent)
+{
+    TCharList list;
+    list.SetFont(Courier10());
+    list.AddCharSet(QStringLiteral(". ,:;=+itIYVXRBMW"));
+    const int tone = 255 - 140; // the weight of grey 140
+    TImagePicture picture(FilledImage(120 * (list.CellWidth + 1), 90 * (list.CellHeight + 1), QColor(140, 140, 140)));
+    list.SetPicture(&picture);
+    list.Rendering.Matching = GetParam().Matching;
+    list.Rendering.Dithering = TDithering::Diffusion;
+    list.Convert();
+
+    const auto stretched = [&](char32_t ch) {
+        for (const auto &rec : list.Chars)
+            if (rec->Ch == ch)
+                return double(rec->Weight - list.MinWeight) * 255.0 / double(list.MaxWeight - list.MinWeight);
+        return -1.0;
+    };
+    double sum = 0;
+    int cells = 0;
+    for (const TRow &row : list.Data.Rows)
+        for (const TCell &cell : row) {
+            sum += stretched(cell.Ch);
+            ++cells;
+        }
+    ASSERT_EQ(cells, 120 * 90);
+    EXPECT_NEAR(sum / cells, tone, 0.02 * 255);
+}
+
+INSTANTIATE_TEST_SUITE_P(Matchings, Diffusion,
+                         ::testing::Values(TDitherCase{"Classic", TMatching::Classic},
+                                           TDitherCase{"Detail", TMatching::Detail}),
+                         [](const auto &test) { return std::string(test.param.Name); });
+
+// Coloured cells: every cell gets its tile's colour as background, in the rows and in the text
+// window, and an ink that differs from it; without the option no cell has a background at all.
+TEST(ColouredCells, EachCellCarriesItsTilesColourAsBackground)
+{
+    TCharList list;
+    AddMeasured(list, U' ', 0);
+    AddMeasured(list, U'#', 255);
+    list.CellWidth = 8;
+    list.CellHeight = 12;
+    QImage image = FilledImage(18, 13, QColor(200, 30, 40));
+    QPainter(&image).fillRect(9, 0, 9, 13, QColor(20, 40, 160));
+    TImagePicture picture(image);
+    TRecordingOutput output;
+    list.SetPicture(&picture);
+    list.SetOutput(&output);
+    list.UseColor = true;
+
+    list.Convert();
+    EXPECT_TRUE(list.Data.Backgrounds.empty());
+    EXPECT_FALSE(output.Calls.join(' ').contains("background"));
+
+    list.Rendering.ColorCells = true;
+    list.Convert();
+    const TColor red = MakeColor(200, 30, 40), blue = MakeColor(20, 40, 160);
+    ASSERT_EQ(list.Data.Backgrounds.size(), 1u);
+    EXPECT_EQ(list.Data.Backgrounds[0], TBackgroundRow({red, blue}));
+    EXPECT_NE(list.Data.Rows[0][0].Color(), red);
+    EXPECT_NE(list.Data.Rows[0][1].Color(), blue);
+    EXPECT_EQ(output.Calls.filter("background"), QStringList({"background 281ec8", "background a02814"}));
+
+    list.UseColor = false; // a monochrome run colours the cells in the tiles' greys
+    list.Convert();
+    EXPECT_EQ(list.Data.Backgrounds[0][0], GreyOfTone(255 - (200 + 30 + 40) / 3));
+}
+
+TEST(ColouredCells, InkIsDarkerOnLightTilesAndLighterOnDarkOnes)
+{
+    const TCellColors light = ColorsForCell(MakeColor(240, 220, 200));
+    EXPECT_LT(RedOf(light.Ink) + GreenOf(light.Ink) + BlueOf(light.Ink), 240 + 220 + 200);
+    const TCellColors dark = ColorsForCell(MakeColor(10, 20, 30));
+    EXPECT_GT(RedOf(dark.Ink) + GreenOf(dark.Ink) + BlueOf(dark.Ink), 10 + 20 + 30);
+    EXPECT_EQ(dark.Background, MakeColor(10, 20, 30));
+}
+
+struct TTileCase {
+    const char *Name;
+    int Width;
+    int Height;
+};
+
+class TileReader : public ::testing::TestWithParam<TTileCase> {};
+
+// Whatever the tile size, including tiles smaller than the layout grid whose parts overlap, the
+// reader's sums are exactly the tile's, so a tile's tone is the classic run's.
+TEST_P(TileReader, SumsEqualTheWholeTileAtEverySize)
+{
+    QImage image(23, 17, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, qRgb(x * 11 % 256, y * 13 % 256, (x * y) % 256));
+    const TPixels pixels(image);
+    const int w = GetParam().Width, h = GetParam().Height;
+    for (bool layout : {false, true}) {
+        TTileReader reader(w, h, layout);
+        for (int top = 0; top < image.height(); top += h) {
+            reader.Load(pixels, top);
+            for (int left = 0; left < image.width(); left += w) {
+                const TTileSums expected = SumTile(pixels, QRect(left, top, w, h));
+                const TTileSums got = reader.Read(left).Sums;
+                EXPECT_EQ(got.Count, expected.Count);
+                EXPECT_EQ(got.Red, expected.Red);
+                EXPECT_EQ(got.Green, expected.Green);
+                EXPECT_EQ(got.Blue, expected.Blue);
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, TileReader,
+                         ::testing::Values(TTileCase{"OnePixel", 1, 1}, TTileCase{"TwoByThree", 2, 3},
+                                           TTileCase{"Courier", 9, 14}, TTileCase{"Odd", 5, 7}),
+                         [](const auto &test) { return std::string(test.param.Name); });
+
+// The levels stretch a picture's tones to the full range, ignoring the extreme 1% at either end,
+// and leave a nearly flat picture alone.
+TEST(ToneLevels, StretchTheTonesOfThePictureButNotOfAFlatOne)
+{
+    QImage ramp(100, 10, QImage::Format_RGB32);
+    for (int x = 0; x < 100; ++x)
+        for (int y = 0; y < 10; ++y) {
+            const int grey = x == 0 ? 0 : x == 99 ? 255 : 180 - (x - 1) * 80 / 97; // tones 75 to 155
+            ramp.setPixel(x, y, qRgb(grey, grey, grey));
+        }
+    const TToneLevels levels = TToneLevels::Measure(TPixels(ramp), 1, 1);
+    EXPECT_EQ(levels.Map(75), 0);
+    EXPECT_EQ(levels.Map(155), 255);
+    EXPECT_EQ(levels.Map(115), 127);
+    EXPECT_EQ(levels.Map(0), 0);
+    EXPECT_EQ(levels.Map(255), 255);
+
+    const QImage flat = FilledImage(40, 40, QColor(120, 130, 125));
+    const TToneLevels none = TToneLevels::Measure(TPixels(flat), 4, 4);
+    for (int tone : {0, 100, 255})
+        EXPECT_EQ(none.Map(tone), tone);
+}
+
+} // namespace
