@@ -173,9 +173,9 @@ void CheckBitmapFile(QIODevice &device)
     CheckPixelLimit(layout.Width, layout.Height);
     if (layout.PixelOffset > fileSize)
         throw TError(kCutShortError);
-    // An offset inside the headers is the decoder's to judge; the pixels' place is not known here.
-    if (layout.PixelOffset < layout.HeaderEnd)
-        return;
+    // An offset inside the headers would have the decoder read header bytes as pixels; whole
+    // pixel data must then still fit after the headers, or the picture's end is left unread.
+    layout.PixelOffset = std::max(layout.PixelOffset, layout.HeaderEnd);
     const bool complete = PixelDataComplete(device, layout, fileSize);
     device.seek(0);
     if (!complete)

@@ -153,11 +153,13 @@ bool BreaksItsLine(const QString &value)
     return value.contains(u'\n') || value.contains(u'\r');
 }
 
-// Reading drops blanks at either end of a value and then one pair of quotes; so a value with
-// blanks there goes in quotes, and comes back exactly.
+// Reading drops blanks at either end of a value and then one pair of matching quotes; so a
+// value with blanks there, or one in such quotes of its own, goes in quotes and comes back exactly.
 QByteArray KeyLine(const QByteArray &name, const QString &value)
 {
-    const bool quoted = !value.isEmpty() && (IsBlank(value.front()) || IsBlank(value.back()));
+    const bool inQuotes = value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'')
+                          && value.back() == value.front();
+    const bool quoted = !value.isEmpty() && (IsBlank(value.front()) || IsBlank(value.back()) || inQuotes);
     return name + '=' + (quoted ? u'"' + value + u'"' : value).toUtf8() + LineEnd;
 }
 

@@ -475,8 +475,8 @@ TEST_F(ConvertTest, DamagedBitmapsGiveTheSameResultWhateverMemoryHeld)
     WriteFile(endsEarly, bitmap_bytes::Rle8Bitmap(40, 40, QByteArray("\x28\x01\x00\x01", 4)));
     QStringList pictures{Path("pic.png"), endsEarly};
     QByteArray expectedErr;
-    for (const char *name : {"offset-past-end.bmp", "pixels-cut-short.bmp", "rle4-cut-in-run.bmp",
-                             "rle8-without-end.bmp", "truncated-header.bmp"}) {
+    for (const char *name : {"offset-inside-header.bmp", "offset-past-end.bmp", "pixels-cut-short.bmp",
+                             "rle4-cut-in-run.bmp", "rle8-without-end.bmp", "truncated-header.bmp"}) {
         const QString fixture = QDir(SKRIBLY_TEST_DATA "/pictures").filePath(name);
         pictures << fixture;
         expectedErr += "skribly-convert: " + fixture.toLocal8Bit() + ": The picture file is cut short\n";

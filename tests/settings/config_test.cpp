@@ -198,7 +198,7 @@ TEST_F(ConfigFileTest, SavedValuesComeBackFromLoad)
     EXPECT_EQ(loaded.CharSetIndex, 10);
     EXPECT_TRUE(loaded.AllowColor);
     EXPECT_EQ(loaded.GetCharSet(5), u"  ab  "_s); // blanks at the ends are saved in quotes
-    EXPECT_EQ(loaded.GetCharSet(10), u"#@"_s);    // a set in quotes of its own loses them
+    EXPECT_EQ(loaded.GetCharSet(10), u"\"#@\""_s); // a set in quotes of its own keeps them
     EXPECT_EQ(loaded.HtmlTitle, Config.HtmlTitle);
     EXPECT_EQ(loaded.HtmlBgColor, 0x123456u);
     EXPECT_EQ(loaded.HtmlBackground, Config.HtmlBackground);

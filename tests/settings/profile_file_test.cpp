@@ -170,7 +170,8 @@ TEST(ProfileFileTest, WritesOneKeyAndLeavesEveryOtherLine)
 
 TEST(ProfileFileTest, ValuesWithBlanksOrQuotesAtTheEndsComeBackExactly)
 {
-    for (const QString &value : {u" .:-=+*#%@"_s, u"x "_s, u"\t"_s, u" \"q\" "_s, u"'a' "_s, u"\" "_s, u"  "_s}) {
+    for (const QString &value : {u" .:-=+*#%@"_s, u"x "_s, u"\t"_s, u" \"q\" "_s, u"'a' "_s, u"\" "_s, u"  "_s,
+                                 u"\"Hi\""_s, u"'Hi'"_s, u"\"\""_s}) {
         TProfileFile file;
         file.WriteString("A", "k", value);
         EXPECT_EQ(TProfileFile::FromBytes(file.ToBytes()).ReadValue("A", "k"), value) << file.ToBytes().toStdString();

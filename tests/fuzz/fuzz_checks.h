@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QByteArrayView>
+#include <QString>
+
+#include <optional>
+
+// The checks the fuzzers run on every input, shared by the libFuzzer programs and by the test
+// that replays the committed corpora. Each answers with what went wrong, or nothing when the
+// input was handled well (an input it refuses, such as a picture too large to convert quickly,
+// counts as handled).
+
+// Reads the bytes as the settings file, saves, and reads and saves again: the lines the program
+// does not own survive the save, and a save then a load gives back the same settings and bytes.
+std::optional<QString> CheckSettings(QByteArrayView data);
+
+// Decodes the bytes as a picture, converts it, and writes the result as a web page, plain text
+// and rich text, checking that each writer's output matches the converted rows.
+std::optional<QString> CheckPicture(QByteArrayView data);

@@ -1,0 +1,205 @@
+#include "char_list.h"
+#include "error.h"
+#include "fuzz_checks.h"
+#include "html_writer.h"
+#include "picture_converter.h"
+#include "picture_reader.h"
+#include "rich_document.h"
+#include "text_writer.h"
+
+#include <QBuffer>
+#include <QImageReader>
+#include <QStringDecoder>
+
+#include <array>
+#include <memory>
+
+namespace {
+
+// Larger pictures are refused before they are decoded: what matters here is how the program
+// takes a picture's content, and a small picture converts in well under a millisecond.
+constexpr qint64 MaxPixels = 128 * 128;
+
+bool SmallEnough(QSize size)
+{
+    return qint64(size.width()) * size.height() <= MaxPixels;
+}
+
+// The one call into the program's picture reader. The declared size is read first so that a few
+// bytes claiming a huge picture are not decoded at all.
+std::optional<QImage> SmallPicture(QByteArrayView data)
+{
+    QByteArray bytes = data.toByteArray();
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    const QSize declared = QImageReader(&buffer).size();
+    if (declared.isValid() && !SmallEnough(declared))
+        return std::nullopt;
+    buffer.seek(0);
+    try {
+        QImage image = DecodePicture(buffer);
+        if (!SmallEnough(image.size()))
+            return std::nullopt;
+        return image;
+    } catch (const TError &) {
+        return std::nullopt;  // refused with a message: handled
+    }
+}
+
+// Characters the writers must escape or encode with care, beside the usual set.
+const QString FuzzCharSet = QStringLiteral(". ,:;=+itIYVXRBMW{}\\<>&\"'") + QString::fromUtf8("\xC3\xA9\xE2\x82\xAC\xF0\x9D\x84\x9E");
+
+TConvertSettings FuzzSettings(bool color)
+{
+    TConvertSettings settings;
+    settings.Font.Name = QStringLiteral("Courier");
+    settings.Font.Size = 6;  // a small cell keeps conversion quick
+    settings.Chars = FuzzCharSet;
+    settings.Color = color;
+    return settings;
+}
+
+// Measured once for the whole run, in black and white and in colour.
+TCharList &GlyphTable(bool color)
+{
+    static const std::array<std::unique_ptr<TCharList>, 2> tables = [] {
+        std::array<std::unique_ptr<TCharList>, 2> made;
+        for (bool withColor : {false, true}) {
+            made[withColor] = std::make_unique<TCharList>();
+            BuildGlyphTable(*made[withColor], FuzzSettings(withColor));
+        }
+        return made;
+    }();
+    return *tables[color];
+}
+
+// The picture and the document belong to one conversion only.
+class TRunAttachment {
+public:
+    TRunAttachment(TCharList &list, TPictureSource *picture, TRichOutput *output) : List(list)
+    {
+        List.SetPicture(picture);
+        List.SetOutput(output);
+    }
+    ~TRunAttachment()
+    {
+        List.SetOutput(nullptr);
+        List.SetPicture(nullptr);
+    }
+    TRunAttachment(const TRunAttachment &) = delete;
+    TRunAttachment &operator=(const TRunAttachment &) = delete;
+
+private:
+    TCharList &List;
+};
+
+qint64 TilesAlong(int pixels, int cell)
+{
+    return (qint64(pixels) + cell) / (cell + 1);
+}
+
+// One row per band of tiles and one tile per cell across, then the empty row a run ends with;
+// the text window holds the same lines.
+std::optional<QString> CheckShape(const TCharList &list, QSize picture, const TRichDocument &document)
+{
+    const TRows &rows = list.Data.Rows;
+    const qint64 bands = TilesAlong(picture.height(), list.CellHeight);
+    const qint64 across = TilesAlong(picture.width(), list.CellWidth);
+    if (qint64(rows.size()) != bands + 1 || !rows.back().empty())
+        return QStringLiteral("%1 rows for a picture %2 tiles high").arg(rows.size()).arg(bands);
+    for (qint64 y = 0; y < bands; ++y)
+        if (qint64(rows[size_t(y)].size()) != across)
+            return QStringLiteral("row %1 has %2 cells, not %3").arg(y).arg(rows[size_t(y)].size()).arg(across);
+    if (document.LineCount() != int(rows.size()))
+        return QStringLiteral("the text window has %1 lines for %2 rows").arg(document.LineCount()).arg(rows.size());
+    for (int y = 0; y < document.LineCount(); ++y)
+        if (document.LineLength(y) != int(rows[size_t(y)].size()))
+            return QStringLiteral("line %1 of the text window has %2 characters, not %3")
+                .arg(y)
+                .arg(document.LineLength(y))
+                .arg(rows[size_t(y)].size());
+    return std::nullopt;
+}
+
+bool IsUtf8(const QByteArray &bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QString decoded = decoder.decode(bytes);
+    return !decoder.hasError();
+}
+
+std::optional<QString> CheckPlainText(const TRows &rows)
+{
+    const QByteArray text = PlainText(rows);
+    if (!IsUtf8(text))
+        return QStringLiteral("the plain text is not UTF-8");
+    const QStringList lines = QString::fromUtf8(text).split(QStringLiteral("\r\n"));
+    // Every row's line ends in CR LF, so the split leaves an empty piece after the last one.
+    if (lines.size() != qsizetype(rows.size()) + 1 || !lines.back().isEmpty())
+        return QStringLiteral("the plain text has %1 lines for %2 rows").arg(lines.size() - 1).arg(rows.size());
+    for (size_t y = 0; y < rows.size(); ++y) {
+        QString expected;
+        for (const TCell &cell : rows[y])
+            expected += QString::fromUcs4(&cell.Ch, 1);
+        if (lines[qsizetype(y)] != expected)
+            return QStringLiteral("line %1 of the plain text differs from its row").arg(y);
+    }
+    return std::nullopt;
+}
+
+// Groups open and close in pairs once escaped braces and control words are skipped.
+std::optional<QString> CheckRtf(const QByteArray &rtf)
+{
+    if (!rtf.startsWith("{\\rtf"))
+        return QStringLiteral("the rich text does not start with an RTF header");
+    int depth = 0;
+    for (qsizetype i = 0; i < rtf.size(); ++i) {
+        if (rtf[i] == '\\') {
+            ++i;  // the escaped character or the first letter of a control word
+        } else if (rtf[i] == '{') {
+            ++depth;
+        } else if (rtf[i] == '}' && --depth < 0) {
+            return QStringLiteral("the rich text closes a group it never opened");
+        } else if (rtf[i] < 0) {
+            return QStringLiteral("the rich text holds a byte above 127 unescaped");
+        }
+    }
+    if (depth != 0)
+        return QStringLiteral("the rich text leaves %1 groups open").arg(depth);
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<QString> CheckPicture(QByteArrayView data)
+{
+    try {
+        const std::optional<QImage> image = SmallPicture(data);
+        if (!image)
+            return std::nullopt;
+        // Which table converts follows from the input, so the fuzzer reaches both.
+        const bool color = data.size() % 2 == 1;
+        TCharList &list = GlyphTable(color);
+        const TConvertSettings settings = FuzzSettings(color);
+        TImagePicture picture(*image);
+        TRichDocument document;
+        document.SetDefaultFont(settings.Font);
+        document.SetBackgroundColor(settings.HtmlBgColor);
+        {
+            const TRunAttachment attached(list, &picture, &document);
+            list.Convert();
+        }
+        const TRows &rows = list.Data.Rows;
+        for (const std::optional<QString> &fault :
+             {CheckShape(list, image->size(), document), CheckPlainText(rows), CheckRtf(document.StreamOutRtf())})
+            if (fault)
+                return fault;
+        const QByteArray page = HtmlPage(rows, settings.HtmlTitle, settings.HtmlBgColor, settings.HtmlBackground,
+                                         list.Data.HtmlFont.Name, QDateTime(QDate(2001, 2, 3), QTime(4, 5, 6)));
+        if (page.isEmpty() || !IsUtf8(page))
+            return QStringLiteral("the web page is empty or not UTF-8");
+    } catch (const TError &error) {
+        return error.Message();
+    }
+    return std::nullopt;
+}

@@ -1,0 +1,71 @@
+// Replays every committed fuzzer input, seeds and once-failing inputs alike, through the same
+// checks the fuzzers run, so a fault they found stays mended in every build.
+#include "fuzz_checks.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <ostream>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct TCorpusInput {
+    std::string Harness;
+    std::string Name;
+    QString Path;
+};
+
+// Named by its file, so the case's description shows no bytes of the object.
+void PrintTo(const TCorpusInput &input, std::ostream *out)
+{
+    *out << input.Harness << '/' << input.Name;
+}
+
+std::vector<TCorpusInput> CorpusInputs()
+{
+    std::vector<TCorpusInput> inputs;
+    for (const char *harness : {"settings", "picture"}) {
+        const QDir dir(QStringLiteral(SKRIBLY_FUZZ_CORPUS "/") + QLatin1StringView(harness));
+        for (const QFileInfo &file : dir.entryInfoList(QDir::Files, QDir::Name))
+            inputs.push_back({harness, file.fileName().toStdString(), file.filePath()});
+    }
+    return inputs;
+}
+
+std::string CaseName(const testing::TestParamInfo<TCorpusInput> &info)
+{
+    std::string name = info.param.Harness + "_" + info.param.Name;
+    for (char &c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            c = '_';
+    return name;
+}
+
+class CorpusReplay : public testing::TestWithParam<TCorpusInput> {};
+
+TEST_P(CorpusReplay, InputPassesItsCheck)
+{
+    QFile file(GetParam().Path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray data = file.readAll();
+    const std::optional<QString> fault =
+        GetParam().Harness == "settings" ? CheckSettings(data) : CheckPicture(data);
+    EXPECT_FALSE(fault) << fault->toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Fuzz, CorpusReplay, testing::ValuesIn(CorpusInputs()), CaseName);
+
+TEST(CorpusReplay, EveryHarnessHasSeeds)
+{
+    std::set<std::string> harnesses;
+    for (const TCorpusInput &input : CorpusInputs())
+        harnesses.insert(input.Harness);
+    EXPECT_EQ(harnesses, (std::set<std::string>{"settings", "picture"}));
+}
+
+} // namespace
