@@ -371,7 +371,6 @@ void TformMDI::GenerateText()
     TRichTextEdit *reText = formText->reText;
     reText->setEnabled(false);
     reText->SetBackgroundColor(Config.HtmlBgColor);
-    reText->SetDefaultFont(Config.GetFont());
     PanelProgress->show();
 
     RunInProgress = true;
@@ -391,6 +390,9 @@ void TformMDI::GenerateText()
         CharList.AddCharSet(Config.GetCharSet(Config.CharSetIndex));
         Config.Changed = false;
     }
+    // Only a font the engine could measure reaches the text: one too large to draw would show
+    // the last result in a stand-in font.
+    reText->SetDefaultFont(Config.GetFont());
     CharList.Convert();
 }
 

@@ -94,6 +94,22 @@ TEST_F(ProgramTest, AnEmptyCharacterSetIsReportedAndTheLastResultSurvives)
     EXPECT_EQ(Text().Document().PlainText(), shown);
 }
 
+TEST_F(ProgramTest, AFontTooLargeToDrawIsReportedAndTheLastResultKeepsItsFont)
+{
+    Start();
+    Image().SetPicture(Stripes(60, 40));
+    Mdi().mmEditGenerateText->trigger();
+    const QString shown = Text().Document().PlainText();
+    const TFontDesc shownFont = Text().DefaultFont();
+
+    Settings().SetFont(Courier(1610612735));
+    Mdi().mmEditGenerateText->trigger();
+    ASSERT_EQ(Dialogs.Errors.size(), 1);
+    EXPECT_EQ(Dialogs.Errors[0], kHugeCellError);
+    EXPECT_EQ(Text().Document().PlainText(), shown);
+    EXPECT_EQ(Text().DefaultFont(), shownFont);
+}
+
 TEST_F(ProgramTest, DuringARunTheTextIsDisabledAndTheProgressPanelShown)
 {
     Start();
