@@ -325,6 +325,30 @@ int TCharList::ConvertTile(const TBandSums &band, int left, int right, const TCh
     return weight;
 }
 
+// The yield between two tiles, and the cancel check after it.
+TCharList::TAfterTile TCharList::AfterTile(TRunProgress &progress, int lastWeight, TTableState &tableBuiltFrom)
+{
+    const TRunProgress::TStep step = progress.TileDone();
+    if (step != TRunProgress::TStep::None) {
+        // Whatever runs in the yield sees the scores of the tile just converted.
+        ChooseChar(lastWeight);
+        if (step == TRunProgress::TStep::NewPercent)
+            ShowProgress(progress.Percent());
+        else
+            QCoreApplication::processEvents();
+    }
+    if (Cancelled) {
+        ChooseChar(lastWeight);
+        return TAfterTile::Stop;
+    }
+    // A yield may have rebuilt the glyph table; the next tile uses the table as it is now.
+    if (step != TRunProgress::TStep::None && TableState() != tableBuiltFrom) {
+        tableBuiltFrom = TableState();
+        return TAfterTile::TableChanged;
+    }
+    return TAfterTile::Go;
+}
+
 void TCharList::Convert()
 {
     const QImage picture = PictureForRun();
@@ -350,24 +374,11 @@ void TCharList::Convert()
         band.Load(pixels, y, y + cellHeight);
         for (int x = 0; x < pixels.Width; x += cellWidth + 1) {
             lastWeight = ConvertTile(band, x, x + cellWidth, choice);
-            const TRunProgress::TStep step = progress.TileDone();
-            if (step != TRunProgress::TStep::None) {
-                // Whatever runs in the yield sees the scores of the tile just converted.
-                ChooseChar(lastWeight);
-                if (step == TRunProgress::TStep::NewPercent)
-                    ShowProgress(progress.Percent());
-                else
-                    QCoreApplication::processEvents();
-            }
-            if (Cancelled) {
-                ChooseChar(lastWeight);
+            const TAfterTile next = AfterTile(progress, lastWeight, choiceBuiltFrom);
+            if (next == TAfterTile::Stop)
                 return;
-            }
-            // A yield may have rebuilt the glyph table; the next tile uses the table as it is now.
-            if (step != TRunProgress::TStep::None && TableState() != choiceBuiltFrom) {
+            if (next == TAfterTile::TableChanged)
                 choice = ChoiceByWeight();
-                choiceBuiltFrom = TableState();
-            }
         }
         Data.NewRow();
     }

@@ -15,6 +15,7 @@
 #include <vector>
 
 class TBandSums;
+class TRunProgress;
 class TGlyphMatcher;
 
 // Why a conversion run refuses to start. The run checks these before it clears the store, so
@@ -125,6 +126,8 @@ private:
     void CheckCellSize() const;
     void CheckReadyToConvert(const QImage &picture) const;
     int ConvertTile(const TBandSums &band, int left, int right, const TChoiceTable &choice);
+    enum class TAfterTile { Go, TableChanged, Stop };
+    TAfterTile AfterTile(TRunProgress &progress, int lastWeight, TTableState &tableBuiltFrom);
 
     // Goes up whenever a glyph is added, removed or measured, so that a run rebuilds its choice
     // table only when a yield has changed the table.

@@ -9,7 +9,6 @@
 #include "tone_diffuser.h"
 #include "tone_levels.h"
 
-#include <QCoreApplication>
 #include <optional>
 
 namespace {
@@ -102,23 +101,11 @@ void TCharList::ConvertRendered(const QImage &picture, const TRenderOptions &opt
                 Data.AddCell(*rec, rec->Bold, rec->Underline, rec->Italic, rec->StrikeOut, color);
             }
 
-            const TRunProgress::TStep step = progress.TileDone();
-            if (step != TRunProgress::TStep::None) {
-                ChooseChar(lastWeight);
-                if (step == TRunProgress::TStep::NewPercent)
-                    ShowProgress(progress.Percent());
-                else
-                    QCoreApplication::processEvents();
-            }
-            if (Cancelled) {
-                ChooseChar(lastWeight);
+            const TAfterTile next = AfterTile(progress, lastWeight, pickBuiltFrom);
+            if (next == TAfterTile::Stop)
                 return;
-            }
-            // A yield may have rebuilt the glyph table; the next tile uses the table as it is now.
-            if (step != TRunProgress::TStep::None && TableState() != pickBuiltFrom) {
+            if (next == TAfterTile::TableChanged)
                 pick = readTable();
-                pickBuiltFrom = TableState();
-            }
         }
         if (diffuser)
             diffuser->NextRow();
