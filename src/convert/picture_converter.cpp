@@ -6,6 +6,7 @@
 #include "picture_limits.h"
 #include "picture_reader.h"
 #include "rich_document.h"
+#include "run_attachment.h"
 #include "text_writer.h"
 
 #include <QDateTime>
@@ -64,30 +65,6 @@ QImage ScaleToCells(const QImage &picture, QSize cells, QSize cellSize)
     return scaled;
 }
 
-namespace {
-
-// The picture and the document live for one conversion only; the engine must not keep them.
-class TAttachment {
-public:
-    TAttachment(TCharList &list, TPictureSource *picture, TRichOutput *output) : List(list)
-    {
-        List.SetPicture(picture);
-        List.SetOutput(output);
-    }
-    ~TAttachment()
-    {
-        List.SetOutput(nullptr);
-        List.SetPicture(nullptr);
-    }
-    TAttachment(const TAttachment &) = delete;
-    TAttachment &operator=(const TAttachment &) = delete;
-
-private:
-    TCharList &List;
-};
-
-} // namespace
-
 TPictureConverter::TPictureConverter(const TConvertSettings &settings, TOutputFormat format)
     : Settings(settings), Format(format), ScreenCellSize(ScreenCell(settings.Font))
 {
@@ -120,7 +97,7 @@ QByteArray TPictureConverter::ConvertPicture(QImage image, const QString &output
     }
 
     Progress.SetPosition(0);
-    const TAttachment attached(CharList, &picture, richText.get());
+    const TRunAttachment attached(CharList, &picture, richText.get());
     CharList.Convert();
     return Write(richText.get(), outputFile);
 }

@@ -5,6 +5,7 @@
 #include "picture_converter.h"
 #include "picture_reader.h"
 #include "rich_document.h"
+#include "run_attachment.h"
 #include "text_writer.h"
 
 #include <QBuffer>
@@ -72,26 +73,6 @@ TCharList &GlyphTable(bool color)
     }();
     return *tables[color];
 }
-
-// The picture and the document belong to one conversion only.
-class TRunAttachment {
-public:
-    TRunAttachment(TCharList &list, TPictureSource *picture, TRichOutput *output) : List(list)
-    {
-        List.SetPicture(picture);
-        List.SetOutput(output);
-    }
-    ~TRunAttachment()
-    {
-        List.SetOutput(nullptr);
-        List.SetPicture(nullptr);
-    }
-    TRunAttachment(const TRunAttachment &) = delete;
-    TRunAttachment &operator=(const TRunAttachment &) = delete;
-
-private:
-    TCharList &List;
-};
 
 qint64 TilesAlong(int pixels, int cell)
 {
