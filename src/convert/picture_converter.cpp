@@ -1,6 +1,7 @@
 #include "picture_converter.h"
 
 #include "ansi_writer.h"
+#include "decoded_picture.h"
 #include "file_writer.h"
 #include "html_writer.h"
 #include "picture_limits.h"
@@ -74,9 +75,33 @@ TPictureConverter::TPictureConverter(const TConvertSettings &settings, TOutputFo
         CharList.Tone = &MirroredTone;
 }
 
+TPictureInput OpenPictureInput(const QString &pictureFile, const TConvertSettings &settings)
+{
+    TPictureInput input{pictureFile, nullptr, {}};
+    // Scaling and the renderings beside the classic read the picture whole.
+    if (settings.Rendering.IsClassic() && !settings.Scaling.Any())
+        input.Lines = TPictureLines::Open(pictureFile);
+    if (!input.Lines)
+        input.Image = ReadPictureFile(pictureFile);
+    return input;
+}
+
 QByteArray TPictureConverter::ConvertFile(const QString &pictureFile, const QString &outputFile)
 {
-    return ConvertPicture(ReadPictureFile(pictureFile), outputFile);
+    return ConvertInput(OpenPictureInput(pictureFile, Settings), outputFile);
+}
+
+QByteArray TPictureConverter::ConvertInput(TPictureInput input, const QString &outputFile)
+{
+    if (input.Lines) {
+        if (std::optional<QByteArray> result = ConvertLines(*input.Lines, outputFile))
+            return *result;
+        // A fault found while decoding: the whole-picture path reads the file again and reports
+        // it as it always has. The same path serves a run that needs the picture whole.
+        input.Lines.reset();
+        input.Image = ReadPictureFile(input.File);
+    }
+    return ConvertPicture(std::move(input.Image), outputFile);
 }
 
 QByteArray TPictureConverter::ConvertPicture(QImage image, const QString &outputFile)
@@ -86,7 +111,21 @@ QByteArray TPictureConverter::ConvertPicture(QImage image, const QString &output
         image = ScaleToCells(image, cells, QSize(CharList.CellWidth, CharList.CellHeight));
     }
     TImagePicture picture(std::move(image));
+    return Convert(picture, outputFile);
+}
 
+std::optional<QByteArray> TPictureConverter::ConvertLines(TPictureLines &lines, const QString &outputFile)
+{
+    TDecodedPicture picture(lines);
+    try {
+        return Convert(picture, outputFile, &lines);
+    } catch (const TBandsUnavailable &) {
+        return std::nullopt;
+    }
+}
+
+QByteArray TPictureConverter::Convert(TPictureSource &picture, const QString &outputFile, TPictureLines *lines)
+{
     // The rich text is the text window's content, which a run fills only when one is attached;
     // the other writers read the rows alone. The document looks as the text window does at a run.
     std::unique_ptr<TRichDocument> richText;
@@ -99,6 +138,8 @@ QByteArray TPictureConverter::ConvertPicture(QImage image, const QString &output
     Progress.SetPosition(0);
     const TRunAttachment attached(CharList, &picture, richText.get());
     CharList.Convert();
+    if (lines && !lines->Finish())
+        throw TBandsUnavailable();
     return Write(richText.get(), outputFile);
 }
 
