@@ -12,11 +12,13 @@
 
 #include <QDateTime>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QFontMetricsF>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <thread>
 
 void BuildGlyphTable(TCharList &list, const TConvertSettings &settings)
 {
@@ -66,13 +68,19 @@ QImage ScaleToCells(const QImage &picture, QSize cells, QSize cellSize)
     return scaled;
 }
 
-TPictureConverter::TPictureConverter(const TConvertSettings &settings, TOutputFormat format)
+TPictureConverter::TPictureConverter(const TConvertSettings &settings, TOutputFormat format, int threads)
     : Settings(settings), Format(format), ScreenCellSize(ScreenCell(settings.Font))
 {
     BuildGlyphTable(CharList, Settings);
     CharList.ProgressBar = &Progress;
     if (Settings.Invert)
         CharList.Tone = &MirroredTone;
+    // Only the rows are joined from two runs; the rich text of one run is a document of its own.
+    if (threads >= 2 && Format != TOutputFormat::Rtf && Settings.Rendering.IsClassic() && !Settings.Scaling.Any()) {
+        LowerEngine = std::make_unique<TCharList>();
+        BuildGlyphTable(*LowerEngine, Settings);
+        LowerEngine->Tone = CharList.Tone;
+    }
 }
 
 TPictureInput OpenPictureInput(const QString &pictureFile, const TConvertSettings &settings)
@@ -124,6 +132,43 @@ std::optional<QByteArray> TPictureConverter::ConvertLines(TPictureLines &lines, 
     }
 }
 
+namespace {
+
+// Decoding the lower part passes over the upper lines, which costs about half of decoding them;
+// the upper part is the larger, so that both end at about the same time.
+constexpr double kUpperShare = 0.64;
+// Smaller pictures are over before a second thread would pay for itself.
+constexpr qint64 kMinSplitPixels = 1'000'000;
+
+} // namespace
+
+// The parts meet at a row of tiles, so each tile lies whole in one part and a classic run gives
+// it the same cell as a run over the whole picture.
+std::unique_ptr<TPictureLines> TPictureConverter::SplitOffLowerPart(TPictureLines &lines) const
+{
+    const QSize size = lines.Size();
+    if (!LowerEngine || qint64(size.width()) * size.height() < kMinSplitPixels)
+        return nullptr;
+    const int tileHeight = CharList.CellHeight + 1;
+    const qint64 tileRows = (qint64(size.height()) + tileHeight - 1) / tileHeight;
+    const qint64 split = std::llround(double(tileRows) * kUpperShare) * tileHeight;
+    if (split <= 0 || split >= size.height())
+        return nullptr;
+    std::unique_ptr<TPictureLines> lower = lines.OpenFrom(int(split));
+    if (!lower || !lines.EndBefore(int(split)))
+        return nullptr;
+    return lower;
+}
+
+void TPictureConverter::ConvertLowerPart(TPictureLines &lower)
+{
+    TDecodedPicture picture(lower);
+    const TRunAttachment attached(*LowerEngine, &picture, nullptr);
+    LowerEngine->Convert();
+    if (!lower.Finish())
+        throw TBandsUnavailable();
+}
+
 QByteArray TPictureConverter::Convert(TPictureSource &picture, const QString &outputFile, TPictureLines *lines)
 {
     // The rich text is the text window's content, which a run fills only when one is attached;
@@ -137,9 +182,34 @@ QByteArray TPictureConverter::Convert(TPictureSource &picture, const QString &ou
 
     Progress.SetPosition(0);
     const TRunAttachment attached(CharList, &picture, richText.get());
+    const std::unique_ptr<TPictureLines> lower = lines ? SplitOffLowerPart(*lines) : nullptr;
+    std::exception_ptr lowerFailure;
+    std::thread lowerRun;
+    if (lower)
+        lowerRun = std::thread([&] {
+            try {
+                ConvertLowerPart(*lower);
+            } catch (...) {
+                lowerFailure = std::current_exception();
+            }
+        });
+    const auto joinLowerRun = qScopeGuard([&] {
+        if (lowerRun.joinable())
+            lowerRun.join();
+    });
     CharList.Convert();
     if (lines && !lines->Finish())
         throw TBandsUnavailable();
+    if (lower) {
+        lowerRun.join();
+        if (lowerFailure)
+            std::rethrow_exception(lowerFailure);
+        // The upper run's last row is the empty one a run starts after its last band.
+        TRows &rows = CharList.Data.Rows;
+        rows.pop_back();
+        TRows &lowerRows = LowerEngine->Data.Rows;
+        rows.insert(rows.end(), std::make_move_iterator(lowerRows.begin()), std::make_move_iterator(lowerRows.end()));
+    }
     return Write(richText.get(), outputFile);
 }
 

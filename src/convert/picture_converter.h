@@ -49,7 +49,9 @@ public:
 // on any one thread at a time. Loading a picture draws no text and may happen anywhere.
 class TPictureConverter {
 public:
-    TPictureConverter(const TConvertSettings &settings, TOutputFormat format);
+    // With two threads or more, a large picture whose lines can be decoded from the middle is
+    // converted in two parts at once, each by an engine of its own.
+    TPictureConverter(const TConvertSettings &settings, TOutputFormat format, int threads = 1);
 
     // Converts the picture and writes the result to the file. With no file name the result is
     // returned instead, for standard output, which the caller writes once its progress line is
@@ -65,10 +67,14 @@ private:
     // With the lines the picture is decoded from, the whole file is checked before anything is
     // written.
     QByteArray Convert(TPictureSource &picture, const QString &outputFile, TPictureLines *lines = nullptr);
+    std::unique_ptr<TPictureLines> SplitOffLowerPart(TPictureLines &lines) const;
+    void ConvertLowerPart(TPictureLines &lower);
     QByteArray Write(TRichOutput *richText, const QString &outputFile) const;
     QByteArray Content(TRichOutput *richText) const;
 
     TCharList CharList;
+    // The engine of a picture's lower part; none when conversions take one thread.
+    std::unique_ptr<TCharList> LowerEngine;
     TConvertSettings Settings;
     TOutputFormat Format;
     QSizeF ScreenCellSize;

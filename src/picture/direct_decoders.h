@@ -31,6 +31,10 @@ public:
     virtual bool ReadLines(uchar *lines, qsizetype stride, int count) = 0;
     // Reads the file past its last line; false when what follows the pixels is damaged.
     virtual bool Finish() = 0;
+    // Whether Skip passes over lines faster than decoding them, giving the same lines after them.
+    virtual bool CanSkip() const { return false; }
+    // Passes over the next lines without drawing them; false when the file is damaged there.
+    virtual bool Skip(int /*lines*/) { return false; }
 };
 
 // Null for a file the line decoders leave to the whole-picture path; the data must outlive the

@@ -97,6 +97,14 @@ bool Read(TJpegDecoder &decoder, uchar *lines, qsizetype stride, int count)
     return !decoder.Errors.Warned;
 }
 
+bool Skip(TJpegDecoder &decoder, int lines)
+{
+    if (setjmp(decoder.Errors.Escape))
+        return false;
+    const JDIMENSION skipped = jpeg_skip_scanlines(&decoder.Info, JDIMENSION(lines));
+    return skipped == JDIMENSION(lines) && !decoder.Errors.Warned;
+}
+
 bool Finish(TJpegDecoder &decoder)
 {
     if (setjmp(decoder.Errors.Escape))
@@ -126,6 +134,13 @@ public:
         return true;
     }
     bool Finish() override { return ::Finish(Decoder); }
+    // A baseline file's skipped lines still have their codes read, but are not drawn. A
+    // progressive file has read all its codes before its first line, so it gains nothing.
+    bool CanSkip() const override
+    {
+        return !jpeg_has_multiple_scans(const_cast<jpeg_decompress_struct *>(&Decoder.Info));
+    }
+    bool Skip(int lines) override { return ::Skip(Decoder, lines); }
 
 private:
     std::vector<uchar> Grey;

@@ -31,16 +31,20 @@ int RoundUpToChunk(qint64 lines)
 // once the reader has let go of the line Capacity before it.
 class TPictureLines::TDecoding {
 public:
-    TDecoding(std::unique_ptr<QFile> file, uchar *mapped, std::unique_ptr<TLineDecoder> decoder, QSize size)
+    // Decodes the lines from `first` to the end of the picture.
+    TDecoding(std::unique_ptr<QFile> file, uchar *mapped, std::unique_ptr<TLineDecoder> decoder, QSize picture,
+              int first)
         : File(std::move(file))
         , Mapped(mapped)
         , Decoder(std::move(decoder))
-        , PictureSize(size)
-        , Stride(qsizetype(size.width()) * 4)
+        , Width(picture.width())
+        , Height(picture.height())
+        , First(first)
+        , Count(picture.height() - first)
+        , Stride(qsizetype(picture.width()) * 4)
         , Capacity(std::min(RoundUpToChunk(std::max<qint64>(kMinAheadLines, kAheadBytes / Stride)),
-                            RoundUpToChunk(size.height())))
-        , Ring(new quint32[size_t(Capacity) * size_t(size.width())])
-        , Thread([this] { Decode(); })
+                            RoundUpToChunk(Count)))
+        , Ring(new quint32[size_t(Capacity) * size_t(picture.width())])
     {
     }
 
@@ -57,13 +61,25 @@ public:
         File->unmap(Mapped);
     }
 
-    QSize Size() const { return PictureSize; }
+    QSize Size() const { return {Width, Count}; }
+
+    bool CanSkip() const { return Decoder->CanSkip(); }
+
+    bool EndBefore(int end)
+    {
+        if (Thread.joinable() || end <= 0 || end > Count)
+            return false;
+        Count = end;
+        return true;
+    }
 
     const uchar *Lines(int top, int bottom, qsizetype &stride)
     {
         const int count = bottom - top + 1;
         if (count > Capacity)
             return nullptr;
+        if (!Thread.joinable() && top == 0)
+            Thread = std::thread([this] { Decode(); });
         {
             std::unique_lock lock(Mutex);
             Released = top;
@@ -77,7 +93,7 @@ public:
         if (first + count <= Capacity)
             return Slot(first);
         // The band runs past the end of the ring into its start: joined in a copy.
-        Joined.resize(size_t(count) * size_t(PictureSize.width()));
+        Joined.resize(size_t(count) * size_t(Width));
         auto *joined = reinterpret_cast<uchar *>(Joined.data());
         const qsizetype tailBytes = qsizetype(Capacity - first) * Stride;
         std::memcpy(joined, Slot(first), size_t(tailBytes));
@@ -89,55 +105,75 @@ public:
     {
         {
             const std::lock_guard lock(Mutex);
-            Released = PictureSize.height();
+            Released = Count;
         }
         Changed.notify_all();
-        if (Thread.joinable())
-            Thread.join();
+        if (!Thread.joinable())
+            return false;
+        Thread.join();
         return Complete;
     }
 
 private:
     uchar *Slot(int slot) { return reinterpret_cast<uchar *>(Ring.get()) + qsizetype(slot) * Stride; }
 
-    // The decoding thread.
+    // The decoding thread. A picture ended early leaves the rest of the file to another decoder.
     void Decode()
     {
-        const int height = PictureSize.height();
-        for (int line = 0; line < height; line += kChunkLines) {
-            const int count = std::min(kChunkLines, height - line);
+        if (First > 0 && !Decoder->Skip(First)) {
+            Fail();
+            return;
+        }
+        for (int line = 0;; line += kChunkLines) {
+            int count = 0;
             {
+                count = std::min(kChunkLines, Count - line);
+                if (count <= 0)
+                    break;
                 std::unique_lock lock(Mutex);
                 Changed.wait(lock, [&] { return Stop || line + count - Released <= Capacity; });
                 if (Stop)
                     return;
             }
-            const bool read = Decoder->ReadLines(Slot(line % Capacity), Stride, count);
+            if (!Decoder->ReadLines(Slot(line % Capacity), Stride, count)) {
+                Fail();
+                return;
+            }
             {
                 const std::lock_guard lock(Mutex);
-                if (read)
-                    Decoded = line + count;
-                else
-                    Failed = true;
+                Decoded = line + count;
             }
             Changed.notify_all();
-            if (!read)
-                return;
         }
-        Complete = Decoder->Finish();
+        Complete = EndsEarly() || Decoder->Finish();
+    }
+
+    bool EndsEarly() const { return First + Count < Height; }
+
+    void Fail()
+    {
+        {
+            const std::lock_guard lock(Mutex);
+            Failed = true;
+        }
+        Changed.notify_all();
     }
 
     std::unique_ptr<QFile> File;
     uchar *Mapped;
     std::unique_ptr<TLineDecoder> Decoder;
-    QSize PictureSize;
+    int Width;
+    int Height;
+    // The first line decoded, and the number of lines from it, fixed once the decoding starts.
+    int First;
+    int Count;
     qsizetype Stride;
     int Capacity;
     // Not cleared: every line is written before it is read.
     std::unique_ptr<quint32[]> Ring;
     std::vector<quint32> Joined;
 
-    std::mutex Mutex;
+    mutable std::mutex Mutex;
     std::condition_variable Changed;
     int Decoded = 0;  // lines decoded, guarded by the mutex
     int Released = 0; // lines the reader is done with, guarded by the mutex
@@ -148,7 +184,10 @@ private:
     std::thread Thread;
 };
 
-TPictureLines::TPictureLines(std::unique_ptr<TDecoding> decoding) : Decoding(std::move(decoding)) {}
+TPictureLines::TPictureLines(const QString &fileName, std::unique_ptr<TDecoding> decoding)
+    : FileName(fileName), Decoding(std::move(decoding))
+{
+}
 
 TPictureLines::~TPictureLines() = default;
 
@@ -167,7 +206,19 @@ bool TPictureLines::Finish()
     return Decoding->Finish();
 }
 
-std::unique_ptr<TPictureLines> TPictureLines::Open(const QString &fileName)
+std::unique_ptr<TPictureLines> TPictureLines::OpenFrom(int first) const
+{
+    if (!Decoding->CanSkip() || first <= 0 || first >= Size().height())
+        return nullptr;
+    return Open(FileName, first);
+}
+
+bool TPictureLines::EndBefore(int end)
+{
+    return Decoding->EndBefore(end);
+}
+
+std::unique_ptr<TPictureLines> TPictureLines::Open(const QString &fileName, int first)
 {
     auto file = std::make_unique<QFile>(fileName);
     if (!file->open(QIODevice::ReadOnly) || file->isSequential() || file->size() == 0)
@@ -186,10 +237,10 @@ std::unique_ptr<TPictureLines> TPictureLines::Open(const QString &fileName)
     } catch (const TError &) {
         // Past the pixel limit: ReadPictureFile says so.
     }
-    if (!decoder) {
+    if (!decoder || first >= pictureSize.height()) {
         file->unmap(mapped);
         return nullptr;
     }
-    return std::unique_ptr<TPictureLines>(
-        new TPictureLines(std::make_unique<TDecoding>(std::move(file), mapped, std::move(decoder), pictureSize)));
+    auto decoding = std::make_unique<TDecoding>(std::move(file), mapped, std::move(decoder), pictureSize, first);
+    return std::unique_ptr<TPictureLines>(new TPictureLines(fileName, std::move(decoding)));
 }

@@ -497,6 +497,23 @@ TEST_F(ConvertTest, DamagedBitmapsGiveTheSameResultWhateverMemoryHeld)
 }
 
 
+// A large JPEG alone in a batch is converted in two parts at once, by two engines; the result is
+// the one a single run over the whole picture gives.
+TEST_F(ConvertTest, AJpegConvertedInTwoPartsEqualsOneRun)
+{
+    ASSERT_TRUE(MakePicture(1203, 1001, 5).save(Path("photo.jpg"), "jpeg", 80));
+    for (const QStringList &mode : {QStringList{"--format", "txt"}, QStringList{"--color", "--format", "html"},
+                                    QStringList{"--invert", "--format", "ansi", "--colors", "256"}}) {
+        SCOPED_TRACE(mode.join(' ').toStdString());
+        const TRun two = RunConverter(QStringList{"-j", "2"} + mode + QStringList{Path("photo.jpg")});
+        const TRun one = RunConverter(QStringList{"-j", "1"} + mode + QStringList{Path("photo.jpg")});
+        ASSERT_EQ(two.ExitCode, 0) << two.Err.toStdString();
+        EXPECT_EQ(WithoutCreationLine(two.Out), WithoutCreationLine(one.Out));
+    }
+    const TRun text = RunConverter({"-j", "2", "--format", "txt", Path("photo.jpg")});
+    EXPECT_EQ(text.Out, DesktopSave(Path("photo.jpg"), TConfig(), Dir.path()).Text);
+}
+
 // PNG and JPEG files are converted while they are decoded; one found damaged part-way is read
 // again whole, so it gives exactly what it always gave: Qt's reading of it, or Qt's refusal.
 TEST_F(ConvertTest, PicturesDamagedPartWayGiveWhatTheWholePictureGives)

@@ -248,6 +248,50 @@ TEST(PictureLinesTest, BandsGiveThePicturesPixels)
     }
 }
 
+// A baseline JPEG is read in two parts at once: the lower part's decoder passes over the upper
+// lines, and both parts together are the picture, whatever the chroma sampling.
+TEST(PictureLinesTest, TwoPartsOfABaselineJpegAreThePicture)
+{
+    const QTemporaryDir dir;
+    QImage picture(203, 150, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixel(x, y, qRgb((x * 5 + y) & 255, (y * 3 + x / 7) & 255, (x ^ y) & 255));
+    struct TCase {
+        const char *Name;
+        QImage::Format Format;
+        int Quality;
+    };
+    // Qt writes 4:2:0 below quality 90 and 4:4:4 above.
+    for (const TCase &c : {TCase{"420.jpg", QImage::Format_RGB32, 75}, TCase{"444.jpg", QImage::Format_RGB32, 95},
+                           TCase{"grey.jpg", QImage::Format_Grayscale8, 75}}) {
+        const QString file = dir.filePath(c.Name);
+        ASSERT_TRUE(picture.convertToFormat(c.Format).save(file, "jpeg", c.Quality));
+        const QImage whole = ReadPictureFile(file).convertToFormat(QImage::Format_RGB32);
+        for (const int split : {1, 15, 16, 17, 75, 149}) {
+            const std::unique_ptr<TPictureLines> upper = TPictureLines::Open(file);
+            const std::unique_ptr<TPictureLines> lower = upper->OpenFrom(split);
+            ASSERT_TRUE(lower && upper->EndBefore(split)) << c.Name;
+            ASSERT_EQ(upper->Size(), QSize(203, split));
+            ASSERT_EQ(lower->Size(), QSize(203, 150 - split));
+            const QImage top = ReadByBands(*upper, 14), bottom = ReadByBands(*lower, 14);
+            EXPECT_TRUE(upper->Finish() && lower->Finish());
+            EXPECT_TRUE(top == whole.copy(0, 0, 203, split)) << c.Name << " split at " << split;
+            EXPECT_TRUE(bottom == whole.copy(0, split, 203, 150 - split)) << c.Name << " split at " << split;
+        }
+    }
+    // Kinds whose lines cannot be passed over faster than decoded are read in one part.
+    QByteArray progressive;
+    QBuffer buffer(&progressive);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setProgressiveScanWrite(true);
+    ASSERT_TRUE(writer.write(picture));
+    for (const QString &file : {Save(dir, "progressive.jpg", progressive),
+                                Save(dir, "picture.png", Encode("png", QImage::Format_RGB32, QSize(20, 20)))})
+        EXPECT_FALSE(TPictureLines::Open(file)->OpenFrom(10)) << file.toStdString();
+}
+
 TEST(PictureLinesTest, DamageShowsAsTheLinesAreRead)
 {
     const QTemporaryDir dir;
