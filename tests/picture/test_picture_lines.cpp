@@ -3,6 +3,7 @@
 #include "direct_decoders.h"
 #include "picture_lines.h"
 #include "picture_reader.h"
+#include "qt_reading.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -117,15 +118,6 @@ struct TPngPicture {
     }
 };
 
-QImage ReadWithQt(QByteArray bytes)
-{
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    reader.setAutoTransform(false);
-    return reader.read();
-}
-
 QImage DecodePng(const QByteArray &bytes)
 {
     return DecodePngDirectly(reinterpret_cast<const uchar *>(bytes.constData()), bytes.size(),
@@ -172,15 +164,7 @@ TEST(PngDecoderTest, LeavesUnusualFilesToQt)
              TCase{"more image data later", picture.File(-1, 1 << 20, {}, Chunk("tEXt", "a") + Chunk("IDAT", "x"))},
          }) {
         EXPECT_TRUE(DecodePng(c.File).isNull()) << c.Name;
-        QByteArray bytes = c.File;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::ReadOnly);
-        QImage read;
-        try {
-            read = DecodePicture(buffer);
-        } catch (...) {
-        }
-        EXPECT_TRUE(read == ReadWithQt(c.File)) << c.Name;
+        EXPECT_TRUE(ReadWithPictureLibrary(c.File) == ReadWithQt(c.File)) << c.Name;
     }
     // Chunks a reader may skip change nothing.
     const QByteArray withText = picture.File(-1, 1 << 20, Chunk("tEXt", "Title\0x"), Chunk("tIME", "1234567"));
