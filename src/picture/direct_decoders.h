@@ -16,6 +16,9 @@
 using TImageAllocator = QImage (*)(QSize size, QImage::Format format);
 
 bool IsPng(const uchar *data, qsizetype size);
+// A PNG chunk that says it is far longer than the rest of the file: Qt's reader would set that
+// much memory aside, gigabytes for a few hundred bytes, before it finds the file cut short.
+bool PngClaimsFarMoreThanItHolds(const uchar *data, qsizetype size);
 bool IsJpeg(const uchar *data, qsizetype size);
 
 QImage DecodePngDirectly(const uchar *data, qsizetype size, TImageAllocator allocate);

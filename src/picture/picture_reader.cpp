@@ -101,6 +101,8 @@ QImage DecodeDirectly(QIODevice &device)
     });
     const auto *data = mapped ? mapped : reinterpret_cast<const uchar *>(bytes.constData());
     const qsizetype size = mapped ? file->size() : bytes.size();
+    if (png && PngClaimsFarMoreThanItHolds(data, size))
+        throw TError(kCutShortError);
     return png ? DecodePngDirectly(data, size, BlankImage) : DecodeJpegDirectly(data, size, BlankImage);
 }
 

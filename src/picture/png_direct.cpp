@@ -311,6 +311,20 @@ bool IsPng(const uchar *data, qsizetype size)
     return size >= 8 && std::memcmp(data, "\x89PNG\r\n\x1a\n", 8) == 0;
 }
 
+bool PngClaimsFarMoreThanItHolds(const uchar *data, qsizetype size)
+{
+    constexpr qsizetype kSlack = 1024 * 1024;
+    for (qsizetype offset = 8; size - offset >= 8;) {
+        const qsizetype length = BigEndian(data + offset);
+        if (length > size - offset - 12 + kSlack)
+            return true;
+        if (std::memcmp(data + offset + 4, "IEND", 4) == 0)
+            return false;
+        offset += 12 + length;
+    }
+    return false;
+}
+
 QImage DecodePngDirectly(const uchar *data, qsizetype size, TImageAllocator allocate)
 {
     if (!IsPng(data, size))

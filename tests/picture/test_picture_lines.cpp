@@ -1,6 +1,7 @@
 // PNG files built here chunk by chunk, filter by filter, against Qt's reader; and pictures read a
 // band of lines at a time against the same pictures read whole.
 #include "direct_decoders.h"
+#include "error.h"
 #include "picture_lines.h"
 #include "picture_reader.h"
 #include "qt_reading.h"
@@ -169,6 +170,29 @@ TEST(PngDecoderTest, LeavesUnusualFilesToQt)
     // Chunks a reader may skip change nothing.
     const QByteArray withText = picture.File(-1, 1 << 20, Chunk("tEXt", "Title\0x"), Chunk("tIME", "1234567"));
     EXPECT_TRUE(DecodePng(withText) == ReadWithQt(withText));
+}
+
+// A few hundred bytes that claim a text of 1.7 GB: Qt's reader would set the memory aside first.
+// A file cut a little short is still Qt's to read or refuse, as before.
+TEST(PngDecoderTest, AChunkFarLongerThanTheFileIsRefusedAsCutShort)
+{
+    const TPngPicture picture;
+    const QByteArray text = Chunk("tEXt", "Title\0x");
+    QByteArray claimsMore = picture.File(-1, 1 << 20, text);
+    const qsizetype lengthAt = claimsMore.indexOf("tEXt") - 4;
+    claimsMore.replace(lengthAt, 4, BigEndian(0x65646e00));
+    QByteArray bytes = claimsMore;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    try {
+        DecodePicture(buffer);
+        ADD_FAILURE() << "the picture was read";
+    } catch (const TError &e) {
+        EXPECT_EQ(e.Message(), "The picture file is cut short");
+    }
+    const QByteArray file = picture.File();
+    const QByteArray cutALittle = file.left(file.size() - 6);
+    EXPECT_TRUE(ReadWithPictureLibrary(cutALittle) == ReadWithQt(cutALittle));
 }
 
 QByteArray Encode(const char *format, QImage::Format pixelFormat, QSize size)
