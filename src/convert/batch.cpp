@@ -205,11 +205,11 @@ int OverallPercent(const TBatchState &state, const std::vector<TWorker> &workers
 }
 
 void BuildEngines(std::vector<TWorker> &workers, TBatchState &state, const TConvertSettings &settings,
-                  TOutputFormat format)
+                  const TGlyphTable &glyphs, TOutputFormat format)
 {
     try {
         for (TWorker &w : workers)
-            w.Converter = std::make_unique<TPictureConverter>(settings, format);
+            w.Converter = std::make_unique<TPictureConverter>(settings, glyphs, format);
     } catch (...) {
         state.EnginesBuilt(false);
         for (TWorker &w : workers)
@@ -221,8 +221,8 @@ void BuildEngines(std::vector<TWorker> &workers, TBatchState &state, const TConv
 
 } // namespace
 
-int RunBatch(const std::vector<TBatchItem> &items, const TConvertSettings &settings, TOutputFormat format,
-             int jobs, TBatchObserver &observer)
+int RunBatch(const std::vector<TBatchItem> &items, const TConvertSettings &settings, const TGlyphTable &glyphs,
+             TOutputFormat format, int jobs, TBatchObserver &observer)
 {
     if (items.empty())
         return 0;
@@ -232,7 +232,7 @@ int RunBatch(const std::vector<TBatchItem> &items, const TConvertSettings &setti
         w.Thread.reset(QThread::create([&state, &w] { ConvertItems(w, state); }));
         w.Thread->start();
     }
-    BuildEngines(workers, state, settings, format);
+    BuildEngines(workers, state, settings, glyphs, format);
 
     for (bool allDone = false; !allDone;) {
         for (const auto &[picture, why] : state.Wait(int(workers.size()), allDone))

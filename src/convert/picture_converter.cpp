@@ -11,7 +11,6 @@
 
 #include <QDateTime>
 #include <QFileInfo>
-#include <QFontMetricsF>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -24,12 +23,6 @@ void BuildGlyphTable(TCharList &list, const TConvertSettings &settings)
     list.UseColor = settings.Color;
     list.Rendering = settings.Rendering;
     list.AddCharSet(settings.Chars);
-}
-
-QSizeF ScreenCell(const TFontDesc &font)
-{
-    const QFontMetricsF metrics(font.ToQFont());
-    return {metrics.horizontalAdvance(QLatin1Char('M')), metrics.lineSpacing()};
 }
 
 QSize CellCount(QSize picture, const TScaling &scaling, QSizeF screenCell)
@@ -65,10 +58,13 @@ QImage ScaleToCells(const QImage &picture, QSize cells, QSize cellSize)
     return scaled;
 }
 
-TPictureConverter::TPictureConverter(const TConvertSettings &settings, TOutputFormat format)
-    : Settings(settings), Format(format), ScreenCellSize(ScreenCell(settings.Font))
+TPictureConverter::TPictureConverter(const TConvertSettings &settings, const TGlyphTable &glyphs,
+                                     TOutputFormat format)
+    : Settings(settings), Format(format), ScreenCellSize(glyphs.ScreenCell)
 {
-    BuildGlyphTable(CharList, Settings);
+    CharList.UseTable(Settings.Font, glyphs);
+    CharList.UseColor = Settings.Color;
+    CharList.Rendering = Settings.Rendering;
     CharList.ProgressBar = &Progress;
     if (Settings.Invert)
         CharList.Tone = &MirroredTone;

@@ -1,0 +1,77 @@
+#include "font_system.h"
+
+#include <QFontInfo>
+#include <fontconfig/fontconfig.h>
+
+namespace {
+
+QByteArrayList TakeStrings(FcStrList *list)
+{
+    QByteArrayList strings;
+    if (!list)
+        return strings;
+    while (const FcChar8 *s = FcStrListNext(list))
+        strings << QByteArray(reinterpret_cast<const char *>(s));
+    FcStrListDone(list);
+    return strings;
+}
+
+// Every file of the family: the regular face draws the glyphs, the styled one sizes the cell,
+// and a family's faces are installed and removed together.
+QByteArrayList FamilyFiles(FcConfig *config, const QString &family)
+{
+    QByteArrayList files;
+    FcPattern *pattern = FcPatternCreate();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8 *>(family.toUtf8().constData()));
+    FcObjectSet *objects = FcObjectSetBuild(FC_FILE, nullptr);
+    if (FcFontSet *set = FcFontList(config, pattern, objects)) {
+        for (int i = 0; i < set->nfont; ++i) {
+            FcChar8 *file = nullptr;
+            if (FcPatternGetString(set->fonts[i], FC_FILE, 0, &file) == FcResultMatch)
+                files << QByteArray(reinterpret_cast<const char *>(file));
+        }
+        FcFontSetDestroy(set);
+    }
+    FcObjectSetDestroy(objects);
+    FcPatternDestroy(pattern);
+    return files;
+}
+
+// The family the font system actually draws a font with, after fontconfig's substitutions.
+QString DrawnFamily(QFont font)
+{
+    return QFontInfo(font).family();
+}
+
+QFont RegularFont(const TFontDesc &desc)
+{
+    QFont font = desc.ToQFont();
+    font.setBold(false);
+    font.setItalic(false);
+    font.setUnderline(false);
+    font.setStrikeOut(false);
+    return font;
+}
+
+} // namespace
+
+TFontSystem::TFontSystem(char *programName) : Argv{programName, nullptr} {}
+
+TFontSystem::~TFontSystem() = default;
+
+TGlyphTable TFontSystem::Table(const TFontDesc &font, const QString &chars)
+{
+    if (!App)
+        App = std::make_unique<QGuiApplication>(Argc, Argv);
+    return TMeasuredGlyphTables().Table(font, chars);
+}
+
+QByteArrayList TFontSystem::Files(const TFontDesc &font)
+{
+    FcConfig *config = FcConfigGetCurrent();
+    QByteArrayList files = FamilyFiles(config, DrawnFamily(RegularFont(font)));
+    files << FamilyFiles(config, DrawnFamily(font.ToQFont()));
+    files << TakeStrings(FcConfigGetConfigFiles(config)) << TakeStrings(FcConfigGetFontDirs(config))
+          << TakeStrings(FcConfigGetConfigDirs(config));
+    return files;
+}
