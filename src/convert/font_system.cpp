@@ -1,6 +1,9 @@
 #include "font_system.h"
 
 #include <QFontInfo>
+#include <QGlyphRun>
+#include <QRawFont>
+#include <QTextLayout>
 #include <fontconfig/fontconfig.h>
 
 namespace {
@@ -37,12 +40,6 @@ QByteArrayList FamilyFiles(FcConfig *config, const QString &family)
     return files;
 }
 
-// The family the font system actually draws a font with, after fontconfig's substitutions.
-QString DrawnFamily(QFont font)
-{
-    return QFontInfo(font).family();
-}
-
 QFont RegularFont(const TFontDesc &desc)
 {
     QFont font = desc.ToQFont();
@@ -51,6 +48,22 @@ QFont RegularFont(const TFontDesc &desc)
     font.setUnderline(false);
     font.setStrikeOut(false);
     return font;
+}
+
+// The families the font system draws with after fontconfig's substitutions: the glyphs' own,
+// with those of the fonts that stand in for characters the font lacks, and the one whose widest
+// character sizes the cell.
+QStringList DrawnFamilies(const TFontDesc &font, const QString &chars)
+{
+    QStringList families{QFontInfo(font.ToQFont()).family()};
+    QTextLayout layout(chars, RegularFont(font));
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    for (const QGlyphRun &run : layout.glyphRuns())
+        families << run.rawFont().familyName();
+    families.removeDuplicates();
+    return families;
 }
 
 } // namespace
@@ -66,11 +79,12 @@ TGlyphTable TFontSystem::Table(const TFontDesc &font, const QString &chars)
     return TMeasuredGlyphTables().Table(font, chars);
 }
 
-QByteArrayList TFontSystem::Files(const TFontDesc &font)
+QByteArrayList TFontSystem::Files(const TFontDesc &font, const QString &chars)
 {
     FcConfig *config = FcConfigGetCurrent();
-    QByteArrayList files = FamilyFiles(config, DrawnFamily(RegularFont(font)));
-    files << FamilyFiles(config, DrawnFamily(font.ToQFont()));
+    QByteArrayList files;
+    for (const QString &family : DrawnFamilies(font, chars))
+        files << FamilyFiles(config, family);
     files << TakeStrings(FcConfigGetConfigFiles(config)) << TakeStrings(FcConfigGetFontDirs(config))
           << TakeStrings(FcConfigGetConfigDirs(config));
     return files;

@@ -17,7 +17,7 @@ public:
     TGlyphTable Table(const TFontDesc &font, const QString &chars) override;
     // The files of the families fontconfig gave the glyphs and the cell, and fontconfig's own
     // configuration files and font folders, whose change may give the font name another family.
-    QByteArrayList Files(const TFontDesc &font) override;
+    QByteArrayList Files(const TFontDesc &font, const QString &chars) override;
 
 private:
     int Argc = 1;

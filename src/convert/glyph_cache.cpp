@@ -2,9 +2,9 @@
 
 #include <QCryptographicHash>
 #include <QDataStream>
-#include <QIODevice>
 #include <QDir>
 #include <QFile>
+#include <QIODevice>
 #include <QSaveFile>
 #include <algorithm>
 
@@ -80,7 +80,7 @@ TGlyphTable TGlyphCache::Table(const TFontDesc &font, const QString &chars)
         return std::move(*table);
     TGlyphTable table = Measure.Table(font, chars);
     if (table.Dpi == Dpi)
-        Keep(path, key, table, font);
+        Keep(path, key, table, font, chars);
     return table;
 }
 
@@ -116,9 +116,10 @@ std::optional<TGlyphTable> TGlyphCache::Recall(const QString &path, const QByteA
     return std::move(entry->Table);
 }
 
-void TGlyphCache::Keep(const QString &path, const QByteArray &key, const TGlyphTable &table, const TFontDesc &font)
+void TGlyphCache::Keep(const QString &path, const QByteArray &key, const TGlyphTable &table, const TFontDesc &font,
+                       const QString &chars)
 {
-    const QByteArray bytes = EncodeGlyphCacheEntry({key, StampsOf(Dependencies.Files(font)), table});
+    const QByteArray bytes = EncodeGlyphCacheEntry({key, StampsOf(Dependencies.Files(font, chars)), table});
     if (bytes.size() > kMaxEntryBytes || !QDir().mkpath(Dir))
         return;
     QSaveFile file(path);

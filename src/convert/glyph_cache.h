@@ -12,7 +12,7 @@ class TFontDependencies {
 public:
     virtual ~TFontDependencies() = default;
     // Asked right after measuring, while the font system that measured is running.
-    virtual QByteArrayList Files(const TFontDesc &font) = 0;
+    virtual QByteArrayList Files(const TFontDesc &font, const QString &chars) = 0;
 };
 
 // `$XDG_CACHE_HOME/skribly`, or `~/.cache/skribly` when the variable is unset or not an absolute
@@ -37,7 +37,8 @@ public:
 private:
     QByteArray Key(const TFontDesc &font, const QString &chars) const;
     std::optional<TGlyphTable> Recall(const QString &path, const QByteArray &key, const QString &chars) const;
-    void Keep(const QString &path, const QByteArray &key, const TGlyphTable &table, const TFontDesc &font);
+    void Keep(const QString &path, const QByteArray &key, const TGlyphTable &table, const TFontDesc &font,
+              const QString &chars);
 
     QString Dir;
     qreal Dpi;

@@ -1,6 +1,7 @@
 // The glyph-table cache on its own, with a fake measure that counts its work and fake font
-// files in a temporary folder.
+// files in a temporary folder; and the files the real font system names for a table.
 
+#include "font_system.h"
 #include "glyph_cache.h"
 
 #include <QCryptographicHash>
@@ -50,7 +51,7 @@ public:
 
 class TFakeDependencies : public TFontDependencies {
 public:
-    QByteArrayList Files(const TFontDesc &) override { return List; }
+    QByteArrayList Files(const TFontDesc &, const QString &) override { return List; }
     QByteArrayList List;
 };
 
@@ -304,6 +305,34 @@ TEST(GlyphCacheDir, FollowsXdgCacheHomeWhenItIsAnAbsolutePath)
     }
     qputenv("XDG_CACHE_HOME", savedCache);
     qputenv("HOME", savedHome);
+}
+
+// The test program's own font system is running, so the converter's is asked without a start.
+TEST(FontSystemFiles, AreTheFilesTheGlyphsAreDrawnFromAndTheConfiguration)
+{
+    char programName[] = "convert_tests";
+    TFontSystem fonts(programName);
+    TFontDesc font;
+    font.Name = QStringLiteral("Liberation Mono");
+    const auto fontFiles = [](const QByteArrayList &files) {
+        QByteArrayList fontsOnly;
+        for (const QByteArray &file : files)
+            if (file.endsWith(".ttf") || file.endsWith(".otf") || file.endsWith(".pfb") || file.endsWith(".t1"))
+                fontsOnly << file;
+        return fontsOnly;
+    };
+    const QByteArrayList plain = fonts.Files(font, QStringLiteral(" .:#"));
+    EXPECT_TRUE(plain.contains("/etc/fonts/fonts.conf") || !qEnvironmentVariableIsEmpty("FONTCONFIG_FILE"));
+    const QByteArrayList plainFonts = fontFiles(plain);
+    ASSERT_FALSE(plainFonts.isEmpty());
+    for (const QByteArray &file : plainFonts)
+        EXPECT_TRUE(file.contains("LiberationMono")) << file.toStdString();
+
+    // A snowman is not in the font: the one that stands in for it is recorded too.
+    const QByteArrayList snowman = fontFiles(fonts.Files(font, QStringLiteral(" .\u2603")));
+    EXPECT_TRUE(std::any_of(snowman.begin(), snowman.end(),
+                            [](const QByteArray &file) { return !file.contains("LiberationMono"); }))
+        << snowman.join(' ').toStdString();
 }
 
 } // namespace
