@@ -5,8 +5,9 @@
 #include <QDir>
 #include <QFile>
 #include <QIODevice>
-#include <QSaveFile>
+#include <QTemporaryFile>
 #include <algorithm>
+#include <cstdio>
 
 namespace {
 
@@ -40,6 +41,18 @@ bool TableFitsChars(const TGlyphTable &table, const QString &chars)
             return false;
     }
     return true;
+}
+
+// Written beside the entry and renamed over it, so that a reader finds the old file or the new
+// one whole. Not flushed to the disk, which would cost a cold start more than measuring: a file
+// that a crash leaves torn fails its checksum and is measured again.
+void WriteEntry(const QString &path, const QByteArray &bytes)
+{
+    QTemporaryFile file(path + QStringLiteral(".XXXXXX"));
+    if (!file.open() || file.write(bytes) != bytes.size() || !file.flush())
+        return;
+    if (std::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(path).constData()) == 0)
+        file.setAutoRemove(false);
 }
 
 std::vector<TFileStamp> StampsOf(QByteArrayList files)
@@ -120,9 +133,6 @@ void TGlyphCache::Keep(const QString &path, const QByteArray &key, const TGlyphT
                        const QString &chars)
 {
     const QByteArray bytes = EncodeGlyphCacheEntry({key, StampsOf(Dependencies.Files(font, chars)), table});
-    if (bytes.size() > kMaxEntryBytes || !QDir().mkpath(Dir))
-        return;
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size())
-        file.commit();
+    if (bytes.size() <= kMaxEntryBytes && QDir().mkpath(Dir))
+        WriteEntry(path, bytes);
 }
