@@ -66,6 +66,18 @@ QStringList DrawnFamilies(const TFontDesc &font, const QString &chars)
     return families;
 }
 
+// A user's own configuration may appear after a table was measured; fontconfig lists only the
+// files it read, so the places it would read are stamped too, present or not.
+QByteArrayList UserConfigPlaces()
+{
+    const QByteArray home = qgetenv("HOME");
+    QByteArray configHome = qgetenv("XDG_CONFIG_HOME");
+    if (!configHome.startsWith('/'))
+        configHome = home + "/.config";
+    return {configHome + "/fontconfig", configHome + "/fontconfig/fonts.conf", configHome + "/fontconfig/conf.d",
+            home + "/.fonts.conf", home + "/.fonts.conf.d"};
+}
+
 } // namespace
 
 TFontSystem::TFontSystem(char *programName) : Argv{programName, nullptr} {}
@@ -86,6 +98,6 @@ QByteArrayList TFontSystem::Files(const TFontDesc &font, const QString &chars)
     for (const QString &family : DrawnFamilies(font, chars))
         files << FamilyFiles(config, family);
     files << TakeStrings(FcConfigGetConfigFiles(config)) << TakeStrings(FcConfigGetFontDirs(config))
-          << TakeStrings(FcConfigGetConfigDirs(config));
+          << TakeStrings(FcConfigGetConfigDirs(config)) << UserConfigPlaces();
     return files;
 }

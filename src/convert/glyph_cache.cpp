@@ -17,10 +17,11 @@ constexpr qint64 kMaxEntryBytes = 64 * 1024 * 1024;
 // The environment that decides which font the font system chooses and at what resolution it
 // draws: a table measured under other values is another table.
 constexpr const char *kFontEnvironment[] = {
-    "FONTCONFIG_FILE", "FONTCONFIG_PATH", "FONTCONFIG_SYSROOT", "HOME",          "XDG_CONFIG_HOME",
-    "XDG_CONFIG_DIRS", "XDG_DATA_HOME",   "XDG_DATA_DIRS",      "LANG",          "LANGUAGE",
-    "LC_ALL",          "LC_CTYPE",        "QT_QPA_PLATFORM",    "QT_QPA_FONTDIR", "QT_FONT_DPI",
-    "QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS", "QT_ENABLE_HIGHDPI_SCALING", "QT_USE_PHYSICAL_DPI",
+    "FONTCONFIG_FILE", "FONTCONFIG_PATH", "FONTCONFIG_SYSROOT",
+    "HOME", "XDG_CONFIG_HOME", "XDG_CONFIG_DIRS", "XDG_DATA_HOME", "XDG_DATA_DIRS",
+    "LANG", "LANGUAGE", "LC_ALL", "LC_CTYPE",
+    "QT_QPA_PLATFORM", "QT_QPA_FONTDIR", "QT_FONT_DPI", "QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS",
+    "QT_ENABLE_HIGHDPI_SCALING", "QT_USE_PHYSICAL_DPI",
 };
 
 bool StampsHold(const std::vector<TFileStamp> &stamps)

@@ -36,4 +36,5 @@ public:
     TGlyphTable Table(const TFontDesc &font, const QString &chars) override;
 };
 
+// The size a character of the font takes on screen: its advance width by the line spacing.
 QSizeF ScreenCell(const TFontDesc &font);

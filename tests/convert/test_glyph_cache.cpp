@@ -1,6 +1,7 @@
 // The glyph-table cache on its own, with a fake measure that counts its work and fake font
 // files in a temporary folder; and the files the real font system names for a table.
 
+#include "converter_run.h"
 #include "font_system.h"
 #include "glyph_cache.h"
 
@@ -10,6 +11,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -80,13 +83,6 @@ void WriteFile(const QString &fileName, const QByteArray &content)
     QFile file(fileName);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(content);
-}
-
-QByteArray ReadFile(const QString &fileName)
-{
-    QFile file(fileName);
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << fileName.toStdString();
-    return file.readAll();
 }
 
 // Bytes with a checksum that fits them, so that the reader has to look past the checksum.
@@ -323,6 +319,7 @@ TEST(FontSystemFiles, AreTheFilesTheGlyphsAreDrawnFromAndTheConfiguration)
     };
     const QByteArrayList plain = fonts.Files(font, QStringLiteral(" .:#"));
     EXPECT_TRUE(plain.contains("/etc/fonts/fonts.conf") || !qEnvironmentVariableIsEmpty("FONTCONFIG_FILE"));
+    EXPECT_TRUE(plain.contains(qgetenv("HOME") + "/.fonts.conf")) << "a user's configuration, present or not";
     const QByteArrayList plainFonts = fontFiles(plain);
     ASSERT_FALSE(plainFonts.isEmpty());
     for (const QByteArray &file : plainFonts)
