@@ -2,6 +2,7 @@
 // format and the same pixels, or is left to Qt.
 #include "direct_decoders.h"
 #include "picture_reader.h"
+#include "qt_reading.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -53,15 +54,6 @@ QByteArray Encode(const TEncoding &encoding, QSize size)
     writer.setProgressiveScanWrite(encoding.Progressive);
     EXPECT_TRUE(writer.write(Picture(size.width(), size.height(), encoding.PixelFormat))) << writer.errorString().toStdString();
     return bytes;
-}
-
-QImage ReadWithQt(QByteArray bytes)
-{
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    reader.setAutoTransform(false);
-    return reader.read();
 }
 
 QImage DecodeDirectly(const QByteArray &bytes)
@@ -118,15 +110,7 @@ TEST(DirectDecoderTest, LeavesOtherKindsAndDamagedFilesToQt)
                            TCase{"png cut short", png.left(png.size() * 2 / 3)},
                            TCase{"png without its end", png.left(png.size() - 12)}, TCase{"png bad crc", badCrc}}) {
         EXPECT_TRUE(DecodeDirectly(c.Bytes).isNull()) << c.Name;
-        QByteArray bytes = c.Bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::ReadOnly);
-        QImage read;
-        try {
-            read = DecodePicture(buffer);
-        } catch (...) {
-        }
-        EXPECT_TRUE(read == ReadWithQt(c.Bytes)) << c.Name;
+        EXPECT_TRUE(ReadWithPictureLibrary(c.Bytes) == ReadWithQt(c.Bytes)) << c.Name;
     }
 }
 
