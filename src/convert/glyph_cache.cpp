@@ -12,7 +12,7 @@
 namespace {
 
 // Far above the table of any character set a person types; a larger file is not ours.
-constexpr qint64 kMaxEntryBytes = 64 * 1024 * 1024;
+constexpr qint64 kMaxEntryBytes = 16 * 1024 * 1024;
 
 // The environment that decides which font the font system chooses and at what resolution it
 // draws: a table measured under other values is another table.
@@ -122,9 +122,13 @@ std::optional<TGlyphTable> TGlyphCache::Recall(const QString &path, const QByteA
                                                const QString &chars) const
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxEntryBytes)
+    if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    std::optional<TGlyphCacheEntry> entry = DecodeGlyphCacheEntry(file.readAll());
+    // Read to a bound, not to the end: something that is no file of ours may never end.
+    const QByteArray bytes = file.read(kMaxEntryBytes + 1);
+    if (bytes.size() > kMaxEntryBytes)
+        return std::nullopt;
+    std::optional<TGlyphCacheEntry> entry = DecodeGlyphCacheEntry(bytes);
     if (!entry || entry->Key != key || !StampsHold(entry->Stamps) || !TableFitsChars(entry->Table, chars))
         return std::nullopt;
     return std::move(entry->Table);

@@ -236,6 +236,15 @@ TEST_F(GlyphCacheTest, DamagedOrForeignFilesAreMeasuredAgainAndRewritten)
         Cache.Table(Font(), kChars);
         EXPECT_EQ(Measure.Calls, before + 2) << "measured once by the cache and kept";
     }
+
+    // A file that never ends is read no further than a table could reach.
+    ASSERT_TRUE(QFile::remove(entry));
+    ASSERT_TRUE(QFile::link("/dev/zero", entry));
+    const int before = Measure.Calls;
+    Cache.Table(Font(), kChars);
+    Cache.Table(Font(), kChars);
+    EXPECT_EQ(Measure.Calls, before + 1);
+    EXPECT_FALSE(QFileInfo(entry).isSymLink());
 }
 
 // The reader is handed every cut of a file, each sealed with a fitting checksum: it refuses
