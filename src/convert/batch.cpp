@@ -205,13 +205,13 @@ int OverallPercent(const TBatchState &state, const std::vector<TWorker> &workers
 }
 
 void BuildEngines(std::vector<TWorker> &workers, TBatchState &state, const TConvertSettings &settings,
-                  TOutputFormat format, int jobs)
+                  const TGlyphTable &glyphs, TOutputFormat format, int jobs)
 {
     // Threads the workers leave over go to each picture's conversion.
     const int threadsEach = std::max(1, jobs / int(workers.size()));
     try {
         for (TWorker &w : workers)
-            w.Converter = std::make_unique<TPictureConverter>(settings, format, threadsEach);
+            w.Converter = std::make_unique<TPictureConverter>(settings, glyphs, format, threadsEach);
     } catch (...) {
         state.EnginesBuilt(false);
         for (TWorker &w : workers)
@@ -223,8 +223,8 @@ void BuildEngines(std::vector<TWorker> &workers, TBatchState &state, const TConv
 
 } // namespace
 
-int RunBatch(const std::vector<TBatchItem> &items, const TConvertSettings &settings, TOutputFormat format,
-             int jobs, TBatchObserver &observer)
+int RunBatch(const std::vector<TBatchItem> &items, const TConvertSettings &settings, const TGlyphTable &glyphs,
+             TOutputFormat format, int jobs, TBatchObserver &observer)
 {
     if (items.empty())
         return 0;
@@ -234,7 +234,7 @@ int RunBatch(const std::vector<TBatchItem> &items, const TConvertSettings &setti
         w.Thread.reset(QThread::create([&state, &w, &settings] { ConvertItems(w, state, settings); }));
         w.Thread->start();
     }
-    BuildEngines(workers, state, settings, format, jobs);
+    BuildEngines(workers, state, settings, glyphs, format, jobs);
 
     for (bool allDone = false; !allDone;) {
         for (const auto &[picture, why] : state.Wait(int(workers.size()), allDone))

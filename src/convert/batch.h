@@ -2,6 +2,7 @@
 
 #include "convert_options.h"
 #include "convert_settings.h"
+#include "glyph_table.h"
 
 #include <QString>
 #include <vector>
@@ -28,8 +29,8 @@ public:
     virtual void Finished() = 0;
 };
 
-// Converts every item, up to `jobs` pictures at once, each on an engine of its own. Returns the
-// number of pictures that failed; the others are converted all the same. Throws TError when the
-// glyph table cannot be built, before any picture is converted.
-int RunBatch(const std::vector<TBatchItem> &items, const TConvertSettings &settings, TOutputFormat format,
-             int jobs, TBatchObserver &observer);
+// Converts every item, up to `jobs` pictures at once, each on an engine of its own with a copy of
+// the glyph table. Returns the number of pictures that failed; the others are converted all the
+// same.
+int RunBatch(const std::vector<TBatchItem> &items, const TConvertSettings &settings, const TGlyphTable &glyphs,
+             TOutputFormat format, int jobs, TBatchObserver &observer);

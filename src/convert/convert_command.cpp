@@ -5,7 +5,7 @@
 #include <QDir>
 #include <QThread>
 
-int RunConversion(const TConvertOptions &options, TBatchObserver &observer)
+int RunConversion(const TConvertOptions &options, TGlyphTableSource &glyphs, TBatchObserver &observer)
 {
     TConvertSettings settings;
     try {
@@ -20,7 +20,9 @@ int RunConversion(const TConvertOptions &options, TBatchObserver &observer)
     }
     const int jobs = options.Jobs > 0 ? options.Jobs : QThread::idealThreadCount();
     try {
-        const int failures = RunBatch(PlanBatch(options), settings, options.Format, jobs, observer);
+        // Before the batch's threads start: measuring may first have to start the font system.
+        const TGlyphTable table = glyphs.Table(settings.Font, settings.Chars);
+        const int failures = RunBatch(PlanBatch(options), settings, table, options.Format, jobs, observer);
         return failures == 0 ? ExitDone : ExitFailed;
     } catch (const TError &e) {
         // The glyph table could not be built, so no picture can be converted.

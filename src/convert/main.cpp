@@ -1,8 +1,8 @@
 #include "convert_command.h"
+#include "font_system.h"
 #include "option_table.h"
 #include "terminal_report.h"
 
-#include <QGuiApplication>
 #include <csignal>
 #include <cstdio>
 #include <sys/ioctl.h>
@@ -60,10 +60,12 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     qInstallMessageHandler(KeepQtQuiet);
-    int qtArgc = 1;
-    char *qtArgv[] = {argv[0], nullptr};
-    QGuiApplication app(qtArgc, qtArgv);
+    TFontSystem fonts(argv[0]);
+    // The offscreen platform draws at 96 dots per inch whatever the environment; on another the
+    // resolution is known only once the platform has started, so every run measures.
+    const bool offscreen = qgetenv("QT_QPA_PLATFORM") == "offscreen";
+    TGlyphCache cache(offscreen ? GlyphCacheDir() : QString(), 96.0, fonts, fonts);
 
     TTerminalReport report(stderr);
-    return RunConversion(options, report);
+    return RunConversion(options, cache, report);
 }

@@ -13,7 +13,6 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QScopeGuard>
-#include <QFontMetricsF>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -29,11 +28,17 @@ void BuildGlyphTable(TCharList &list, const TConvertSettings &settings)
     list.AddCharSet(settings.Chars);
 }
 
-QSizeF ScreenCell(const TFontDesc &font)
+namespace {
+
+// The engine as BuildGlyphTable makes it, from a table measured before.
+void UseGlyphTable(TCharList &list, const TConvertSettings &settings, const TGlyphTable &glyphs)
 {
-    const QFontMetricsF metrics(font.ToQFont());
-    return {metrics.horizontalAdvance(QLatin1Char('M')), metrics.lineSpacing()};
+    list.UseTable(settings.Font, glyphs);
+    list.UseColor = settings.Color;
+    list.Rendering = settings.Rendering;
 }
+
+} // namespace
 
 QSize CellCount(QSize picture, const TScaling &scaling, QSizeF screenCell)
 {
@@ -68,17 +73,18 @@ QImage ScaleToCells(const QImage &picture, QSize cells, QSize cellSize)
     return scaled;
 }
 
-TPictureConverter::TPictureConverter(const TConvertSettings &settings, TOutputFormat format, int threads)
-    : Settings(settings), Format(format), ScreenCellSize(ScreenCell(settings.Font))
+TPictureConverter::TPictureConverter(const TConvertSettings &settings, const TGlyphTable &glyphs,
+                                     TOutputFormat format, int threads)
+    : Settings(settings), Format(format), ScreenCellSize(glyphs.ScreenCell)
 {
-    BuildGlyphTable(CharList, Settings);
+    UseGlyphTable(CharList, Settings, glyphs);
     CharList.ProgressBar = &Progress;
     if (Settings.Invert)
         CharList.Tone = &MirroredTone;
     // Only the rows are joined from two runs; the rich text of one run is a document of its own.
     if (threads >= 2 && Format != TOutputFormat::Rtf && Settings.Rendering.IsClassic() && !Settings.Scaling.Any()) {
         LowerEngine = std::make_unique<TCharList>();
-        BuildGlyphTable(*LowerEngine, Settings);
+        UseGlyphTable(*LowerEngine, Settings, glyphs);
         LowerEngine->Tone = CharList.Tone;
     }
 }

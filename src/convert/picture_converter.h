@@ -3,6 +3,7 @@
 #include "char_list.h"
 #include "convert_options.h"
 #include "convert_settings.h"
+#include "glyph_table.h"
 #include "picture_lines.h"
 
 #include <QImage>
@@ -14,9 +15,6 @@
 // Builds the glyph table the way the desktop program's generate command does: the settings
 // font, the colour mode, and every character of the set in the regular style.
 void BuildGlyphTable(TCharList &list, const TConvertSettings &settings);
-
-// The size a character of the font takes on screen: its advance width by the line spacing.
-QSizeF ScreenCell(const TFontDesc &font);
 
 // How many characters across and down show the picture in its own proportions when each
 // character takes `screenCell` on screen, within the columns and rows the scaling asks for.
@@ -43,15 +41,15 @@ public:
     std::atomic<int> Percent{0};
 };
 
-// One engine with its own glyph table, converting one picture after another. Construct it on the
-// main thread: creating the engine and measuring its glyphs draws text, and only the main thread
-// draws text. After that a run reads nothing but the measured table, so the converter may work
-// on any one thread at a time. Loading a picture draws no text and may happen anywhere.
+// One engine with its own copy of a measured glyph table, converting one picture after another.
+// A run reads nothing but that table and draws no text, so the converter may work on any one
+// thread at a time.
 class TPictureConverter {
 public:
     // With two threads or more, a large picture whose lines can be decoded from the middle is
     // converted in two parts at once, each by an engine of its own.
-    TPictureConverter(const TConvertSettings &settings, TOutputFormat format, int threads = 1);
+    TPictureConverter(const TConvertSettings &settings, const TGlyphTable &glyphs, TOutputFormat format,
+                      int threads = 1);
 
     // Converts the picture and writes the result to the file. With no file name the result is
     // returned instead, for standard output, which the caller writes once its progress line is

@@ -1,6 +1,7 @@
 #include "char_list.h"
 
 #include "error.h"
+#include "glyph_table.h"
 #include "picture_limits.h"
 #include "run_progress.h"
 #include "tile_sums.h"
@@ -21,9 +22,15 @@ constexpr int kGlyphImageSize = 105;
 // place), and cells within it keep every tile coordinate and count far inside 32 bits.
 constexpr int kMaxCellPixels = 65535;
 
+// A converter whose glyph table comes from its cache never starts the font system.
+bool HasFontSystem()
+{
+    return qobject_cast<QGuiApplication *>(QCoreApplication::instance()) != nullptr;
+}
+
 qreal ScreenDpi()
 {
-    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+    if (HasFontSystem())
         if (const QScreen *screen = QGuiApplication::primaryScreen())
             return screen->logicalDotsPerInch();
     return 96.0;
@@ -41,7 +48,9 @@ TCharList::TCharList()
     GlyphImage.fill(Qt::white);
     Font.Name = QStringLiteral("Terminal");
     Font.Size = 10;
-    UpdateCellSize();
+    // Without a font system the cell stays empty until a table is put in place.
+    if (HasFontSystem())
+        UpdateCellSize();
 }
 
 TCharList::~TCharList() = default;
@@ -180,6 +189,33 @@ QPoint TCharList::WeightCentre(const QImage &image, const QRect &rect)
     if (sum == 0)
         return {0, 0};
     return {int(sumX / sum), int(sumY / sum)};
+}
+
+TGlyphTable TCharList::MeasuredTable() const
+{
+    TGlyphTable table;
+    table.CellWidth = CellWidth;
+    table.CellHeight = CellHeight;
+    table.MinWeight = MinWeight;
+    table.MaxWeight = MaxWeight;
+    table.Dpi = ScreenDpi();
+    table.Chars.reserve(Chars.size());
+    for (const auto &rec : Chars)
+        table.Chars.push_back(*rec);
+    return table;
+}
+
+void TCharList::UseTable(const TFontDesc &font, const TGlyphTable &table)
+{
+    Font = font;
+    CellWidth = table.CellWidth;
+    CellHeight = table.CellHeight;
+    MinWeight = table.MinWeight;
+    MaxWeight = table.MaxWeight;
+    Chars.clear();
+    for (const TCharRec &rec : table.Chars)
+        Chars.push_back(std::make_unique<TCharRec>(rec));
+    ++TableChanges;
 }
 
 void TCharList::ResetMatches()

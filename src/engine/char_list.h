@@ -17,6 +17,7 @@
 class TBandSums;
 class TRunProgress;
 class TGlyphMatcher;
+struct TGlyphTable;
 
 // Why a conversion run refuses to start. The run checks these before it clears the store, so
 // the previous result survives; the windows show the text as it is.
@@ -65,6 +66,10 @@ public:
     void ClearChars();
     void RemeasureAll();
     void MeasureChar(PCharRec rec);
+    // The measured glyphs, cell and bounds, and a table measured before put in place of measuring
+    // again: it makes the list as SetFont and AddCharSet would, without drawing a glyph.
+    TGlyphTable MeasuredTable() const;
+    void UseTable(const TFontDesc &font, const TGlyphTable &table);
     // Rectangles are left, top, right, bottom with right and bottom inclusive; pixels outside
     // the image read as white.
     static quint8 AverageWeight(const QImage &image, const QRect &rect);

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <functional>
 
@@ -14,11 +15,20 @@ struct TRun {
     QByteArray Err;
 };
 
+// The glyph tables the converter keeps between runs go to a folder of this test program's own,
+// never to the user's cache.
+inline QString TestCacheHome()
+{
+    static const QTemporaryDir dir;
+    return dir.path();
+}
+
 // No platform and no display in the environment: the converter has to choose its own.
 inline TRun RunConverter(const QStringList &arguments, const QList<std::pair<QString, QString>> &variables = {},
                          const std::function<void()> &inChild = {})
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_CACHE_HOME", TestCacheHome());
     for (const auto &[name, value] : variables)
         env.insert(name, value);
     env.remove("QT_QPA_PLATFORM");

@@ -19,6 +19,7 @@
 #include <QPainter>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
 #include <chrono>
 #include <functional>
@@ -412,6 +413,127 @@ TEST_F(ConvertTest, ParallelResultsEqualOneAtATime)
     TConfig colour;
     colour.SetAllowColor(true);
     EXPECT_EQ(ReadFile(Path("many-txt/p7.txt")), DesktopSave(pictures.last(), colour, Dir.path()).Text);
+}
+
+// The glyph tables a run measures are kept for the next: each page is the same from a cold
+// cache, from a warm one, and from the desktop program.
+TEST_F(ConvertTest, PagesAreTheSameWithTheGlyphCacheColdAndWarm)
+{
+    TConfig colour;
+    colour.SetAllowColor(true);
+    TConfig detail = colour;
+    detail.Rendering = {TMatching::Detail, TDithering::None, true};
+    TConfig monoDiffusion;
+    monoDiffusion.Rendering = {TMatching::Detail, TDithering::Diffusion, false};
+    struct TCase {
+        QStringList Arguments;
+        TConfig Config;
+        TKind Kind;
+    };
+    const std::vector<TCase> cases = {
+        {{"--format", "txt"}, TConfig(), TKind::Text},
+        {{"--color", "--format", "html"}, colour, TKind::Html},
+        {{"--color", "--format", "rtf"}, colour, TKind::Rtf},
+        {{"--match", "detail", "--cells", "--color", "--format", "html"}, detail, TKind::Html},
+        {{"--match", "detail", "--dither", "diffusion", "--format", "txt"}, monoDiffusion, TKind::Text},
+    };
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const TCase &c = cases[i];
+        SCOPED_TRACE(c.Arguments.join(' ').toStdString());
+        const QString cacheHome = Path(QStringLiteral("cache%1").arg(i));
+        const QStringList arguments = QStringList(c.Arguments) << Path("pic.png");
+        const TRun cold = RunConverter(arguments, {{"XDG_CACHE_HOME", cacheHome}});
+        ASSERT_EQ(cold.ExitCode, 0) << cold.Err.toStdString();
+        EXPECT_EQ(QDir(cacheHome + "/skribly").entryList(QDir::Files).size(), 1);
+        const TRun warm = RunConverter(arguments, {{"XDG_CACHE_HOME", cacheHome}});
+        ASSERT_EQ(warm.ExitCode, 0) << warm.Err.toStdString();
+        EXPECT_EQ(WithoutCreationLine(warm.Out), WithoutCreationLine(cold.Out));
+
+        const TDesktopResult desktop = DesktopSave(Path("pic.png"), c.Config, Dir.path());
+        switch (c.Kind) {
+        case TKind::Html:
+            EXPECT_EQ(WithoutCreationLine(warm.Out), WithoutCreationLine(desktop.Html));
+            break;
+        case TKind::Rtf:
+            EXPECT_EQ(warm.Out, desktop.Rtf);
+            break;
+        case TKind::Text:
+            EXPECT_EQ(warm.Out, desktop.Text);
+            break;
+        }
+    }
+}
+
+// The file fontconfig itself picks for a family on this machine.
+QString SystemFontFile(const char *family)
+{
+    FcPattern *pattern = FcNameParse(reinterpret_cast<const FcChar8 *>(family));
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcPattern *match = FcFontMatch(nullptr, pattern, &result);
+    QString file;
+    FcChar8 *name = nullptr;
+    if (match && FcPatternGetString(match, FC_FILE, 0, &name) == FcResultMatch)
+        file = QString::fromUtf8(reinterpret_cast<const char *>(name));
+    if (match)
+        FcPatternDestroy(match);
+    FcPatternDestroy(pattern);
+    return file;
+}
+
+// Under a font setup of the test's own, fontconfig sees one font file and keeps its own cache
+// in a folder that only its start-up writes: whether that folder comes back after it is removed
+// tells whether a run started the font system.
+TEST_F(ConvertTest, AChangedFontFileIsMeasuredAgainAndAWarmStartStartsNoFontSystem)
+{
+    const QString liberation = SystemFontFile("Liberation Mono:style=Regular");
+    const QString dejavu = SystemFontFile("DejaVu Sans Mono:style=Book");
+    ASSERT_TRUE(liberation.endsWith("LiberationMono-Regular.ttf")) << liberation.toStdString();
+    ASSERT_TRUE(dejavu.endsWith("DejaVuSansMono.ttf")) << dejavu.toStdString();
+    ASSERT_TRUE(QDir(Dir.path()).mkdir("fonts"));
+    const QString font = Path("fonts/mono.ttf");
+    ASSERT_TRUE(QFile::copy(liberation, font));
+    WriteFile(Path("fonts.conf"), QStringLiteral("<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n"
+                                                 "<fontconfig><dir>%1</dir><cachedir>%2</cachedir></fontconfig>\n")
+                                      .arg(Path("fonts"), Path("fc-cache"))
+                                      .toUtf8());
+    const auto convert = [&](const QString &cacheHome) {
+        const TRun run = RunConverter({"--font", "Liberation Mono", "--format", "html", Path("pic.png")},
+                                      {{"FONTCONFIG_FILE", Path("fonts.conf")}, {"XDG_CACHE_HOME", cacheHome}});
+        EXPECT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+        return WithoutCreationLine(run.Out);
+    };
+    // Since the last call.
+    const auto fontSystemWasStarted = [&] {
+        const bool started = QDir(Path("fc-cache")).exists();
+        QDir(Path("fc-cache")).removeRecursively();
+        return started;
+    };
+
+    const QByteArray cold = convert(Path("cache"));
+    EXPECT_TRUE(fontSystemWasStarted());
+    EXPECT_EQ(convert(Path("cache")), cold);
+    EXPECT_FALSE(fontSystemWasStarted()) << "a warm start draws no glyph and starts no font system";
+
+    // Another font under the same file name: measured anew, as a run that never had a cache does.
+    ASSERT_TRUE(QFile::remove(font));
+    ASSERT_TRUE(QFile::copy(dejavu, font));
+    const QByteArray changed = convert(Path("cache"));
+    EXPECT_TRUE(fontSystemWasStarted());
+    EXPECT_NE(changed, cold);
+    EXPECT_EQ(changed, convert(Path("fresh-cache")));
+    fontSystemWasStarted();
+
+    // A file touched is measured again too; the table it gives is kept.
+    QFile file(font);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.setFileTime(QFileInfo(font).lastModified().addSecs(10), QFileDevice::FileModificationTime));
+    file.close();
+    EXPECT_EQ(convert(Path("cache")), changed);
+    EXPECT_TRUE(fontSystemWasStarted());
+    EXPECT_EQ(convert(Path("cache")), changed);
+    EXPECT_FALSE(fontSystemWasStarted());
 }
 
 // The cells of the plain-text result: rows of characters, each line ending in CR LF, and the

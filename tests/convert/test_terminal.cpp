@@ -377,7 +377,9 @@ TEST_F(TerminalTest, ResultForStandardOutputFollowsTheEndOfTheProgressLine)
     TConvertOptions options;
     options.Pictures = {Path("pic.png")};
     TStandardOutputWatch watch(STDOUT_FILENO);
-    const int failures = RunBatch(PlanBatch(options), ResolveSettings(options), TOutputFormat::Text, 1, watch);
+    const TConvertSettings settings = ResolveSettings(options);
+    const TGlyphTable glyphs = TMeasuredGlyphTables().Table(settings.Font, settings.Chars);
+    const int failures = RunBatch(PlanBatch(options), settings, glyphs, TOutputFormat::Text, 1, watch);
 
     std::fflush(stdout);
     dup2(saved, STDOUT_FILENO);
