@@ -142,7 +142,7 @@ namespace {
 
 // Decoding the lower part passes over the upper lines, which costs about half of decoding them;
 // the upper part is the larger, so that both end at about the same time.
-constexpr double kUpperShare = 0.64;
+constexpr double kUpperShare = 0.66;
 // Smaller pictures are over before a second thread would pay for itself.
 constexpr qint64 kMinSplitPixels = 1'000'000;
 
