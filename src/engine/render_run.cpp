@@ -36,6 +36,14 @@ TTileLayout LayoutForTone(const TTileLayout &layout, const TToneLevels &levels, 
     return shifted;
 }
 
+// The share of its cell a glyph inks: its weight was measured in the font's colour, so a full
+// cell weighs that colour's darkness.
+double InkCoverage(const TCharRec &rec, TColor measuredIn)
+{
+    const int inkDarkness = 255 - (RedOf(measuredIn) + GreenOf(measuredIn) + BlueOf(measuredIn)) / 3;
+    return inkDarkness > 0 ? double(rec.Weight) / inkDarkness : 0.0;
+}
+
 } // namespace
 
 std::vector<int> TCharList::GlyphTones() const
@@ -93,7 +101,8 @@ void TCharList::ConvertRendered(const QImage &picture, const TRenderOptions &opt
                 diffuser->Spread(column, wanted, pick.Tones[size_t(index)]);
             const PCharRec rec = GetChar(index);
             if (options.ColorCells) {
-                const TCellColors colors = ColorsForCell(UseColor ? ColorOf(ink.Sums) : GreyOfTone(tileWeight));
+                const TCellColors colors =
+                    ColorsForCell(UseColor ? ColorOf(ink.Sums) : GreyOfTone(tileWeight), InkCoverage(*rec, Font.Color));
                 Data.AddCell(*rec, rec->Bold, rec->Underline, rec->Italic, rec->StrikeOut, colors.Ink,
                              colors.Background);
             } else {

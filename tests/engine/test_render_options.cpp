@@ -171,13 +171,50 @@ TEST(ColouredCells, EachCellCarriesItsTilesColourAsBackground)
     EXPECT_EQ(list.Data.Backgrounds[0][0], GreyOfTone(255 - (200 + 30 + 40) / 3));
 }
 
-TEST(ColouredCells, InkIsDarkerOnLightTilesAndLighterOnDarkOnes)
+struct TCellCase {
+    const char *Name;
+    TColor Tile;
+    double Coverage;
+    bool InkDarker;
+};
+
+class CellColours : public ::testing::TestWithParam<TCellCase> {};
+
+// Seen from a distance a cell is its background and its ink mixed by the glyph's coverage: that
+// mix gives the tile's colour, while the ink stays a visible shade of the background, darker on a
+// light tile and lighter on a dark one.
+TEST_P(CellColours, BackgroundAndInkMixToTheTilesColour)
 {
-    const TCellColors light = ColorsForCell(MakeColor(240, 220, 200));
-    EXPECT_LT(RedOf(light.Ink) + GreenOf(light.Ink) + BlueOf(light.Ink), 240 + 220 + 200);
-    const TCellColors dark = ColorsForCell(MakeColor(10, 20, 30));
-    EXPECT_GT(RedOf(dark.Ink) + GreenOf(dark.Ink) + BlueOf(dark.Ink), 10 + 20 + 30);
-    EXPECT_EQ(dark.Background, MakeColor(10, 20, 30));
+    const TCellCase c = GetParam();
+    const TCellColors colors = ColorsForCell(c.Tile, c.Coverage);
+    const auto mix = [&](int (*channel)(TColor)) {
+        return channel(colors.Background) * (1 - c.Coverage) + channel(colors.Ink) * c.Coverage;
+    };
+    EXPECT_NEAR(mix(RedOf), RedOf(c.Tile), 1.0);
+    EXPECT_NEAR(mix(GreenOf), GreenOf(c.Tile), 1.0);
+    EXPECT_NEAR(mix(BlueOf), BlueOf(c.Tile), 1.0);
+    const auto sum = [](TColor x) { return RedOf(x) + GreenOf(x) + BlueOf(x); };
+    if (c.InkDarker)
+        EXPECT_LT(sum(colors.Ink), sum(colors.Background) - 30);
+    else
+        EXPECT_GT(sum(colors.Ink), sum(colors.Background) + 30);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tiles, CellColours,
+    ::testing::Values(TCellCase{"Light", MakeColor(240, 220, 200), 0.2, true},
+                      TCellCase{"NearWhite", MakeColor(250, 250, 250), 0.1, true},
+                      TCellCase{"Mid", MakeColor(120, 160, 90), 0.3, true},
+                      TCellCase{"Dark", MakeColor(10, 20, 30), 0.2, false},
+                      TCellCase{"BlackWithFaintInk", MakeColor(0, 0, 8), 0.05, false},
+                      TCellCase{"FullCell", MakeColor(200, 30, 40), 1.0, true}),
+    [](const auto &test) { return std::string(test.param.Name); });
+
+// A glyph without ink leaves the cell to its background, which is then the tile's colour.
+TEST(ColouredCells, AnEmptyGlyphsCellIsTheTilesColour)
+{
+    EXPECT_EQ(ColorsForCell(MakeColor(10, 20, 30), 0.0).Background, MakeColor(10, 20, 30));
+    EXPECT_EQ(ColorsForCell(MakeColor(240, 220, 200), 0.0).Background, MakeColor(240, 220, 200));
 }
 
 struct TTileCase {
