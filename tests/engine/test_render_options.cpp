@@ -3,6 +3,7 @@
 #include "char_list.h"
 #include "engine_fakes.h"
 #include "tile_ink.h"
+#include "tone_diffuser.h"
 #include "tone_levels.h"
 
 #include <QPainter>
@@ -135,6 +136,27 @@ INSTANTIATE_TEST_SUITE_P(Matchings, Diffusion,
                          ::testing::Values(TDitherCase{"Classic", TMatching::Classic},
                                            TDitherCase{"Detail", TMatching::Detail}),
                          [](const auto &test) { return std::string(test.param.Name); });
+
+// An error goes on to the tiles of its own area, the nearest one (to the right) taking the most,
+// and stops at an edge: a tile of quite another tone receives nothing and keeps its own.
+TEST(ToneDiffuser, CarriesAnErrorWithinItsAreaButNotAcrossAnEdge)
+{
+    TToneDiffuser diffuser(4);
+    diffuser.Spread(1, 100, 60); // the glyph came out 40 lighter than the tile
+    const int right = diffuser.Wanted(2, 100) - 100;
+    EXPECT_GT(right, 0);
+    EXPECT_EQ(diffuser.Wanted(2, 200), 200);
+    EXPECT_EQ(diffuser.Wanted(2, 70), 70);
+    diffuser.NextRow();
+    for (int column : {0, 1, 2}) {
+        SCOPED_TRACE(column);
+        const int below = diffuser.Wanted(column, 100) - 100;
+        EXPECT_GT(below, 0);
+        EXPECT_LT(below, right);
+        EXPECT_EQ(diffuser.Wanted(column, 0), 0);
+    }
+    EXPECT_EQ(diffuser.Wanted(3, 100), 100);
+}
 
 // Coloured cells: every cell gets its tile's colour as background, in the rows and in the text
 // window, and an ink that differs from it; without the option no cell has a background at all.
