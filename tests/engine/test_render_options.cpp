@@ -2,6 +2,7 @@
 #include "cell_colors.h"
 #include "char_list.h"
 #include "engine_fakes.h"
+#include "glyph_matcher.h"
 #include "tile_ink.h"
 #include "tone_diffuser.h"
 #include "tone_levels.h"
@@ -92,6 +93,21 @@ TEST(DetailMatchingTable, ChoosesBetweenGlyphsOfEqualWeightByWhereTheirInkLies)
     list.Rendering.Matching = TMatching::Detail;
     list.Convert();
     EXPECT_EQ(RowTexts(list.Data.Rows), QStringList({"LL", ""}));
+}
+
+// Seen from a distance, ink at the tile's height but a part aside shows the tile better than ink
+// on the tile's side but a row off: of two such glyphs of equal weight, the first one that is
+// listed, the one a row off, loses.
+TEST(DetailMatcher, PrefersInkAtTheRightHeightToInkOnTheRightSide)
+{
+    TInkLayout rowOff{}, partAside{};
+    rowOff[size_t(kLayoutColumns)] = 255; // left part, second row
+    partAside[1] = 255;                   // middle part, top row
+    const int weight = 255 / kLayoutParts;
+    const TDetailMatcher matcher({weight, weight}, {rowOff, partAside}, 0, 255);
+    TTileLayout tile{};
+    tile[0] = 255; // the tile is dark in its top left part
+    EXPECT_EQ(matcher.Choose(weight, tile), 1);
 }
 
 struct TDitherCase {
