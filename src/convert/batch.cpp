@@ -165,17 +165,17 @@ QString FailureText(std::exception_ptr failure)
     }
 }
 
-void ConvertItems(TWorker &worker, TBatchState &state)
+void ConvertItems(TWorker &worker, TBatchState &state, const TConvertSettings &settings)
 {
     while (const TBatchItem *item = state.Take()) {
         std::exception_ptr failure;
         try {
             if (!item->Failure.isEmpty())
                 throw TError(item->Failure);
-            QImage picture = ReadPictureFile(item->Picture);
+            TPictureInput picture = OpenPictureInput(item->Picture, settings);
             if (!state.WaitForEngines())
                 break;
-            QByteArray result = worker.Converter->ConvertPicture(std::move(picture), item->Output);
+            QByteArray result = worker.Converter->ConvertInput(std::move(picture), item->Output);
             if (item->Output.isEmpty())
                 state.KeepForStandardOutput(item->Picture, std::move(result));
         } catch (...) {
@@ -205,11 +205,13 @@ int OverallPercent(const TBatchState &state, const std::vector<TWorker> &workers
 }
 
 void BuildEngines(std::vector<TWorker> &workers, TBatchState &state, const TConvertSettings &settings,
-                  TOutputFormat format)
+                  TOutputFormat format, int jobs)
 {
+    // Threads the workers leave over go to each picture's conversion.
+    const int threadsEach = std::max(1, jobs / int(workers.size()));
     try {
         for (TWorker &w : workers)
-            w.Converter = std::make_unique<TPictureConverter>(settings, format);
+            w.Converter = std::make_unique<TPictureConverter>(settings, format, threadsEach);
     } catch (...) {
         state.EnginesBuilt(false);
         for (TWorker &w : workers)
@@ -229,10 +231,10 @@ int RunBatch(const std::vector<TBatchItem> &items, const TConvertSettings &setti
     TBatchState state(items);
     std::vector<TWorker> workers(size_t(std::clamp(jobs, 1, int(items.size()))));
     for (TWorker &w : workers) {
-        w.Thread.reset(QThread::create([&state, &w] { ConvertItems(w, state); }));
+        w.Thread.reset(QThread::create([&state, &w, &settings] { ConvertItems(w, state, settings); }));
         w.Thread->start();
     }
-    BuildEngines(workers, state, settings, format);
+    BuildEngines(workers, state, settings, format, jobs);
 
     for (bool allDone = false; !allDone;) {
         for (const auto &[picture, why] : state.Wait(int(workers.size()), allDone))

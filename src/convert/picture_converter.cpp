@@ -1,6 +1,7 @@
 #include "picture_converter.h"
 
 #include "ansi_writer.h"
+#include "decoded_picture.h"
 #include "file_writer.h"
 #include "html_writer.h"
 #include "picture_limits.h"
@@ -11,11 +12,13 @@
 
 #include <QDateTime>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QFontMetricsF>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <thread>
 
 void BuildGlyphTable(TCharList &list, const TConvertSettings &settings)
 {
@@ -65,18 +68,48 @@ QImage ScaleToCells(const QImage &picture, QSize cells, QSize cellSize)
     return scaled;
 }
 
-TPictureConverter::TPictureConverter(const TConvertSettings &settings, TOutputFormat format)
+TPictureConverter::TPictureConverter(const TConvertSettings &settings, TOutputFormat format, int threads)
     : Settings(settings), Format(format), ScreenCellSize(ScreenCell(settings.Font))
 {
     BuildGlyphTable(CharList, Settings);
     CharList.ProgressBar = &Progress;
     if (Settings.Invert)
         CharList.Tone = &MirroredTone;
+    // Only the rows are joined from two runs; the rich text of one run is a document of its own.
+    if (threads >= 2 && Format != TOutputFormat::Rtf && Settings.Rendering.IsClassic() && !Settings.Scaling.Any()) {
+        LowerEngine = std::make_unique<TCharList>();
+        BuildGlyphTable(*LowerEngine, Settings);
+        LowerEngine->Tone = CharList.Tone;
+    }
+}
+
+TPictureInput OpenPictureInput(const QString &pictureFile, const TConvertSettings &settings)
+{
+    TPictureInput input{pictureFile, nullptr, {}};
+    // Scaling and the renderings beside the classic read the picture whole.
+    if (settings.Rendering.IsClassic() && !settings.Scaling.Any())
+        input.Lines = TPictureLines::Open(pictureFile);
+    if (!input.Lines)
+        input.Image = ReadPictureFile(pictureFile);
+    return input;
 }
 
 QByteArray TPictureConverter::ConvertFile(const QString &pictureFile, const QString &outputFile)
 {
-    return ConvertPicture(ReadPictureFile(pictureFile), outputFile);
+    return ConvertInput(OpenPictureInput(pictureFile, Settings), outputFile);
+}
+
+QByteArray TPictureConverter::ConvertInput(TPictureInput input, const QString &outputFile)
+{
+    if (input.Lines) {
+        if (std::optional<QByteArray> result = ConvertLines(*input.Lines, outputFile))
+            return *result;
+        // A fault found while decoding: the whole-picture path reads the file again and reports
+        // it as it always has. The same path serves a run that needs the picture whole.
+        input.Lines.reset();
+        input.Image = ReadPictureFile(input.File);
+    }
+    return ConvertPicture(std::move(input.Image), outputFile);
 }
 
 QByteArray TPictureConverter::ConvertPicture(QImage image, const QString &outputFile)
@@ -86,7 +119,58 @@ QByteArray TPictureConverter::ConvertPicture(QImage image, const QString &output
         image = ScaleToCells(image, cells, QSize(CharList.CellWidth, CharList.CellHeight));
     }
     TImagePicture picture(std::move(image));
+    return Convert(picture, outputFile);
+}
 
+std::optional<QByteArray> TPictureConverter::ConvertLines(TPictureLines &lines, const QString &outputFile)
+{
+    TDecodedPicture picture(lines);
+    try {
+        return Convert(picture, outputFile, &lines);
+    } catch (const TBandsUnavailable &) {
+        return std::nullopt;
+    }
+}
+
+namespace {
+
+// Decoding the lower part passes over the upper lines, which costs about half of decoding them;
+// the upper part is the larger, so that both end at about the same time.
+constexpr double kUpperShare = 0.64;
+// Smaller pictures are over before a second thread would pay for itself.
+constexpr qint64 kMinSplitPixels = 1'000'000;
+
+} // namespace
+
+// The parts meet at a row of tiles, so each tile lies whole in one part and a classic run gives
+// it the same cell as a run over the whole picture.
+std::unique_ptr<TPictureLines> TPictureConverter::SplitOffLowerPart(TPictureLines &lines) const
+{
+    const QSize size = lines.Size();
+    if (!LowerEngine || qint64(size.width()) * size.height() < kMinSplitPixels)
+        return nullptr;
+    const int tileHeight = CharList.CellHeight + 1;
+    const qint64 tileRows = (qint64(size.height()) + tileHeight - 1) / tileHeight;
+    const qint64 split = std::llround(double(tileRows) * kUpperShare) * tileHeight;
+    if (split <= 0 || split >= size.height())
+        return nullptr;
+    std::unique_ptr<TPictureLines> lower = lines.OpenFrom(int(split));
+    if (!lower || !lines.EndBefore(int(split)))
+        return nullptr;
+    return lower;
+}
+
+void TPictureConverter::ConvertLowerPart(TPictureLines &lower)
+{
+    TDecodedPicture picture(lower);
+    const TRunAttachment attached(*LowerEngine, &picture, nullptr);
+    LowerEngine->Convert();
+    if (!lower.Finish())
+        throw TBandsUnavailable();
+}
+
+QByteArray TPictureConverter::Convert(TPictureSource &picture, const QString &outputFile, TPictureLines *lines)
+{
     // The rich text is the text window's content, which a run fills only when one is attached;
     // the other writers read the rows alone. The document looks as the text window does at a run.
     std::unique_ptr<TRichDocument> richText;
@@ -98,7 +182,34 @@ QByteArray TPictureConverter::ConvertPicture(QImage image, const QString &output
 
     Progress.SetPosition(0);
     const TRunAttachment attached(CharList, &picture, richText.get());
+    const std::unique_ptr<TPictureLines> lower = lines ? SplitOffLowerPart(*lines) : nullptr;
+    std::exception_ptr lowerFailure;
+    std::thread lowerRun;
+    if (lower)
+        lowerRun = std::thread([&] {
+            try {
+                ConvertLowerPart(*lower);
+            } catch (...) {
+                lowerFailure = std::current_exception();
+            }
+        });
+    const auto joinLowerRun = qScopeGuard([&] {
+        if (lowerRun.joinable())
+            lowerRun.join();
+    });
     CharList.Convert();
+    if (lines && !lines->Finish())
+        throw TBandsUnavailable();
+    if (lower) {
+        lowerRun.join();
+        if (lowerFailure)
+            std::rethrow_exception(lowerFailure);
+        // The upper run's last row is the empty one a run starts after its last band.
+        TRows &rows = CharList.Data.Rows;
+        rows.pop_back();
+        TRows &lowerRows = LowerEngine->Data.Rows;
+        rows.insert(rows.end(), std::make_move_iterator(lowerRows.begin()), std::make_move_iterator(lowerRows.end()));
+    }
     return Write(richText.get(), outputFile);
 }
 

@@ -3,10 +3,13 @@
 #include "char_list.h"
 #include "convert_options.h"
 #include "convert_settings.h"
+#include "picture_lines.h"
 
 #include <QImage>
 #include <QString>
 #include <atomic>
+#include <memory>
+#include <optional>
 
 // Builds the glyph table the way the desktop program's generate command does: the settings
 // font, the colour mode, and every character of the set in the regular style.
@@ -23,6 +26,16 @@ QSize CellCount(QSize picture, const TScaling &scaling, QSizeF screenCell);
 // `cells` characters: a tile is one pixel larger than the cell each way.
 QImage ScaleToCells(const QImage &picture, QSize cells, QSize cellSize);
 
+// A picture file made ready for a converter: opened to be decoded band by band while a classic
+// run at the picture's own size converts it, or else read whole.
+struct TPictureInput {
+    QString File;
+    std::unique_ptr<TPictureLines> Lines;
+    QImage Image;
+};
+// Throws TError when the file cannot be read.
+TPictureInput OpenPictureInput(const QString &pictureFile, const TConvertSettings &settings);
+
 // The progress a run reports, readable from another thread.
 class TAtomicProgress : public TProgressBarView {
 public:
@@ -36,21 +49,32 @@ public:
 // on any one thread at a time. Loading a picture draws no text and may happen anywhere.
 class TPictureConverter {
 public:
-    TPictureConverter(const TConvertSettings &settings, TOutputFormat format);
+    // With two threads or more, a large picture whose lines can be decoded from the middle is
+    // converted in two parts at once, each by an engine of its own.
+    TPictureConverter(const TConvertSettings &settings, TOutputFormat format, int threads = 1);
 
     // Converts the picture and writes the result to the file. With no file name the result is
     // returned instead, for standard output, which the caller writes once its progress line is
     // gone from the terminal. Throws TError on failure.
     QByteArray ConvertFile(const QString &pictureFile, const QString &outputFile);
+    QByteArray ConvertInput(TPictureInput input, const QString &outputFile);
     QByteArray ConvertPicture(QImage picture, const QString &outputFile);
 
     TAtomicProgress Progress;
 
 private:
+    std::optional<QByteArray> ConvertLines(TPictureLines &lines, const QString &outputFile);
+    // With the lines the picture is decoded from, the whole file is checked before anything is
+    // written.
+    QByteArray Convert(TPictureSource &picture, const QString &outputFile, TPictureLines *lines = nullptr);
+    std::unique_ptr<TPictureLines> SplitOffLowerPart(TPictureLines &lines) const;
+    void ConvertLowerPart(TPictureLines &lower);
     QByteArray Write(TRichOutput *richText, const QString &outputFile) const;
     QByteArray Content(TRichOutput *richText) const;
 
     TCharList CharList;
+    // The engine of a picture's lower part; none when conversions take one thread.
+    std::unique_ptr<TCharList> LowerEngine;
     TConvertSettings Settings;
     TOutputFormat Format;
     QSizeF ScreenCellSize;

@@ -302,7 +302,29 @@ QImage TCharList::PictureForRun() const
     return OpaqueRgb32(Picture->Bitmap());
 }
 
-void TCharList::CheckReadyToConvert(const QImage &picture) const
+namespace {
+
+class TWholeImageBands : public TPictureBands {
+public:
+    explicit TWholeImageBands(QImage image) : Image(std::move(image)) {}
+    QSize Size() const override { return Image.size(); }
+    TPixels Lines(int, int) override { return TPixels(Image); }
+
+private:
+    QImage Image;
+};
+
+} // namespace
+
+std::unique_ptr<TPictureBands> TCharList::BandsForRun() const
+{
+    if (Picture)
+        if (std::unique_ptr<TPictureBands> bands = Picture->Bands())
+            return bands;
+    return std::make_unique<TWholeImageBands>(PictureForRun());
+}
+
+void TCharList::CheckReadyToConvert(QSize picture) const
 {
     if (Chars.empty())
         throw TError(kEmptyCharSetError);
@@ -351,28 +373,33 @@ TCharList::TAfterTile TCharList::AfterTile(TRunProgress &progress, int lastWeigh
 
 void TCharList::Convert()
 {
-    const QImage picture = PictureForRun();
-    CheckReadyToConvert(picture);
-    Data.Clear();
-    Cancelled = false;
     if (!Rendering.IsClassic()) {
+        const QImage picture = PictureForRun();
+        CheckReadyToConvert(picture.size());
+        Data.Clear();
+        Cancelled = false;
         ConvertRendered(picture, Rendering);
         return;
     }
+    const std::unique_ptr<TPictureBands> picture = BandsForRun();
+    const QSize size = picture->Size();
+    CheckReadyToConvert(size);
+    Data.Clear();
+    Cancelled = false;
 
     const int cellWidth = CellWidth;
     const int cellHeight = CellHeight;
-    const TPixels pixels(picture);
-    TRunProgress progress(picture.size(), cellWidth, cellHeight);
+    TRunProgress progress(size, cellWidth, cellHeight);
     int lastWeight = 0;
     ShowProgress(0);
     TChoiceTable choice = ChoiceByWeight();
     TTableState choiceBuiltFrom = TableState();
     TBandSums band;
 
-    for (int y = 0; y < pixels.Height; y += cellHeight + 1) {
-        band.Load(pixels, y, y + cellHeight);
-        for (int x = 0; x < pixels.Width; x += cellWidth + 1) {
+    for (int y = 0; y < size.height(); y += cellHeight + 1) {
+        const int bottom = int(std::min<qint64>(qint64(y) + cellHeight, size.height() - 1));
+        band.Load(picture->Lines(y, bottom), y, y + cellHeight);
+        for (int x = 0; x < size.width(); x += cellWidth + 1) {
             lastWeight = ConvertTile(band, x, x + cellWidth, choice);
             const TAfterTile next = AfterTile(progress, lastWeight, choiceBuiltFrom);
             if (next == TAfterTile::Stop)

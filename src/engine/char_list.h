@@ -123,8 +123,9 @@ private:
     TChoiceTable ChoiceByWeight() const;
     TTableState TableState() const { return {TableChanges, Chars.size(), MinWeight, MaxWeight}; }
     QImage PictureForRun() const;
+    std::unique_ptr<TPictureBands> BandsForRun() const;
     void CheckCellSize() const;
-    void CheckReadyToConvert(const QImage &picture) const;
+    void CheckReadyToConvert(QSize picture) const;
     int ConvertTile(const TBandSums &band, int left, int right, const TChoiceTable &choice);
     enum class TAfterTile { Go, TableChanged, Stop };
     TAfterTile AfterTile(TRunProgress &progress, int lastWeight, TTableState &tableBuiltFrom);

@@ -16,15 +16,21 @@ struct TTileSums {
 };
 
 // The scan lines of an RGB32 or ARGB32 image, reached without a call per line. The image must
-// outlive the view.
+// outlive the view. A view may hold only some lines of a taller picture, from line Top on, when
+// the picture is read a band at a time; Width and Height are the whole picture's.
 struct TPixels {
     explicit TPixels(const QImage &image);
-    const QRgb *Line(int y) const { return reinterpret_cast<const QRgb *>(Bits + Stride * y); }
+    TPixels(const uchar *bits, qsizetype stride, int width, int height, int top)
+        : Bits(bits), Stride(stride), Width(width), Height(height), Top(top)
+    {
+    }
+    const QRgb *Line(int y) const { return reinterpret_cast<const QRgb *>(Bits + Stride * (y - Top)); }
 
     const uchar *Bits;
     qsizetype Stride;
     int Width;
     int Height;
+    int Top = 0;
 };
 
 // One pass over the rectangle (right and bottom inclusive) gives both its weight and its colour.

@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QSize>
+#include <memory>
 
 // Decoders that read the common kinds of PNG and JPEG straight through their libraries, faster
 // than Qt's readers and to the same pixels in the same image format. Each hands back a null
@@ -19,3 +20,24 @@ bool IsJpeg(const uchar *data, qsizetype size);
 
 QImage DecodePngDirectly(const uchar *data, qsizetype size, TImageAllocator allocate);
 QImage DecodeJpegDirectly(const uchar *data, qsizetype size, TImageAllocator allocate);
+
+// The same decoders a few lines at a time, top to bottom, straight to opaque 32-bit RGB (a grey
+// picture spread to equal red, green and blue), for a run that never holds the whole picture.
+// They take the kinds whose pixels need nothing else: PNG without transparency and JPEG.
+class TLineDecoder {
+public:
+    virtual ~TLineDecoder() = default;
+    // The next `count` lines, `stride` bytes apart; false when the file turns out damaged.
+    virtual bool ReadLines(uchar *lines, qsizetype stride, int count) = 0;
+    // Reads the file past its last line; false when what follows the pixels is damaged.
+    virtual bool Finish() = 0;
+    // Whether Skip passes over lines faster than decoding them, giving the same lines after them.
+    virtual bool CanSkip() const { return false; }
+    // Passes over the next lines without drawing them; false when the file is damaged there.
+    virtual bool Skip(int /*lines*/) { return false; }
+};
+
+// Null for a file the line decoders leave to the whole-picture path; the data must outlive the
+// decoder.
+std::unique_ptr<TLineDecoder> OpenPngLines(const uchar *data, qsizetype size, QSize &pictureSize);
+std::unique_ptr<TLineDecoder> OpenJpegLines(const uchar *data, qsizetype size, QSize &pictureSize);

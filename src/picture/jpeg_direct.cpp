@@ -5,6 +5,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <jpeglib.h>
+#include <vector>
 
 namespace {
 
@@ -38,20 +39,6 @@ QImage::Format DirectFormat(const jpeg_decompress_struct &info)
     return QImage::Format_Invalid;
 }
 
-// Kept apart from the function that calls setjmp, so that no local of that one changes between
-// the setjmp and a jump back to it. Qt's reader keeps libjpeg's defaults at its default quality
-// (accurate integer DCT, smooth upsampling); so does this one.
-void ReadRows(jpeg_decompress_struct &info, QImage &image)
-{
-    info.out_color_space = image.format() == QImage::Format_RGB32 ? JCS_EXT_BGRX : JCS_GRAYSCALE;
-    jpeg_start_decompress(&info);
-    while (info.output_scanline < info.output_height) {
-        JSAMPROW line = image.scanLine(int(info.output_scanline));
-        jpeg_read_scanlines(&info, &line, 1);
-    }
-    jpeg_finish_decompress(&info);
-}
-
 struct TJpegDecoder {
     jpeg_decompress_struct Info{};
     TJpegErrors Errors;
@@ -77,13 +64,87 @@ bool ReadHeader(TJpegDecoder &decoder, const uchar *data, qsizetype size)
     return jpeg_read_header(&decoder.Info, TRUE) == JPEG_HEADER_OK && !decoder.Errors.Warned;
 }
 
-bool Decode(TJpegDecoder &decoder, QImage &image)
+// The steps that may fail are kept apart from the functions that call setjmp, so that no local of
+// those changes between the setjmp and a jump back to it. Qt's reader keeps libjpeg's defaults at
+// its default quality (accurate integer DCT, smooth upsampling); so does this one.
+void StartRows(jpeg_decompress_struct &info, QImage::Format target)
+{
+    info.out_color_space = target == QImage::Format_Grayscale8 ? JCS_GRAYSCALE : JCS_EXT_BGRX;
+    jpeg_start_decompress(&info);
+}
+
+void ReadRows(jpeg_decompress_struct &info, uchar *lines, qsizetype stride, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        JSAMPROW line = lines + stride * i;
+        jpeg_read_scanlines(&info, &line, 1);
+    }
+}
+
+bool Start(TJpegDecoder &decoder, QImage::Format target)
 {
     if (setjmp(decoder.Errors.Escape))
         return false;
-    ReadRows(decoder.Info, image);
+    StartRows(decoder.Info, target);
     return !decoder.Errors.Warned;
 }
+
+bool Read(TJpegDecoder &decoder, uchar *lines, qsizetype stride, int count)
+{
+    if (setjmp(decoder.Errors.Escape))
+        return false;
+    ReadRows(decoder.Info, lines, stride, count);
+    return !decoder.Errors.Warned;
+}
+
+bool Skip(TJpegDecoder &decoder, int lines)
+{
+    if (setjmp(decoder.Errors.Escape))
+        return false;
+    const JDIMENSION skipped = jpeg_skip_scanlines(&decoder.Info, JDIMENSION(lines));
+    return skipped == JDIMENSION(lines) && !decoder.Errors.Warned;
+}
+
+bool Finish(TJpegDecoder &decoder)
+{
+    if (setjmp(decoder.Errors.Escape))
+        return false;
+    jpeg_finish_decompress(&decoder.Info);
+    return !decoder.Errors.Warned;
+}
+
+// Greyscale pictures come out of libjpeg as one byte a pixel and are spread to 32-bit RGB here,
+// as the engine reads them.
+class TJpegLines : public TLineDecoder {
+public:
+    TJpegDecoder Decoder;
+
+    bool ReadLines(uchar *lines, qsizetype stride, int count) override
+    {
+        if (Decoder.Info.out_color_space != JCS_GRAYSCALE)
+            return Read(Decoder, lines, stride, count);
+        Grey.resize(size_t(Decoder.Info.output_width));
+        for (int i = 0; i < count; ++i) {
+            if (!Read(Decoder, Grey.data(), 0, 1))
+                return false;
+            auto *pixels = reinterpret_cast<quint32 *>(lines + stride * i);
+            for (size_t x = 0; x < Grey.size(); ++x)
+                pixels[x] = 0xff000000u | quint32(Grey[x]) * 0x010101u;
+        }
+        return true;
+    }
+    bool Finish() override { return ::Finish(Decoder); }
+    // A baseline file's skipped lines still have their codes read, but are not drawn. A
+    // progressive file has read all its codes before its first line, so it gains nothing.
+    bool CanSkip() const override
+    {
+        return !jpeg_has_multiple_scans(const_cast<jpeg_decompress_struct *>(&Decoder.Info));
+    }
+    bool Skip(int lines) override { return ::Skip(Decoder, lines); }
+
+private:
+    std::vector<uchar> Grey;
+};
 
 } // namespace
 
@@ -102,7 +163,22 @@ QImage DecodeJpegDirectly(const uchar *data, qsizetype size, TImageAllocator all
     if (format == QImage::Format_Invalid)
         return {};
     QImage image = allocate(QSize(int(decoder.Info.image_width), int(decoder.Info.image_height)), format);
-    if (image.isNull() || !Decode(decoder, image))
+    if (image.isNull() || !Start(decoder, format) || !Read(decoder, image.bits(), image.bytesPerLine(), image.height()) ||
+        !Finish(decoder))
         return {};
     return image;
+}
+
+std::unique_ptr<TLineDecoder> OpenJpegLines(const uchar *data, qsizetype size, QSize &pictureSize)
+{
+    auto lines = std::make_unique<TJpegLines>();
+    TJpegDecoder &decoder = lines->Decoder;
+    if (!ReadHeader(decoder, data, size))
+        return nullptr;
+    CheckPixelLimit(decoder.Info.image_width, decoder.Info.image_height);
+    const QImage::Format format = DirectFormat(decoder.Info);
+    if (format == QImage::Format_Invalid || !Start(decoder, format))
+        return nullptr;
+    pictureSize = QSize(int(decoder.Info.image_width), int(decoder.Info.image_height));
+    return lines;
 }

@@ -15,3 +15,4 @@ QImage DecodePicture(QIODevice &device);
 // Raises Qt's decoding allocation limit to what a conversion can hold. The readers above do it
 // themselves; call it before Qt decodes a picture elsewhere, such as one from the clipboard.
 void RaiseDecoderLimit();
+

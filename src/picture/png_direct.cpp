@@ -2,52 +2,90 @@
 
 #include "picture_limits.h"
 
+#include <array>
+#include <cstdlib>
 #include <cstring>
-#include <memory>
-#include <spng.h>
+#include <isa-l/crc.h>
+#include <isa-l/igzip_lib.h>
 #include <vector>
 
 namespace {
 
-struct TSpngFree {
-    void operator()(spng_ctx *context) const { spng_ctx_free(context); }
+quint32 BigEndian(const uchar *bytes)
+{
+    return quint32(bytes[0]) << 24 | quint32(bytes[1]) << 16 | quint32(bytes[2]) << 8 | bytes[3];
+}
+
+struct TChunk {
+    const uchar *Type = nullptr;
+    const uchar *Data = nullptr;
+    quint32 Length = 0;
+
+    bool Is(const char *type) const { return std::memcmp(Type, type, 4) == 0; }
+    // A chunk that a reader must understand to show the picture: its name starts with a capital.
+    bool IsCritical() const { return (Type[0] & 0x20) == 0; }
 };
-using TSpngContext = std::unique_ptr<spng_ctx, TSpngFree>;
+
+// The chunks of a PNG file in order, each checked against its CRC.
+class TChunkReader {
+public:
+    TChunkReader(const uchar *data, qsizetype size) : Data(data), Size(size) {}
+
+    // False at the end of the file, and at a chunk that runs past it or fails its check.
+    bool Next(TChunk &chunk)
+    {
+        if (Size - Offset < 12)
+            return false;
+        const quint32 length = BigEndian(Data + Offset);
+        if (length > 0x7fffffffu || qsizetype(length) > Size - Offset - 12)
+            return false;
+        const uchar *type = Data + Offset + 4;
+        if (crc32_gzip_refl(0, type, quint64(length) + 4) != BigEndian(type + 4 + length))
+            return false;
+        chunk = {type, type + 4, length};
+        Offset += 12 + qsizetype(length);
+        return true;
+    }
+
+private:
+    const uchar *Data;
+    qsizetype Size;
+    qsizetype Offset = 8;
+};
 
 // The pixel format Qt's PNG reader gives each kind of file this decoder takes on.
-QImage::Format QtFormatOf(const spng_ihdr &header)
+QImage::Format QtFormatOf(int colorType)
 {
-    switch (header.color_type) {
-    case SPNG_COLOR_TYPE_TRUECOLOR:
+    switch (colorType) {
+    case 2:
         return QImage::Format_RGB32;
-    case SPNG_COLOR_TYPE_TRUECOLOR_ALPHA:
+    case 6:
         return QImage::Format_ARGB32;
-    case SPNG_COLOR_TYPE_GRAYSCALE:
+    case 0:
         return QImage::Format_Grayscale8;
     default:
         return QImage::Format_Invalid;
     }
 }
 
-// Only 8-bit, non-interlaced pictures without a transparent colour: the pixels are then the
-// file's own bytes, and Qt adds nothing to them (it applies gamma only when asked to).
-QImage::Format DirectFormat(spng_ctx *context, const spng_ihdr &header)
+int BytesPerPixel(QImage::Format format)
 {
-    spng_trns transparency;
-    if (header.bit_depth != 8 || header.interlace_method != SPNG_INTERLACE_NONE ||
-        spng_get_trns(context, &transparency) == 0)
-        return QImage::Format_Invalid;
-    return QtFormatOf(header);
+    return format == QImage::Format_Grayscale8 ? 1 : format == QImage::Format_RGB32 ? 3 : 4;
 }
 
-void StoreRow(const uchar *row, QImage::Format format, int width, uchar *line)
+void StoreRow(const uchar *row, QImage::Format source, QImage::Format target, int width, uchar *line)
 {
-    if (format == QImage::Format_Grayscale8) {
+    if (source == QImage::Format_Grayscale8 && target == QImage::Format_Grayscale8) {
         std::memcpy(line, row, size_t(width));
         return;
     }
     auto *pixels = reinterpret_cast<quint32 *>(line);
-    if (format == QImage::Format_RGB32) {
+    if (source == QImage::Format_Grayscale8) {
+        for (int x = 0; x < width; ++x)
+            pixels[x] = 0xff000000u | quint32(row[x]) * 0x010101u;
+        return;
+    }
+    if (source == QImage::Format_RGB32) {
         for (int x = 0; x < width; ++x, row += 3)
             pixels[x] = 0xff000000u | quint32(row[0]) << 16 | quint32(row[1]) << 8 | row[2];
         return;
@@ -56,24 +94,215 @@ void StoreRow(const uchar *row, QImage::Format format, int width, uchar *line)
         pixels[x] = quint32(row[3]) << 24 | quint32(row[0]) << 16 | quint32(row[1]) << 8 | row[2];
 }
 
-// Decodes row by row into the image, converting each row while it is in the cache, then reads
-// the rest of the file to its end so that a file Qt's reader refuses is refused here too.
-bool DecodeRows(spng_ctx *context, QImage &image)
+uchar Paeth(int left, int above, int aboveLeft)
 {
-    size_t rowBytes = 0;
-    if (spng_decode_image(context, nullptr, 0, SPNG_FMT_PNG, SPNG_DECODE_PROGRESSIVE) != 0 ||
-        spng_decoded_image_size(context, SPNG_FMT_PNG, &rowBytes) != 0)
-        return false;
-    rowBytes /= size_t(image.height());
-    std::vector<uchar> row(rowBytes);
-    for (int y = 0; y < image.height(); ++y) {
-        const int result = spng_decode_row(context, row.data(), row.size());
-        if (result != 0 && !(result == SPNG_EOI && y == image.height() - 1))
-            return false;
-        StoreRow(row.data(), image.format(), image.width(), image.scanLine(y));
-    }
-    return spng_decode_chunks(context) == 0;
+    const int estimate = left + above - aboveLeft;
+    const int toLeft = std::abs(estimate - left);
+    const int toAbove = std::abs(estimate - above);
+    const int toAboveLeft = std::abs(estimate - aboveLeft);
+    if (toLeft <= toAbove && toLeft <= toAboveLeft)
+        return uchar(left);
+    return uchar(toAbove <= toAboveLeft ? above : aboveLeft);
 }
+
+// Undoes the filter of one row in place, given the row above it already unfiltered.
+bool Unfilter(uchar filter, uchar *row, const uchar *above, size_t bytes, size_t pixelBytes)
+{
+    switch (filter) {
+    case 0:
+        return true;
+    case 1:
+        for (size_t i = pixelBytes; i < bytes; ++i)
+            row[i] = uchar(row[i] + row[i - pixelBytes]);
+        return true;
+    case 2:
+        for (size_t i = 0; i < bytes; ++i)
+            row[i] = uchar(row[i] + above[i]);
+        return true;
+    case 3:
+        for (size_t i = 0; i < pixelBytes; ++i)
+            row[i] = uchar(row[i] + (above[i] >> 1));
+        for (size_t i = pixelBytes; i < bytes; ++i)
+            row[i] = uchar(row[i] + ((row[i - pixelBytes] + above[i]) >> 1));
+        return true;
+    case 4:
+        for (size_t i = 0; i < pixelBytes; ++i)
+            row[i] = uchar(row[i] + above[i]);
+        for (size_t i = pixelBytes; i < bytes; ++i)
+            row[i] = uchar(row[i] + Paeth(row[i - pixelBytes], above[i], above[i - pixelBytes]));
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Decodes 8-bit, non-interlaced grey, RGB and RGBA pictures without a transparent colour: their
+// pixels are then the file's own bytes, and Qt adds nothing to them (it applies gamma only when
+// asked to). The compressed data is inflated one row at a time and each row converted while it is
+// in the cache. A file with anything unusual in it, down to a chunk after the pixels, is one to
+// leave to Qt, so that every damaged file is read and reported exactly as Qt does.
+class TPngLines : public TLineDecoder {
+public:
+    TPngLines(const uchar *data, qsizetype size) : Chunks(data, size) { isal_inflate_init(&Inflater); }
+
+    // Format_Invalid: a file to leave to Qt.
+    QImage::Format Open()
+    {
+        TChunk header;
+        if (!Chunks.Next(header) || !header.Is("IHDR") || header.Length != 13)
+            return QImage::Format_Invalid;
+        const quint32 width = BigEndian(header.Data);
+        const quint32 height = BigEndian(header.Data + 4);
+        const uchar *kind = header.Data + 8; // depth, colour type, compression, filter, interlace
+        Format = QtFormatOf(kind[1]);
+        if (width == 0 || height == 0 || width > 0x7fffffffu || height > 0x7fffffffu || kind[0] != 8 ||
+            kind[2] != 0 || kind[3] != 0 || kind[4] != 0 || Format == QImage::Format_Invalid)
+            return QImage::Format_Invalid;
+        CheckPixelLimit(width, height);
+        Width = int(width);
+        Height = int(height);
+        PixelBytes = size_t(BytesPerPixel(Format));
+        if (!FindImageData())
+            return QImage::Format_Invalid;
+        const size_t rowBytes = size_t(Width) * PixelBytes + 1;
+        for (std::vector<uchar> &row : Rows)
+            row.assign(rowBytes, 0);
+        Inflater.crc_flag = ISAL_ZLIB;
+        return Format;
+    }
+    QSize Size() const { return {Width, Height}; }
+
+    bool ReadLines(uchar *lines, qsizetype stride, int count) override
+    {
+        return ReadLinesAs(QImage::Format_RGB32, lines, stride, count);
+    }
+
+    bool ReadLinesAs(QImage::Format target, uchar *lines, qsizetype stride, int count)
+    {
+        for (int i = 0; i < count; ++i, ++Line) {
+            std::vector<uchar> &row = Rows[size_t(Line & 1)];
+            const std::vector<uchar> &above = Rows[size_t(~Line & 1)];
+            if (Line >= Height || !InflateRow(row) ||
+                !Unfilter(row[0], row.data() + 1, above.data() + 1, row.size() - 1, PixelBytes))
+                return false;
+            StoreRow(row.data() + 1, Format, target, Width, lines + stride * i);
+        }
+        return true;
+    }
+
+    // The compressed data must end with the last row, and the file with its end chunk.
+    bool Finish() override
+    {
+        if (Line != Height || !EndOfImageData())
+            return false;
+        for (TChunk chunk = AfterImageData; !chunk.Is("IEND");)
+            if (chunk.IsCritical() || !Chunks.Next(chunk))
+                return false;
+        return true;
+    }
+
+private:
+    // Walks the chunks before the pixels. A palette or a transparent colour is for Qt.
+    bool FindImageData()
+    {
+        TChunk chunk;
+        while (Chunks.Next(chunk)) {
+            if (chunk.Is("IDAT")) {
+                Take(chunk);
+                return true;
+            }
+            if (chunk.IsCritical() || chunk.Is("tRNS"))
+                return false;
+        }
+        return false;
+    }
+
+    void Take(const TChunk &imageData)
+    {
+        Inflater.next_in = const_cast<uchar *>(imageData.Data);
+        Inflater.avail_in = imageData.Length;
+    }
+
+    // Feeds the inflater the next chunk of image data; false when the image data has ended.
+    bool NextImageData()
+    {
+        if (DataEnded)
+            return false;
+        TChunk chunk;
+        if (!Chunks.Next(chunk))
+            return false;
+        if (!chunk.Is("IDAT")) {
+            DataEnded = true;
+            AfterImageData = chunk;
+            return false;
+        }
+        Take(chunk);
+        return true;
+    }
+
+    static bool Inflated(int result)
+    {
+        return result == ISAL_DECOMP_OK || result == ISAL_END_INPUT || result == ISAL_OUT_OVERFLOW;
+    }
+
+    // Inflates into `out` until it is full; false when the data ends first or is damaged.
+    bool Inflate(uchar *out, size_t size)
+    {
+        Inflater.next_out = out;
+        Inflater.avail_out = quint32(size);
+        for (;;) {
+            const quint32 inBefore = Inflater.avail_in;
+            const quint32 outBefore = Inflater.avail_out;
+            if (!Inflated(isal_inflate(&Inflater)))
+                return false;
+            if (Inflater.avail_out == 0)
+                return true;
+            if (Inflater.block_state == ISAL_BLOCK_FINISH)
+                return false;
+            if (Inflater.avail_in == 0 ? !NextImageData()
+                                       : Inflater.avail_in == inBefore && Inflater.avail_out == outBefore)
+                return false;
+        }
+    }
+
+    bool InflateRow(std::vector<uchar> &row) { return Inflate(row.data(), row.size()); }
+
+    // After the last row the compressed stream ends, its checksum right, and nothing but empty
+    // image data chunks follows it.
+    bool EndOfImageData()
+    {
+        uchar extra = 0;
+        while (Inflater.block_state != ISAL_BLOCK_FINISH) {
+            const quint32 inBefore = Inflater.avail_in;
+            Inflater.next_out = &extra;
+            Inflater.avail_out = 1;
+            if (!Inflated(isal_inflate(&Inflater)) || Inflater.avail_out == 0)
+                return false;
+            if (Inflater.block_state == ISAL_BLOCK_FINISH)
+                break;
+            if (Inflater.avail_in == 0 ? !NextImageData() : Inflater.avail_in == inBefore)
+                return false;
+        }
+        if (Inflater.avail_in != 0)
+            return false;
+        while (NextImageData())
+            if (Inflater.avail_in != 0)
+                return false;
+        return DataEnded;
+    }
+
+    TChunkReader Chunks;
+    TChunk AfterImageData;
+    bool DataEnded = false;
+    inflate_state Inflater;
+    QImage::Format Format = QImage::Format_Invalid;
+    size_t PixelBytes = 0;
+    int Width = 0;
+    int Height = 0;
+    int Line = 0;
+    // This row and the one above it, each with its filter byte first.
+    std::array<std::vector<uchar>, 2> Rows;
+};
 
 } // namespace
 
@@ -84,17 +313,27 @@ bool IsPng(const uchar *data, qsizetype size)
 
 QImage DecodePngDirectly(const uchar *data, qsizetype size, TImageAllocator allocate)
 {
-    TSpngContext context(spng_ctx_new(0));
-    spng_ihdr header;
-    if (!context || spng_set_png_buffer(context.get(), data, size_t(size)) != 0 ||
-        spng_get_ihdr(context.get(), &header) != 0)
+    if (!IsPng(data, size))
         return {};
-    CheckPixelLimit(header.width, header.height);
-    const QImage::Format format = DirectFormat(context.get(), header);
+    TPngLines rows(data, size);
+    const QImage::Format format = rows.Open();
     if (format == QImage::Format_Invalid)
         return {};
-    QImage image = allocate(QSize(int(header.width), int(header.height)), format);
-    if (image.isNull() || !DecodeRows(context.get(), image))
+    QImage image = allocate(rows.Size(), format);
+    if (image.isNull() || !rows.ReadLinesAs(format, image.bits(), image.bytesPerLine(), image.height()) ||
+        !rows.Finish())
         return {};
     return image;
+}
+
+std::unique_ptr<TLineDecoder> OpenPngLines(const uchar *data, qsizetype size, QSize &pictureSize)
+{
+    if (!IsPng(data, size))
+        return nullptr;
+    auto rows = std::make_unique<TPngLines>(data, size);
+    const QImage::Format format = rows->Open();
+    if (format != QImage::Format_RGB32 && format != QImage::Format_Grayscale8)
+        return nullptr;
+    pictureSize = rows->Size();
+    return rows;
 }

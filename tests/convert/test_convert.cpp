@@ -8,9 +8,11 @@
 #include "converter_run.h"
 #include "grey_ramp.h"
 #include "picture_converter.h"
+#include "picture_reader.h"
 #include "rich_document.h"
 #include "terminal_report.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -494,6 +496,55 @@ TEST_F(ConvertTest, DamagedBitmapsGiveTheSameResultWhateverMemoryHeld)
         EXPECT_EQ(ReadFile(Path("out-0") + name), ReadFile(Path("out-165") + name)) << name;
 }
 
+
+// A large JPEG alone in a batch is converted in two parts at once, by two engines; the result is
+// the one a single run over the whole picture gives.
+TEST_F(ConvertTest, AJpegConvertedInTwoPartsEqualsOneRun)
+{
+    ASSERT_TRUE(MakePicture(1203, 1001, 5).save(Path("photo.jpg"), "jpeg", 80));
+    for (const QStringList &mode : {QStringList{"--format", "txt"}, QStringList{"--color", "--format", "html"},
+                                    QStringList{"--invert", "--format", "ansi", "--colors", "256"}}) {
+        SCOPED_TRACE(mode.join(' ').toStdString());
+        const TRun two = RunConverter(QStringList{"-j", "2"} + mode + QStringList{Path("photo.jpg")});
+        const TRun one = RunConverter(QStringList{"-j", "1"} + mode + QStringList{Path("photo.jpg")});
+        ASSERT_EQ(two.ExitCode, 0) << two.Err.toStdString();
+        EXPECT_EQ(WithoutCreationLine(two.Out), WithoutCreationLine(one.Out));
+    }
+    const TRun text = RunConverter({"-j", "2", "--format", "txt", Path("photo.jpg")});
+    EXPECT_EQ(text.Out, DesktopSave(Path("photo.jpg"), TConfig(), Dir.path()).Text);
+}
+
+// PNG and JPEG files are converted while they are decoded; one found damaged part-way is read
+// again whole, so it gives exactly what it always gave: Qt's reading of it, or Qt's refusal.
+TEST_F(ConvertTest, PicturesDamagedPartWayGiveWhatTheWholePictureGives)
+{
+    const QImage picture = MakePicture(300, 400, 3);
+    QByteArray png, jpeg;
+    {
+        QBuffer buffer(&png);
+        ASSERT_TRUE(buffer.open(QIODevice::WriteOnly) && picture.save(&buffer, "png"));
+        QBuffer jpegBuffer(&jpeg);
+        ASSERT_TRUE(jpegBuffer.open(QIODevice::WriteOnly) && picture.save(&jpegBuffer, "jpeg"));
+    }
+    png[png.size() - 40] = char(png[png.size() - 40] ^ 0x10); // in the last image data, past its check
+    WriteFile(Path("damaged.png"), png);
+    WriteFile(Path("cut.jpg"), jpeg.left(jpeg.size() * 3 / 4));
+
+    const TRun run = RunConverter({"--output-dir", Path("out"), Path("damaged.png"), Path("cut.jpg")});
+    QString pngFault;
+    try {
+        ReadPictureFile(Path("damaged.png"));
+    } catch (const TError &e) {
+        pngFault = e.Message();
+    }
+    ASSERT_FALSE(pngFault.isEmpty());
+    EXPECT_EQ(run.ExitCode, 1);
+    // The PNG library may say more before it.
+    EXPECT_TRUE(run.Err.endsWith("skribly-convert: " + Path("damaged.png").toLocal8Bit() + ": " +
+                                 pngFault.toLocal8Bit() + "\n"))
+        << run.Err.toStdString();
+    EXPECT_EQ(ReadFile(Path("out/cut.txt")), DesktopSave(Path("cut.jpg"), TConfig(), Dir.path()).Text);
+}
 
 // Everything written to a terminal whose other end is closed. A terminal hands its output out
 // in pieces, so one read may return only part of it; the end shows as an error or nothing.

@@ -1,0 +1,246 @@
+#include "picture_lines.h"
+
+#include "direct_decoders.h"
+#include "error.h"
+
+#include <QFile>
+#include <algorithm>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// The decoding thread writes this many lines at a time.
+constexpr int kChunkLines = 16;
+// How far it may run ahead of the reader. Every page of fresh memory costs a fault, and a small
+// ring stays in the cache, so the ring holds a few bands only.
+constexpr qsizetype kAheadBytes = 1024 * 1024;
+constexpr int kMinAheadLines = 64;
+
+int RoundUpToChunk(qint64 lines)
+{
+    return int((lines + kChunkLines - 1) / kChunkLines * kChunkLines);
+}
+
+} // namespace
+
+// The lines live in a ring; line y sits in slot y % Capacity. The decoder writes a line only
+// once the reader has let go of the line Capacity before it.
+class TPictureLines::TDecoding {
+public:
+    // Decodes the lines from `first` to the end of the picture.
+    TDecoding(std::unique_ptr<QFile> file, uchar *mapped, std::unique_ptr<TLineDecoder> decoder, QSize picture,
+              int first)
+        : File(std::move(file))
+        , Mapped(mapped)
+        , Decoder(std::move(decoder))
+        , Width(picture.width())
+        , Height(picture.height())
+        , First(first)
+        , Count(picture.height() - first)
+        , Stride(qsizetype(picture.width()) * 4)
+        , Capacity(std::min(RoundUpToChunk(std::max<qint64>(kMinAheadLines, kAheadBytes / Stride)),
+                            RoundUpToChunk(Count)))
+        , Ring(new quint32[size_t(Capacity) * size_t(picture.width())])
+    {
+    }
+
+    ~TDecoding()
+    {
+        {
+            const std::lock_guard lock(Mutex);
+            Stop = true;
+        }
+        Changed.notify_all();
+        if (Thread.joinable())
+            Thread.join();
+        Decoder.reset();
+        File->unmap(Mapped);
+    }
+
+    QSize Size() const { return {Width, Count}; }
+
+    bool CanSkip() const { return Decoder->CanSkip(); }
+
+    bool EndBefore(int end)
+    {
+        if (Thread.joinable() || end <= 0 || end > Count)
+            return false;
+        Count = end;
+        return true;
+    }
+
+    const uchar *Lines(int top, int bottom, qsizetype &stride)
+    {
+        const int count = bottom - top + 1;
+        if (count > Capacity)
+            return nullptr;
+        if (!Thread.joinable() && top == 0)
+            Thread = std::thread([this] { Decode(); });
+        {
+            std::unique_lock lock(Mutex);
+            Released = top;
+            Changed.notify_all();
+            Changed.wait(lock, [&] { return Decoded > bottom || Failed; });
+            if (Decoded <= bottom)
+                return nullptr;
+        }
+        stride = Stride;
+        const int first = top % Capacity;
+        if (first + count <= Capacity)
+            return Slot(first);
+        // The band runs past the end of the ring into its start: joined in a copy.
+        Joined.resize(size_t(count) * size_t(Width));
+        auto *joined = reinterpret_cast<uchar *>(Joined.data());
+        const qsizetype tailBytes = qsizetype(Capacity - first) * Stride;
+        std::memcpy(joined, Slot(first), size_t(tailBytes));
+        std::memcpy(joined + tailBytes, Slot(0), size_t(qsizetype(count) * Stride - tailBytes));
+        return joined;
+    }
+
+    bool Finish()
+    {
+        {
+            const std::lock_guard lock(Mutex);
+            Released = Count;
+        }
+        Changed.notify_all();
+        if (!Thread.joinable())
+            return false;
+        Thread.join();
+        return Complete;
+    }
+
+private:
+    uchar *Slot(int slot) { return reinterpret_cast<uchar *>(Ring.get()) + qsizetype(slot) * Stride; }
+
+    // The decoding thread. A picture ended early leaves the rest of the file to another decoder.
+    void Decode()
+    {
+        if (First > 0 && !Decoder->Skip(First)) {
+            Fail();
+            return;
+        }
+        for (int line = 0;; line += kChunkLines) {
+            int count = 0;
+            {
+                count = std::min(kChunkLines, Count - line);
+                if (count <= 0)
+                    break;
+                std::unique_lock lock(Mutex);
+                Changed.wait(lock, [&] { return Stop || line + count - Released <= Capacity; });
+                if (Stop)
+                    return;
+            }
+            if (!Decoder->ReadLines(Slot(line % Capacity), Stride, count)) {
+                Fail();
+                return;
+            }
+            {
+                const std::lock_guard lock(Mutex);
+                Decoded = line + count;
+            }
+            Changed.notify_all();
+        }
+        Complete = EndsEarly() || Decoder->Finish();
+    }
+
+    bool EndsEarly() const { return First + Count < Height; }
+
+    void Fail()
+    {
+        {
+            const std::lock_guard lock(Mutex);
+            Failed = true;
+        }
+        Changed.notify_all();
+    }
+
+    std::unique_ptr<QFile> File;
+    uchar *Mapped;
+    std::unique_ptr<TLineDecoder> Decoder;
+    int Width;
+    int Height;
+    // The first line decoded, and the number of lines from it, fixed once the decoding starts.
+    int First;
+    int Count;
+    qsizetype Stride;
+    int Capacity;
+    // Not cleared: every line is written before it is read.
+    std::unique_ptr<quint32[]> Ring;
+    std::vector<quint32> Joined;
+
+    mutable std::mutex Mutex;
+    std::condition_variable Changed;
+    int Decoded = 0;  // lines decoded, guarded by the mutex
+    int Released = 0; // lines the reader is done with, guarded by the mutex
+    bool Failed = false;
+    bool Stop = false;
+    // Written by the decoding thread before it ends; read after joining it.
+    bool Complete = false;
+    std::thread Thread;
+};
+
+TPictureLines::TPictureLines(const QString &fileName, std::unique_ptr<TDecoding> decoding)
+    : FileName(fileName), Decoding(std::move(decoding))
+{
+}
+
+TPictureLines::~TPictureLines() = default;
+
+QSize TPictureLines::Size() const
+{
+    return Decoding->Size();
+}
+
+const uchar *TPictureLines::Lines(int top, int bottom, qsizetype &stride)
+{
+    return Decoding->Lines(top, bottom, stride);
+}
+
+bool TPictureLines::Finish()
+{
+    return Decoding->Finish();
+}
+
+std::unique_ptr<TPictureLines> TPictureLines::OpenFrom(int first) const
+{
+    if (!Decoding->CanSkip() || first <= 0 || first >= Size().height())
+        return nullptr;
+    return Open(FileName, first);
+}
+
+bool TPictureLines::EndBefore(int end)
+{
+    return Decoding->EndBefore(end);
+}
+
+std::unique_ptr<TPictureLines> TPictureLines::Open(const QString &fileName, int first)
+{
+    auto file = std::make_unique<QFile>(fileName);
+    if (!file->open(QIODevice::ReadOnly) || file->isSequential() || file->size() == 0)
+        return nullptr;
+    uchar *mapped = file->map(0, file->size());
+    if (!mapped)
+        return nullptr;
+    const qsizetype size = file->size();
+    QSize pictureSize;
+    std::unique_ptr<TLineDecoder> decoder;
+    try {
+        if (IsPng(mapped, size))
+            decoder = OpenPngLines(mapped, size, pictureSize);
+        else if (IsJpeg(mapped, size))
+            decoder = OpenJpegLines(mapped, size, pictureSize);
+    } catch (const TError &) {
+        // Past the pixel limit: ReadPictureFile says so.
+    }
+    if (!decoder || first >= pictureSize.height()) {
+        file->unmap(mapped);
+        return nullptr;
+    }
+    auto decoding = std::make_unique<TDecoding>(std::move(file), mapped, std::move(decoder), pictureSize, first);
+    return std::unique_ptr<TPictureLines>(new TPictureLines(fileName, std::move(decoding)));
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QSize>
+#include <QString>
+#include <memory>
+
+// A PNG or JPEG file decoded to opaque 32-bit RGB a few lines at a time, on a thread of its own
+// that runs a bounded number of lines ahead of the reader: a run converts the picture while it is
+// being decoded, and the whole picture is never held. The pixels are those ReadPictureFile gives.
+// A fault in the file shows only as its lines are read; the caller then reads the file with
+// ReadPictureFile, which reports the fault as always.
+class TPictureLines {
+public:
+    // Null unless the file is a PNG or JPEG that the line decoders take, within the pixel limit;
+    // every other file, and every fault found in its header, is for ReadPictureFile. The decoding
+    // starts with the first band asked for. Never throws.
+    static std::unique_ptr<TPictureLines> Open(const QString &fileName) { return Open(fileName, 0); }
+    ~TPictureLines();
+    TPictureLines(const TPictureLines &) = delete;
+    TPictureLines &operator=(const TPictureLines &) = delete;
+
+    // The lines from `first` to the picture's end, decoded on another thread by a second decoder
+    // that passes over the lines above without drawing them, so that two runs can share a picture.
+    // Null when the file's kind cannot pass over lines faster than it decodes them.
+    std::unique_ptr<TPictureLines> OpenFrom(int first) const;
+    // Ends these lines before line `end`, the rest being read through OpenFrom; false once the
+    // decoding has started.
+    bool EndBefore(int end);
+
+    // The picture's width and the number of lines these are.
+    QSize Size() const;
+    // Lines top to bottom (inclusive), `stride` bytes apart. Bands are asked for in order, top to
+    // bottom, each once, and last until the next call. Null when the file turns out damaged before
+    // the band's last line, or the band is taller than the lines held ahead.
+    const uchar *Lines(int top, int bottom, qsizetype &stride);
+    // Waits for the decoding to end; false when the file is damaged anywhere.
+    bool Finish();
+
+private:
+    class TDecoding;
+    static std::unique_ptr<TPictureLines> Open(const QString &fileName, int first);
+    TPictureLines(const QString &fileName, std::unique_ptr<TDecoding> decoding);
+    QString FileName;
+    std::unique_ptr<TDecoding> Decoding;
+};
