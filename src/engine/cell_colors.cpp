@@ -29,9 +29,8 @@ TChannelPair MixChannel(int tile, int target, double coverage)
 {
     const double inkShare = coverage * kInkContrast;
     const double background = std::clamp((tile - inkShare * target) / (1.0 - inkShare), 0.0, 255.0);
-    double ink = background + (target - background) * kInkContrast;
-    if (coverage > 0)
-        ink = std::clamp((tile - background * (1.0 - coverage)) / coverage, 0.0, 255.0);
+    const double ink = coverage > 0 ? std::clamp((tile - background * (1.0 - coverage)) / coverage, 0.0, 255.0)
+                                    : background + (target - background) * kInkContrast;
     return {int(std::lround(ink)), int(std::lround(background))};
 }
 
