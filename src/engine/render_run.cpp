@@ -9,6 +9,7 @@
 #include "tone_diffuser.h"
 #include "tone_levels.h"
 
+#include <array>
 #include <optional>
 
 namespace {
@@ -19,21 +20,37 @@ struct TGlyphPick {
     std::vector<int> Tones;
 };
 
-// The tile's layout on the scale of its stretched tone, moved by what the run added to that tone,
-// so that tone and layout still agree.
-// The tone a glyph should carry for a tile (or a part of one) of this darkness.
-int WantedTone(int tileWeight, const TToneLevels &levels, const TToneMap *tone)
+// The tone a glyph should carry for a tile (or a part of one) of each darkness: the picture's
+// levels and the tone map are fixed for a run, so they are looked up rather than worked out for
+// every part of every tile.
+using TWantedTones = std::array<int, 256>;
+
+TWantedTones WantedTones(const TToneLevels &levels, const TToneMap *tone)
 {
-    const int stretched = levels.Map(tileWeight);
-    return tone ? tone->GlyphWeight(stretched) : stretched;
+    TWantedTones wanted;
+    for (int weight = 0; weight < 256; ++weight) {
+        const int stretched = levels.Map(weight);
+        wanted[size_t(weight)] = tone ? tone->GlyphWeight(stretched) : stretched;
+    }
+    return wanted;
 }
 
-TTileLayout LayoutForTone(const TTileLayout &layout, const TToneLevels &levels, const TToneMap *tone, int shift)
+// The tile's layout on the scale of its wanted tone, moved by what the run added to that tone,
+// so that tone and layout still agree.
+TTileLayout LayoutForTone(const TTileLayout &layout, const TWantedTones &wanted, int shift)
 {
     TTileLayout shifted;
     for (size_t k = 0; k < layout.size(); ++k)
-        shifted[k] = std::clamp(WantedTone(layout[k], levels, tone) + shift, 0, 255);
+        shifted[k] = std::clamp(wanted[size_t(layout[k])] + shift, 0, 255);
     return shifted;
+}
+
+// The share of its cell a glyph inks: its weight was measured in the font's colour, so a full
+// cell weighs that colour's darkness.
+double InkCoverage(const TCharRec &rec, TColor measuredIn)
+{
+    const int inkDarkness = 255 - (RedOf(measuredIn) + GreenOf(measuredIn) + BlueOf(measuredIn)) / 3;
+    return inkDarkness > 0 ? double(rec.Weight) / inkDarkness : 0.0;
 }
 
 } // namespace
@@ -77,6 +94,7 @@ void TCharList::ConvertRendered(const QImage &picture, const TRenderOptions &opt
     const TToneLevels levels = options.Matching == TMatching::Detail
         ? TToneLevels::Measure(pixels, cellWidth + 1, cellHeight + 1)
         : TToneLevels();
+    const TWantedTones wantedTones = WantedTones(levels, Tone);
     int lastWeight = 0;
 
     for (int y = 0; y < pixels.Height; y += cellHeight + 1) {
@@ -86,14 +104,15 @@ void TCharList::ConvertRendered(const QImage &picture, const TRenderOptions &opt
             const TTileInk ink = reader.Read(x);
             const int tileWeight = WeightOf(ink.Sums);
             lastWeight = GlyphWeightFor(tileWeight);
-            const int wanted = WantedTone(tileWeight, levels, Tone);
+            const int wanted = wantedTones[size_t(tileWeight)];
             const int tone = diffuser ? diffuser->Wanted(column, wanted) : wanted;
-            const int index = pick.Matcher->Choose(tone, LayoutForTone(ink.Layout, levels, Tone, tone - wanted));
+            const int index = pick.Matcher->Choose(tone, LayoutForTone(ink.Layout, wantedTones, tone - wanted));
             if (diffuser)
                 diffuser->Spread(column, wanted, pick.Tones[size_t(index)]);
             const PCharRec rec = GetChar(index);
             if (options.ColorCells) {
-                const TCellColors colors = ColorsForCell(UseColor ? ColorOf(ink.Sums) : GreyOfTone(tileWeight));
+                const TCellColors colors =
+                    ColorsForCell(UseColor ? ColorOf(ink.Sums) : GreyOfTone(tileWeight), InkCoverage(*rec, Font.Color));
                 Data.AddCell(*rec, rec->Bold, rec->Underline, rec->Italic, rec->StrikeOut, colors.Ink,
                              colors.Background);
             } else {

@@ -19,6 +19,8 @@ TTileReader::TTileReader(int tileWidth, int tileHeight, bool withLayout)
     , PartsOverlap(withLayout && (tileWidth < kLayoutColumns || tileHeight < kLayoutRows))
     , PartBands(withLayout ? kLayoutRows : 0)
 {
+    for (int column = 0; column < kLayoutColumns; ++column)
+        ColumnSpans[size_t(column)] = PartOfSpan(tileWidth, kLayoutColumns, column);
 }
 
 void TTileReader::Load(const TPixels &pixels, int top)
@@ -40,7 +42,7 @@ TTileInk TTileReader::Read(int left) const
     }
     for (int row = 0; row < kLayoutRows; ++row) {
         for (int column = 0; column < kLayoutColumns; ++column) {
-            const TPartSpan xs = PartOfSpan(TileWidth, kLayoutColumns, column);
+            const TPartSpan &xs = ColumnSpans[size_t(column)];
             const TTileSums part = PartBands[size_t(row)].Tile(left + xs.First, left + xs.End - 1);
             ink.Layout[size_t(row * kLayoutColumns + column)] = WeightOf(part);
             Add(ink.Sums, part);

@@ -3,6 +3,7 @@
 #include "glyph_matcher.h"
 #include "tile_sums.h"
 
+#include <array>
 #include <vector>
 
 // What a run reads from one tile: its sums (for weight and colour) and, for matchers that need
@@ -27,6 +28,8 @@ private:
     int TileHeight;
     bool WithLayout;
     bool PartsOverlap;
+    // Where each column of layout parts lies in a tile, from the tile's left.
+    std::array<TPartSpan, kLayoutColumns> ColumnSpans;
     std::vector<TBandSums> PartBands;
     TBandSums Whole;
 };

@@ -1,6 +1,7 @@
 #include "tone_diffuser.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace {
 
@@ -9,11 +10,25 @@ constexpr int kFine = 256;
 // build up into a busy texture; three quarters keep an area's average tone within about 1% and
 // look calmer (measured with scripts/bench-quality).
 constexpr int kCarried = 12;
+// Sixteenths of the carried error for the tile to the right and for the three below it, left to
+// right.
+constexpr int kToRight = 10;
+constexpr std::array<int, 3> kBelow = {2, 3, 1};
+// A tile whose tone differs from the giving tile's by this much or more takes none of its error;
+// a closer one takes a share that grows as the tones come together. Within an area of one tone,
+// as in a flat sky, the whole error arrives.
+constexpr int kAreaStep = 16;
 
 } // namespace
 
+void TToneDiffuser::TReceived::Add(int error, int from)
+{
+    if (Count < int(Shares.size()))
+        Shares[size_t(Count++)] = {error, from};
+}
+
 TToneDiffuser::TToneDiffuser(int columns)
-    : ThisRow(size_t(std::max(columns, 0)) + 2, 0), NextRowErrors(ThisRow.size(), 0)
+    : ThisRow(size_t(std::max(columns, 0)) + 2), NextRowErrors(ThisRow.size())
 {
 }
 
@@ -21,7 +36,13 @@ TToneDiffuser::TToneDiffuser(int columns)
 // scale instead of piling up behind them.
 int TToneDiffuser::WantedFine(size_t slot, int tone) const
 {
-    return std::clamp(tone * kFine + ThisRow[slot], 0, 255 * kFine);
+    const TReceived &received = ThisRow[slot];
+    int carried = 0;
+    for (int i = 0; i < received.Count; ++i) {
+        const TShare &share = received.Shares[size_t(i)];
+        carried += share.Error * std::max(0, kAreaStep - std::abs(tone - share.From)) / kAreaStep;
+    }
+    return std::clamp(tone * kFine + carried, 0, 255 * kFine);
 }
 
 int TToneDiffuser::Wanted(int column, int tone) const
@@ -38,14 +59,13 @@ void TToneDiffuser::Spread(int column, int tone, int got)
     if (column < 0 || slot + 1 >= ThisRow.size())
         return;
     const int error = (WantedFine(slot, tone) - got * kFine) * kCarried / 16;
-    ThisRow[slot + 1] += error * 7 / 16;
-    NextRowErrors[slot - 1] += error * 3 / 16;
-    NextRowErrors[slot] += error * 5 / 16;
-    NextRowErrors[slot + 1] += error / 16;
+    ThisRow[slot + 1].Add(error * kToRight / 16, tone);
+    for (size_t k = 0; k < kBelow.size(); ++k)
+        NextRowErrors[slot - 1 + k].Add(error * kBelow[k] / 16, tone);
 }
 
 void TToneDiffuser::NextRow()
 {
     ThisRow.swap(NextRowErrors);
-    std::fill(NextRowErrors.begin(), NextRowErrors.end(), 0);
+    std::fill(NextRowErrors.begin(), NextRowErrors.end(), TReceived{});
 }

@@ -1,12 +1,15 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <vector>
 
-// Floyd-Steinberg error diffusion over the grid of tiles: the difference between the tone a tile
-// asked for and the tone of the glyph it got is handed on to the tile to its right (7/16) and to
-// the three below (3/16, 5/16, 1/16), so over an area the text keeps the picture's average tone.
-// Three quarters of each error are handed on, which damps the texture of the diffusion.
+// Error diffusion over the grid of tiles: the difference between the tone a tile asked for and the
+// tone of the glyph it got is handed on to the tile to its right and to the three below, so over an
+// area the text keeps the picture's average tone. A cell is taller than it is wide, so the tile to
+// the right, the nearest to the eye, takes the largest share. A share reaches a tile only as far as
+// that tile's tone is close to the tone of the tile it came from: an error belongs to its area of
+// the picture, and carried over an edge it would blur the edge into noise.
 class TToneDiffuser {
 public:
     explicit TToneDiffuser(int columns);
@@ -18,10 +21,21 @@ public:
     void NextRow();
 
 private:
+    // What one tile handed to another: the error and the tone of the tile it came from.
+    struct TShare {
+        int Error;
+        int From;
+    };
+    // The shares a tile receives: from the tile to its left and from the three above.
+    struct TReceived {
+        std::array<TShare, 4> Shares;
+        int Count = 0;
+        void Add(int error, int from);
+    };
     int WantedFine(std::size_t slot, int tone) const;
 
     // Errors in 1/256 of a tone step, so that fractions of a step add up instead of being lost;
     // one slot either side of the row spares the edges a test.
-    std::vector<int> ThisRow;
-    std::vector<int> NextRowErrors;
+    std::vector<TReceived> ThisRow;
+    std::vector<TReceived> NextRowErrors;
 };

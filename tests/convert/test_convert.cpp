@@ -18,6 +18,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
@@ -237,6 +238,48 @@ TEST_F(ConvertTest, CommandLineSettingsMatchTheDesktopWithThoseSettings)
 
 // Each choice reaches the engine as the desktop program's Rendering settings do, in every format;
 // coloured cells put each tile's colour behind its character in the page and the rich text.
+// The ink and background of each coloured cell of a page, in order.
+using TCellColours = std::vector<std::pair<QColor, QColor>>;
+
+TCellColours CellColoursOfHtml(const QString &page)
+{
+    TCellColours cells;
+    static const QRegularExpression font(R"re(<FONT COLOR="(#\w{6})" STYLE="background-color:(#\w{6})">)re");
+    for (const QRegularExpressionMatch &m : font.globalMatch(page))
+        cells.push_back({QColor(m.captured(1)), QColor(m.captured(2))});
+    return cells;
+}
+
+TCellColours CellColoursOfRtf(const QString &document)
+{
+    std::vector<QColor> table = {QColor()}; // entry 0 is the reader's default colour
+    static const QRegularExpression entry(R"(\\red(\d+)\\green(\d+)\\blue(\d+);)");
+    for (const QRegularExpressionMatch &m : entry.globalMatch(document))
+        table.push_back(QColor(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt()));
+    TCellColours cells;
+    static const QRegularExpression run(R"(\\cf(\d+)\\chcbpat(\d+))");
+    for (const QRegularExpressionMatch &m : run.globalMatch(document))
+        cells.push_back({table.at(size_t(m.captured(1).toInt())), table.at(size_t(m.captured(2).toInt()))});
+    return cells;
+}
+
+// A coloured cell carries its tile's colour as a mix of its background and its ink: in every
+// channel the tile lies between the two, and the ink differs from the background so it shows.
+void ExpectCellsMixToTheTiles(const TCellColours &cells, const std::vector<QColor> &tiles)
+{
+    ASSERT_EQ(cells.size(), tiles.size());
+    for (size_t i = 0; i < cells.size(); ++i) {
+        const auto [ink, background] = cells[i];
+        SCOPED_TRACE(tiles[i].name().toStdString());
+        EXPECT_NE(ink, background);
+        for (const auto channel : {&QColor::red, &QColor::green, &QColor::blue}) {
+            const int tile = (tiles[i].*channel)();
+            EXPECT_GE(tile, std::min((ink.*channel)(), (background.*channel)()));
+            EXPECT_LE(tile, std::max((ink.*channel)(), (background.*channel)()));
+        }
+    }
+}
+
 TEST_F(ConvertTest, RenderingOptionsGiveTheDesktopResultWithThoseSettings)
 {
     struct TCase {
@@ -268,12 +311,11 @@ TEST_F(ConvertTest, RenderingOptionsGiveTheDesktopResultWithThoseSettings)
     halves.fill(QColor(200, 30, 40));
     QPainter(&halves).fillRect(9, 0, 9, 14, QColor(20, 40, 160));
     ASSERT_TRUE(halves.save(Path("halves.png")));
+    const std::vector<QColor> tiles = {QColor(200, 30, 40), QColor(20, 40, 160)};
     const TRun html = RunConverter({"--cells", "--color", "--format", "html", Path("halves.png")});
-    EXPECT_TRUE(html.Out.contains("STYLE=\"background-color:#C81E28\">")) << html.Out.toStdString();
-    EXPECT_TRUE(html.Out.contains("STYLE=\"background-color:#1428A0\">"));
+    ExpectCellsMixToTheTiles(CellColoursOfHtml(html.Out), tiles);
     const TRun rtf = RunConverter({"--cells", "--color", "--format", "rtf", Path("halves.png")});
-    EXPECT_TRUE(rtf.Out.contains("\\red200\\green30\\blue40;")) << rtf.Out.toStdString();
-    EXPECT_TRUE(rtf.Out.contains("\\red20\\green40\\blue160;"));
+    ExpectCellsMixToTheTiles(CellColoursOfRtf(rtf.Out), tiles);
     EXPECT_EQ(rtf.Out.count("\\chcbpat"), 2);
 }
 

@@ -2,7 +2,9 @@
 #include "cell_colors.h"
 #include "char_list.h"
 #include "engine_fakes.h"
+#include "glyph_matcher.h"
 #include "tile_ink.h"
+#include "tone_diffuser.h"
 #include "tone_levels.h"
 
 #include <QPainter>
@@ -93,6 +95,21 @@ TEST(DetailMatchingTable, ChoosesBetweenGlyphsOfEqualWeightByWhereTheirInkLies)
     EXPECT_EQ(RowTexts(list.Data.Rows), QStringList({"LL", ""}));
 }
 
+// Seen from a distance, ink at the tile's height but a part aside shows the tile better than ink
+// on the tile's side but a row off: of two such glyphs of equal weight, the first one that is
+// listed, the one a row off, loses.
+TEST(DetailMatcher, PrefersInkAtTheRightHeightToInkOnTheRightSide)
+{
+    TInkLayout rowOff{}, partAside{};
+    rowOff[size_t(kLayoutColumns)] = 255; // left part, second row
+    partAside[1] = 255;                   // middle part, top row
+    const int weight = 255 / kLayoutParts;
+    const TDetailMatcher matcher({weight, weight}, {rowOff, partAside}, 0, 255);
+    TTileLayout tile{};
+    tile[0] = 255; // the tile is dark in its top left part
+    EXPECT_EQ(matcher.Choose(weight, tile), 1);
+}
+
 struct TDitherCase {
     const char *Name;
     TMatching Matching;
@@ -136,6 +153,27 @@ INSTANTIATE_TEST_SUITE_P(Matchings, Diffusion,
                                            TDitherCase{"Detail", TMatching::Detail}),
                          [](const auto &test) { return std::string(test.param.Name); });
 
+// An error goes on to the tiles of its own area, the nearest one (to the right) taking the most,
+// and stops at an edge: a tile of quite another tone receives nothing and keeps its own.
+TEST(ToneDiffuser, CarriesAnErrorWithinItsAreaButNotAcrossAnEdge)
+{
+    TToneDiffuser diffuser(4);
+    diffuser.Spread(1, 100, 60); // the glyph came out 40 lighter than the tile
+    const int right = diffuser.Wanted(2, 100) - 100;
+    EXPECT_GT(right, 0);
+    EXPECT_EQ(diffuser.Wanted(2, 200), 200);
+    EXPECT_EQ(diffuser.Wanted(2, 70), 70);
+    diffuser.NextRow();
+    for (int column : {0, 1, 2}) {
+        SCOPED_TRACE(column);
+        const int below = diffuser.Wanted(column, 100) - 100;
+        EXPECT_GT(below, 0);
+        EXPECT_LT(below, right);
+        EXPECT_EQ(diffuser.Wanted(column, 0), 0);
+    }
+    EXPECT_EQ(diffuser.Wanted(3, 100), 100);
+}
+
 // Coloured cells: every cell gets its tile's colour as background, in the rows and in the text
 // window, and an ink that differs from it; without the option no cell has a background at all.
 TEST(ColouredCells, EachCellCarriesItsTilesColourAsBackground)
@@ -171,13 +209,50 @@ TEST(ColouredCells, EachCellCarriesItsTilesColourAsBackground)
     EXPECT_EQ(list.Data.Backgrounds[0][0], GreyOfTone(255 - (200 + 30 + 40) / 3));
 }
 
-TEST(ColouredCells, InkIsDarkerOnLightTilesAndLighterOnDarkOnes)
+struct TCellCase {
+    const char *Name;
+    TColor Tile;
+    double Coverage;
+    bool InkDarker;
+};
+
+class CellColours : public ::testing::TestWithParam<TCellCase> {};
+
+// Seen from a distance a cell is its background and its ink mixed by the glyph's coverage: that
+// mix gives the tile's colour, while the ink stays a visible shade of the background, darker on a
+// light tile and lighter on a dark one.
+TEST_P(CellColours, BackgroundAndInkMixToTheTilesColour)
 {
-    const TCellColors light = ColorsForCell(MakeColor(240, 220, 200));
-    EXPECT_LT(RedOf(light.Ink) + GreenOf(light.Ink) + BlueOf(light.Ink), 240 + 220 + 200);
-    const TCellColors dark = ColorsForCell(MakeColor(10, 20, 30));
-    EXPECT_GT(RedOf(dark.Ink) + GreenOf(dark.Ink) + BlueOf(dark.Ink), 10 + 20 + 30);
-    EXPECT_EQ(dark.Background, MakeColor(10, 20, 30));
+    const TCellCase c = GetParam();
+    const TCellColors colors = ColorsForCell(c.Tile, c.Coverage);
+    const auto mix = [&](int (*channel)(TColor)) {
+        return channel(colors.Background) * (1 - c.Coverage) + channel(colors.Ink) * c.Coverage;
+    };
+    EXPECT_NEAR(mix(RedOf), RedOf(c.Tile), 1.0);
+    EXPECT_NEAR(mix(GreenOf), GreenOf(c.Tile), 1.0);
+    EXPECT_NEAR(mix(BlueOf), BlueOf(c.Tile), 1.0);
+    const auto sum = [](TColor x) { return RedOf(x) + GreenOf(x) + BlueOf(x); };
+    if (c.InkDarker)
+        EXPECT_LT(sum(colors.Ink), sum(colors.Background) - 30);
+    else
+        EXPECT_GT(sum(colors.Ink), sum(colors.Background) + 30);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tiles, CellColours,
+    ::testing::Values(TCellCase{"Light", MakeColor(240, 220, 200), 0.2, true},
+                      TCellCase{"NearWhite", MakeColor(250, 250, 250), 0.1, true},
+                      TCellCase{"Mid", MakeColor(120, 160, 90), 0.3, true},
+                      TCellCase{"Dark", MakeColor(10, 20, 30), 0.2, false},
+                      TCellCase{"BlackWithFaintInk", MakeColor(0, 0, 8), 0.05, false},
+                      TCellCase{"FullCell", MakeColor(200, 30, 40), 1.0, true}),
+    [](const auto &test) { return std::string(test.param.Name); });
+
+// A glyph without ink leaves the cell to its background, which is then the tile's colour.
+TEST(ColouredCells, AnEmptyGlyphsCellIsTheTilesColour)
+{
+    EXPECT_EQ(ColorsForCell(MakeColor(10, 20, 30), 0.0).Background, MakeColor(10, 20, 30));
+    EXPECT_EQ(ColorsForCell(MakeColor(240, 220, 200), 0.0).Background, MakeColor(240, 220, 200));
 }
 
 struct TTileCase {
