@@ -140,9 +140,10 @@ std::optional<QByteArray> TPictureConverter::ConvertLines(TPictureLines &lines, 
 
 namespace {
 
-// Decoding the lower part passes over the upper lines, which costs about half of decoding them;
-// the upper part is the larger, so that both end at about the same time.
-constexpr double kUpperShare = 0.66;
+// Decoding the lower part passes over the upper lines, which costs a third to a half of decoding
+// them (measured with both parts running); the upper part is the larger, so that both end at
+// about the same time.
+constexpr double kUpperShare = 0.6;
 // Smaller pictures are over before a second thread would pay for itself.
 constexpr qint64 kMinSplitPixels = 1'000'000;
 
