@@ -143,7 +143,7 @@ namespace {
 // Decoding the lower part passes over the upper lines, which costs a third to a half of decoding
 // them (measured with both parts running); the upper part is the larger, so that both end at
 // about the same time.
-constexpr double kUpperShare = 0.6;
+constexpr double kUpperShare = 0.63;
 // Smaller pictures are over before a second thread would pay for itself.
 constexpr qint64 kMinSplitPixels = 1'000'000;
 

@@ -7,6 +7,7 @@
 #include <QTime>
 
 #include <algorithm>
+#include <sys/mman.h>
 
 QString ByteToHex(quint8 value)
 {
@@ -37,6 +38,19 @@ QString CreatedText(const QDateTime &created)
     if (created.time() != QTime(0, 0))
         text += ' ' + locale.toString(created, locale.timeFormat(QLocale::LongFormat));
     return text;
+}
+
+// Makes room for a page of megabytes in one block backed, where the kernel allows, by huge pages.
+// Fresh memory is handed out a small page at a time, with a fault for each, and on a virtual
+// machine those faults took longer than writing the page itself.
+void ReserveLargePage(QByteArray &page, qsizetype size)
+{
+    page.reserve(size);
+    constexpr quintptr kHugePage = 2 * 1024 * 1024;
+    const quintptr start = (quintptr(page.data()) + kHugePage - 1) & ~(kHugePage - 1);
+    const quintptr end = (quintptr(page.data()) + quintptr(page.capacity())) & ~(kHugePage - 1);
+    if (end > start)
+        madvise(reinterpret_cast<void *>(start), end - start, MADV_HUGEPAGE);
 }
 
 // Tags stay open across row ends, so the state lives for the whole page, not per line. Rows are
@@ -197,7 +211,7 @@ QByteArray HtmlPage(const TRows &rows, const QString &title, TColor bgColor, con
     for (const TRow &row : rows)
         cells += qsizetype(row.size());
     QByteArray page;
-    page.reserve(cells * 32 + 4096);
+    ReserveLargePage(page, cells * 32 + 4096);
     AppendLines(page, head);
     TRowWriter writer;
     const TBackgroundRow noBackgrounds;
