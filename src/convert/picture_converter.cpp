@@ -189,35 +189,40 @@ QByteArray TPictureConverter::Convert(TPictureSource &picture, const QString &ou
 
     Progress.SetPosition(0);
     const TRunAttachment attached(CharList, &picture, richText.get());
-    const std::unique_ptr<TPictureLines> lower = lines ? SplitOffLowerPart(*lines) : nullptr;
+    if (const std::unique_ptr<TPictureLines> lower = lines ? SplitOffLowerPart(*lines) : nullptr)
+        ConvertInTwoParts(*lower);
+    else
+        CharList.Convert();
+    if (lines && !lines->Finish())
+        throw TBandsUnavailable();
+    return Write(richText.get(), outputFile);
+}
+
+// The upper part here while the lower engine converts the rest on a thread of its own; then the
+// lower rows follow the upper ones.
+void TPictureConverter::ConvertInTwoParts(TPictureLines &lower)
+{
     std::exception_ptr lowerFailure;
-    std::thread lowerRun;
-    if (lower)
-        lowerRun = std::thread([&] {
-            try {
-                ConvertLowerPart(*lower);
-            } catch (...) {
-                lowerFailure = std::current_exception();
-            }
-        });
+    std::thread lowerRun([&] {
+        try {
+            ConvertLowerPart(lower);
+        } catch (...) {
+            lowerFailure = std::current_exception();
+        }
+    });
     const auto joinLowerRun = qScopeGuard([&] {
         if (lowerRun.joinable())
             lowerRun.join();
     });
     CharList.Convert();
-    if (lines && !lines->Finish())
-        throw TBandsUnavailable();
-    if (lower) {
-        lowerRun.join();
-        if (lowerFailure)
-            std::rethrow_exception(lowerFailure);
-        // The upper run's last row is the empty one a run starts after its last band.
-        TRows &rows = CharList.Data.Rows;
-        rows.pop_back();
-        TRows &lowerRows = LowerEngine->Data.Rows;
-        rows.insert(rows.end(), std::make_move_iterator(lowerRows.begin()), std::make_move_iterator(lowerRows.end()));
-    }
-    return Write(richText.get(), outputFile);
+    lowerRun.join();
+    if (lowerFailure)
+        std::rethrow_exception(lowerFailure);
+    // The upper run's last row is the empty one a run starts after its last band.
+    TRows &rows = CharList.Data.Rows;
+    rows.pop_back();
+    TRows &lowerRows = LowerEngine->Data.Rows;
+    rows.insert(rows.end(), std::make_move_iterator(lowerRows.begin()), std::make_move_iterator(lowerRows.end()));
 }
 
 QByteArray TPictureConverter::Write(TRichOutput *richText, const QString &outputFile) const

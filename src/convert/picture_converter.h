@@ -66,6 +66,7 @@ private:
     // written.
     QByteArray Convert(TPictureSource &picture, const QString &outputFile, TPictureLines *lines = nullptr);
     std::unique_ptr<TPictureLines> SplitOffLowerPart(TPictureLines &lines) const;
+    void ConvertInTwoParts(TPictureLines &lower);
     void ConvertLowerPart(TPictureLines &lower);
     QByteArray Write(TRichOutput *richText, const QString &outputFile) const;
     QByteArray Content(TRichOutput *richText) const;
