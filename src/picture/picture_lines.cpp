@@ -124,17 +124,10 @@ private:
             Fail();
             return;
         }
-        for (int line = 0;; line += kChunkLines) {
-            int count = 0;
-            {
-                count = std::min(kChunkLines, Count - line);
-                if (count <= 0)
-                    break;
-                std::unique_lock lock(Mutex);
-                Changed.wait(lock, [&] { return Stop || line + count - Released <= Capacity; });
-                if (Stop)
-                    return;
-            }
+        for (int line = 0; line < Count; line += kChunkLines) {
+            const int count = std::min(kChunkLines, Count - line);
+            if (!WaitForRoom(line + count))
+                return;
             if (!Decoder->ReadLines(Slot(line % Capacity), Stride, count)) {
                 Fail();
                 return;
@@ -146,6 +139,14 @@ private:
             Changed.notify_all();
         }
         Complete = EndsEarly() || Decoder->Finish();
+    }
+
+    // Waits until the lines before `end` may be written; false when the reader has gone.
+    bool WaitForRoom(int end)
+    {
+        std::unique_lock lock(Mutex);
+        Changed.wait(lock, [&] { return Stop || end - Released <= Capacity; });
+        return !Stop;
     }
 
     bool EndsEarly() const { return First + Count < Height; }
