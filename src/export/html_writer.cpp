@@ -42,11 +42,13 @@ QString CreatedText(const QDateTime &created)
 
 // Makes room for a page of megabytes in one block backed, where the kernel allows, by huge pages.
 // Fresh memory is handed out a small page at a time, with a fault for each, and on a virtual
-// machine those faults took longer than writing the page itself.
+// machine those faults took longer than writing the page itself. Only whole, aligned 2 MiB
+// stretches of the block can be huge pages, so the block is one such stretch larger than asked;
+// the room past the page is never touched.
 void ReserveLargePage(QByteArray &page, qsizetype size)
 {
-    page.reserve(size);
     constexpr quintptr kHugePage = 2 * 1024 * 1024;
+    page.reserve(size + qsizetype(kHugePage));
     const quintptr start = (quintptr(page.data()) + kHugePage - 1) & ~(kHugePage - 1);
     const quintptr end = (quintptr(page.data()) + quintptr(page.capacity())) & ~(kHugePage - 1);
     if (end > start)

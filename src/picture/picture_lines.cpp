@@ -2,6 +2,7 @@
 
 #include "direct_decoders.h"
 #include "error.h"
+#include "huge_page_image.h"
 
 #include <QFile>
 #include <algorithm>
@@ -15,9 +16,9 @@ namespace {
 
 // The decoding thread writes this many lines at a time.
 constexpr int kChunkLines = 16;
-// How far it may run ahead of the reader. Every page of fresh memory costs a fault, and a small
-// ring stays in the cache, so the ring holds a few bands only.
-constexpr qsizetype kAheadBytes = 1024 * 1024;
+// How far it may run ahead of the reader: a few bands, in one huge page where the kernel allows,
+// since every 4 KiB page of fresh memory costs a fault.
+constexpr qsizetype kAheadBytes = 2 * 1024 * 1024;
 constexpr int kMinAheadLines = 64;
 
 int RoundUpToChunk(qint64 lines)
@@ -44,7 +45,8 @@ public:
         , Stride(qsizetype(picture.width()) * 4)
         , Capacity(std::min(RoundUpToChunk(std::max<qint64>(kMinAheadLines, kAheadBytes / Stride)),
                             RoundUpToChunk(Count)))
-        , Ring(new quint32[size_t(Capacity) * size_t(picture.width())])
+        , Ring(RingImage(QSize(Width, Capacity)))
+        , RingBits(Ring.bits())
     {
     }
 
@@ -115,7 +117,14 @@ public:
     }
 
 private:
-    uchar *Slot(int slot) { return reinterpret_cast<uchar *>(Ring.get()) + qsizetype(slot) * Stride; }
+    uchar *Slot(int slot) { return RingBits + qsizetype(slot) * Stride; }
+
+    // Not cleared: every line is written before it is read.
+    static QImage RingImage(QSize size)
+    {
+        QImage ring = HugePageImage(size, QImage::Format_RGB32, kAheadBytes * 2);
+        return ring.isNull() ? QImage(size, QImage::Format_RGB32) : ring;
+    }
 
     // The decoding thread. A picture ended early leaves the rest of the file to another decoder.
     void Decode()
@@ -170,8 +179,9 @@ private:
     int Count;
     qsizetype Stride;
     int Capacity;
-    // Not cleared: every line is written before it is read.
-    std::unique_ptr<quint32[]> Ring;
+    QImage Ring;
+    // Taken once: both threads reach the lines, and QImage::bits() counts each call.
+    uchar *RingBits;
     std::vector<quint32> Joined;
 
     mutable std::mutex Mutex;
