@@ -89,7 +89,7 @@ TGlyphTable TGlyphCache::Table(const TFontDesc &font, const QString &chars)
     if (Dir.isEmpty())
         return Measure.Table(font, chars);
     const QByteArray key = Key(font, chars);
-    const QString path = EntryPath(font, chars);
+    const QString path = PathOf(key);
     if (std::optional<TGlyphTable> table = Recall(path, key, chars))
         return std::move(*table);
     TGlyphTable table = Measure.Table(font, chars);
@@ -100,7 +100,12 @@ TGlyphTable TGlyphCache::Table(const TFontDesc &font, const QString &chars)
 
 QString TGlyphCache::EntryPath(const TFontDesc &font, const QString &chars) const
 {
-    const QByteArray hash = QCryptographicHash::hash(Key(font, chars), QCryptographicHash::Sha256).toHex();
+    return PathOf(Key(font, chars));
+}
+
+QString TGlyphCache::PathOf(const QByteArray &key) const
+{
+    const QByteArray hash = QCryptographicHash::hash(key, QCryptographicHash::Sha256).toHex();
     return Dir + QLatin1Char('/') + QString::fromLatin1(hash.left(32)) + QStringLiteral(".glyphs");
 }
 

@@ -36,6 +36,7 @@ public:
 
 private:
     QByteArray Key(const TFontDesc &font, const QString &chars) const;
+    QString PathOf(const QByteArray &key) const;
     std::optional<TGlyphTable> Recall(const QString &path, const QByteArray &key, const QString &chars) const;
     void Keep(const QString &path, const QByteArray &key, const TGlyphTable &table, const TFontDesc &font,
               const QString &chars);

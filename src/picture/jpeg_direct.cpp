@@ -113,11 +113,25 @@ bool Finish(TJpegDecoder &decoder)
     return !decoder.Errors.Warned;
 }
 
-// Greyscale pictures come out of libjpeg as one byte a pixel and are spread to 32-bit RGB here,
-// as the engine reads them.
+// Greyscale pictures come out of libjpeg as one byte a pixel; ReadLines spreads them to 32-bit
+// RGB, as the engine reads them.
 class TJpegLines : public TLineDecoder {
 public:
-    TJpegDecoder Decoder;
+    // Format_Invalid: a file to leave to Qt.
+    QImage::Format Open(const uchar *data, qsizetype size)
+    {
+        if (!ReadHeader(Decoder, data, size))
+            return QImage::Format_Invalid;
+        CheckPixelLimit(Decoder.Info.image_width, Decoder.Info.image_height);
+        const QImage::Format format = DirectFormat(Decoder.Info);
+        if (format == QImage::Format_Invalid || !Start(Decoder, format))
+            return QImage::Format_Invalid;
+        return format;
+    }
+    QSize Size() const { return QSize(int(Decoder.Info.image_width), int(Decoder.Info.image_height)); }
+
+    // The lines in the format Open gave.
+    bool ReadNativeLines(uchar *lines, qsizetype stride, int count) { return Read(Decoder, lines, stride, count); }
 
     bool ReadLines(uchar *lines, qsizetype stride, int count) override
     {
@@ -143,6 +157,7 @@ public:
     bool Skip(int lines) override { return ::Skip(Decoder, lines); }
 
 private:
+    TJpegDecoder Decoder;
     std::vector<uchar> Grey;
 };
 
@@ -155,16 +170,13 @@ bool IsJpeg(const uchar *data, qsizetype size)
 
 QImage DecodeJpegDirectly(const uchar *data, qsizetype size, TImageAllocator allocate)
 {
-    TJpegDecoder decoder;
-    if (!ReadHeader(decoder, data, size))
-        return {};
-    CheckPixelLimit(decoder.Info.image_width, decoder.Info.image_height);
-    const QImage::Format format = DirectFormat(decoder.Info);
+    TJpegLines lines;
+    const QImage::Format format = lines.Open(data, size);
     if (format == QImage::Format_Invalid)
         return {};
-    QImage image = allocate(QSize(int(decoder.Info.image_width), int(decoder.Info.image_height)), format);
-    if (image.isNull() || !Start(decoder, format) || !Read(decoder, image.bits(), image.bytesPerLine(), image.height()) ||
-        !Finish(decoder))
+    QImage image = allocate(lines.Size(), format);
+    if (image.isNull() || !lines.ReadNativeLines(image.bits(), image.bytesPerLine(), image.height()) ||
+        !lines.Finish())
         return {};
     return image;
 }
@@ -172,13 +184,8 @@ QImage DecodeJpegDirectly(const uchar *data, qsizetype size, TImageAllocator all
 std::unique_ptr<TLineDecoder> OpenJpegLines(const uchar *data, qsizetype size, QSize &pictureSize)
 {
     auto lines = std::make_unique<TJpegLines>();
-    TJpegDecoder &decoder = lines->Decoder;
-    if (!ReadHeader(decoder, data, size))
+    if (lines->Open(data, size) == QImage::Format_Invalid)
         return nullptr;
-    CheckPixelLimit(decoder.Info.image_width, decoder.Info.image_height);
-    const QImage::Format format = DirectFormat(decoder.Info);
-    if (format == QImage::Format_Invalid || !Start(decoder, format))
-        return nullptr;
-    pictureSize = QSize(int(decoder.Info.image_width), int(decoder.Info.image_height));
+    pictureSize = lines->Size();
     return lines;
 }
