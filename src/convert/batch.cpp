@@ -6,11 +6,11 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
-#include <QThread>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <thread>
 #include <cstdio>
 #include <memory>
 #include <mutex>
@@ -59,7 +59,7 @@ namespace {
 // loads its first picture.
 struct TWorker {
     std::unique_ptr<TPictureConverter> Converter;
-    std::unique_ptr<QThread> Thread;
+    std::thread Thread;
 };
 
 // The state the workers share with the thread that watches them.
@@ -215,7 +215,8 @@ void BuildEngines(std::vector<TWorker> &workers, TBatchState &state, const TConv
     } catch (...) {
         state.EnginesBuilt(false);
         for (TWorker &w : workers)
-            w.Thread->wait();
+            if (w.Thread.joinable())
+                w.Thread.join();
         throw;
     }
     state.EnginesBuilt(true);
@@ -230,11 +231,17 @@ int RunBatch(const std::vector<TBatchItem> &items, const TConvertSettings &setti
         return 0;
     TBatchState state(items);
     std::vector<TWorker> workers(size_t(std::clamp(jobs, 1, int(items.size()))));
-    for (TWorker &w : workers) {
-        w.Thread.reset(QThread::create([&state, &w, &settings] { ConvertItems(w, state, settings); }));
-        w.Thread->start();
-    }
+    // A single picture is converted on this thread, its progress passed on as the engine reports
+    // it: starting a worker and waking up after it cost more than a small picture's conversion.
+    const bool alone = items.size() == 1;
+    if (!alone)
+        for (TWorker &w : workers)
+            w.Thread = std::thread([&state, &w, &settings] { ConvertItems(w, state, settings); });
     BuildEngines(workers, state, settings, glyphs, format, jobs);
+    if (alone) {
+        workers.front().Converter->Progress.Forward = [&](int percent) { observer.Progress(0, 1, percent); };
+        ConvertItems(workers.front(), state, settings);
+    }
 
     for (bool allDone = false; !allDone;) {
         for (const auto &[picture, why] : state.Wait(int(workers.size()), allDone))
@@ -243,7 +250,8 @@ int RunBatch(const std::vector<TBatchItem> &items, const TConvertSettings &setti
             observer.Progress(state.Done.load(), int(items.size()), OverallPercent(state, workers));
     }
     for (TWorker &w : workers)
-        w.Thread->wait();
+        if (w.Thread.joinable())
+            w.Thread.join();
     observer.Finished();
     // Only now: on a terminal the result would otherwise run into the progress line.
     const auto [picture, result] = state.TakeStandardOutput();

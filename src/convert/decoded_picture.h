@@ -11,7 +11,7 @@ struct TBandsUnavailable {};
 class TDecodedPicture : public TPictureSource {
 public:
     explicit TDecodedPicture(TPictureLines &lines) : Lines(lines) {}
-    QImage Bitmap() override { throw TBandsUnavailable(); }
+    TRgbPicture Pixels() override { throw TBandsUnavailable(); }
     std::unique_ptr<TPictureBands> Bands() override;
 
 private:

@@ -1,14 +1,13 @@
 #pragma once
 
-#include "glyph_cache.h"
-#include "glyph_table.h"
+#include "qt_parts.h"
 
 #include <QGuiApplication>
 #include <memory>
 
 // The converter's font system, started only when a glyph table has to be measured: a table
 // recalled from the cache needs neither the platform plugin nor fontconfig.
-class TFontSystem : public TGlyphTableSource, public TFontDependencies {
+class TFontSystem : public TGlyphMeasurer {
 public:
     explicit TFontSystem(char *programName);
     ~TFontSystem() override;

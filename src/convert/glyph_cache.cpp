@@ -129,8 +129,9 @@ std::optional<TGlyphTable> TGlyphCache::Recall(const QString &path, const QByteA
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    // Read to a bound, not to the end: something that is no file of ours may never end.
-    const QByteArray bytes = file.read(kMaxEntryBytes + 1);
+    // Read to a bound, not to the end: something that is no file of ours may never end. A
+    // buffer of the bound's size would cost more than reading the table.
+    const QByteArray bytes = file.read(std::min(file.size(), kMaxEntryBytes) + 1);
     if (bytes.size() > kMaxEntryBytes)
         return std::nullopt;
     std::optional<TGlyphCacheEntry> entry = DecodeGlyphCacheEntry(bytes);

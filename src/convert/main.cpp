@@ -1,6 +1,6 @@
 #include "convert_command.h"
-#include "font_system.h"
 #include "option_table.h"
+#include "qt_parts.h"
 #include "terminal_report.h"
 
 #include <csignal>
@@ -60,7 +60,7 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     qInstallMessageHandler(KeepQtQuiet);
-    TFontSystem fonts(argv[0]);
+    TFontsOnDemand fonts(argv[0]);
     // The offscreen platform draws at 96 dots per inch whatever the environment; on another the
     // resolution is known only once the platform has started, so every run measures.
     const bool offscreen = qgetenv("QT_QPA_PLATFORM") == "offscreen";

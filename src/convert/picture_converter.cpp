@@ -5,7 +5,6 @@
 #include "file_writer.h"
 #include "html_writer.h"
 #include "picture_limits.h"
-#include "picture_reader.h"
 #include "rich_document.h"
 #include "run_attachment.h"
 #include "text_writer.h"
@@ -19,21 +18,11 @@
 #include <memory>
 #include <thread>
 
-void BuildGlyphTable(TCharList &list, const TConvertSettings &settings)
-{
-    list.ClearChars();
-    list.SetFont(settings.Font);
-    list.UseColor = settings.Color;
-    list.Rendering = settings.Rendering;
-    list.AddCharSet(settings.Chars);
-}
-
 namespace {
 
-// The engine as BuildGlyphTable makes it, from a table measured before.
-void UseGlyphTable(TCharList &list, const TConvertSettings &settings, const TGlyphTable &glyphs)
+// An engine made from a measured table, set as BuildGlyphTable sets it.
+void UseGlyphTable(TCharList &list, const TConvertSettings &settings)
 {
-    list.UseTable(settings.Font, glyphs);
     list.UseColor = settings.Color;
     list.Rendering = settings.Rendering;
 }
@@ -53,50 +42,30 @@ QSize CellCount(QSize picture, const TScaling &scaling, QSizeF screenCell)
     return {std::min(count(scaling.Rows * across), scaling.Columns > 0 ? scaling.Columns : INT_MAX), scaling.Rows};
 }
 
-QImage ScaleToCells(const QImage &picture, QSize cells, QSize cellSize)
-{
-    const qint64 width = qint64(cells.width()) * (cellSize.width() + 1);
-    const qint64 height = qint64(cells.height()) * (cellSize.height() + 1);
-    CheckPixelLimit(width, height,
-                    QStringLiteral("Scaled to %1 x %2 characters the picture would be")
-                        .arg(cells.width())
-                        .arg(cells.height()));
-    QImage scaled;
-    if (width <= INT_MAX && height <= INT_MAX)
-        scaled = picture.scaled(int(width), int(height), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    if (scaled.isNull())
-        throw TError(QStringLiteral("cannot scale the picture to %1 x %2 characters (%3 x %4 pixels)")
-                         .arg(cells.width())
-                         .arg(cells.height())
-                         .arg(width)
-                         .arg(height));
-    return scaled;
-}
-
 TPictureConverter::TPictureConverter(const TConvertSettings &settings, const TGlyphTable &glyphs,
                                      TOutputFormat format, int threads)
-    : Settings(settings), Format(format), ScreenCellSize(glyphs.ScreenCell)
+    : CharList(settings.Font, glyphs), Settings(settings), Format(format), ScreenCellSize(glyphs.ScreenCell)
 {
-    UseGlyphTable(CharList, Settings, glyphs);
+    UseGlyphTable(CharList, Settings);
     CharList.ProgressBar = &Progress;
     if (Settings.Invert)
         CharList.Tone = &MirroredTone;
     // Only the rows are joined from two runs; the rich text of one run is a document of its own.
     if (threads >= 2 && Format != TOutputFormat::Rtf && Settings.Rendering.IsClassic() && !Settings.Scaling.Any()) {
-        LowerEngine = std::make_unique<TCharList>();
-        UseGlyphTable(*LowerEngine, Settings, glyphs);
+        LowerEngine = std::make_unique<TCharList>(Settings.Font, glyphs);
+        UseGlyphTable(*LowerEngine, Settings);
         LowerEngine->Tone = CharList.Tone;
     }
 }
 
 TPictureInput OpenPictureInput(const QString &pictureFile, const TConvertSettings &settings)
 {
-    TPictureInput input{pictureFile, nullptr, {}};
+    TPictureInput input{pictureFile, nullptr, nullptr};
     // Scaling and the renderings beside the classic read the picture whole.
     if (settings.Rendering.IsClassic() && !settings.Scaling.Any())
         input.Lines = TPictureLines::Open(pictureFile);
     if (!input.Lines)
-        input.Image = ReadPictureFile(pictureFile);
+        input.Whole = QtParts().ReadPicture(pictureFile);
     return input;
 }
 
@@ -113,18 +82,18 @@ QByteArray TPictureConverter::ConvertInput(TPictureInput input, const QString &o
         // A fault found while decoding: the whole-picture path reads the file again and reports
         // it as it always has. The same path serves a run that needs the picture whole.
         input.Lines.reset();
-        input.Image = ReadPictureFile(input.File);
+        input.Whole = QtParts().ReadPicture(input.File);
     }
-    return ConvertPicture(std::move(input.Image), outputFile);
+    return ConvertWhole(*input.Whole, outputFile);
 }
 
-QByteArray TPictureConverter::ConvertPicture(QImage image, const QString &outputFile)
+QByteArray TPictureConverter::ConvertWhole(TReadPicture &whole, const QString &outputFile)
 {
-    if (Settings.Scaling.Any() && !image.isNull()) {
-        const QSize cells = CellCount(image.size(), Settings.Scaling, ScreenCellSize);
-        image = ScaleToCells(image, cells, QSize(CharList.CellWidth, CharList.CellHeight));
+    if (Settings.Scaling.Any() && !whole.Size().isEmpty()) {
+        const QSize cells = CellCount(whole.Size(), Settings.Scaling, ScreenCellSize);
+        whole.ScaleToCells(cells, QSize(CharList.CellWidth, CharList.CellHeight));
     }
-    TImagePicture picture(std::move(image));
+    TRgbPictureSource picture(whole.Opaque());
     return Convert(picture, outputFile);
 }
 

@@ -5,40 +5,40 @@
 #include "convert_settings.h"
 #include "glyph_table.h"
 #include "picture_lines.h"
+#include "qt_parts.h"
 
-#include <QImage>
 #include <QString>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
-
-// Builds the glyph table the way the desktop program's generate command does: the settings
-// font, the colour mode, and every character of the set in the regular style.
-void BuildGlyphTable(TCharList &list, const TConvertSettings &settings);
 
 // How many characters across and down show the picture in its own proportions when each
 // character takes `screenCell` on screen, within the columns and rows the scaling asks for.
 QSize CellCount(QSize picture, const TScaling &scaling, QSizeF screenCell);
-
-// Scales the picture smoothly to exactly the pixels that a run with this cell size turns into
-// `cells` characters: a tile is one pixel larger than the cell each way.
-QImage ScaleToCells(const QImage &picture, QSize cells, QSize cellSize);
 
 // A picture file made ready for a converter: opened to be decoded band by band while a classic
 // run at the picture's own size converts it, or else read whole.
 struct TPictureInput {
     QString File;
     std::unique_ptr<TPictureLines> Lines;
-    QImage Image;
+    std::unique_ptr<TReadPicture> Whole;
 };
 // Throws TError when the file cannot be read.
 TPictureInput OpenPictureInput(const QString &pictureFile, const TConvertSettings &settings);
 
-// The progress a run reports, readable from another thread.
+// The progress a run reports, readable from another thread, and passed on as it comes to a
+// watcher on the run's own thread, if there is one.
 class TAtomicProgress : public TProgressBarView {
 public:
-    void SetPosition(int percent) override { Percent.store(percent, std::memory_order_relaxed); }
+    void SetPosition(int percent) override
+    {
+        Percent.store(percent, std::memory_order_relaxed);
+        if (Forward)
+            Forward(percent);
+    }
     std::atomic<int> Percent{0};
+    std::function<void(int)> Forward;
 };
 
 // One engine with its own copy of a measured glyph table, converting one picture after another.
@@ -56,7 +56,7 @@ public:
     // gone from the terminal. Throws TError on failure.
     QByteArray ConvertFile(const QString &pictureFile, const QString &outputFile);
     QByteArray ConvertInput(TPictureInput input, const QString &outputFile);
-    QByteArray ConvertPicture(QImage picture, const QString &outputFile);
+    QByteArray ConvertWhole(TReadPicture &picture, const QString &outputFile);
 
     TAtomicProgress Progress;
 

@@ -7,92 +7,19 @@
 #include "tile_sums.h"
 
 #include <QCoreApplication>
-#include <QFontMetrics>
-#include <QGuiApplication>
-#include <QPainter>
-#include <QScreen>
 
 #include <algorithm>
 #include <cmath>
 
-namespace {
-
-constexpr int kGlyphImageSize = 105;
-// The font engine draws no font taller than this many pixels (it puts a stand-in font in its
-// place), and cells within it keep every tile coordinate and count far inside 32 bits.
-constexpr int kMaxCellPixels = 65535;
-
-// A converter whose glyph table comes from its cache never starts the font system.
-bool HasFontSystem()
+TCharList::TCharList(const TFontDesc &font, const TGlyphTable &table) : GlyphImage(nullptr, nullptr)
 {
-    return qobject_cast<QGuiApplication *>(QCoreApplication::instance()) != nullptr;
-}
-
-qreal ScreenDpi()
-{
-    if (HasFontSystem())
-        if (const QScreen *screen = QGuiApplication::primaryScreen())
-            return screen->logicalDotsPerInch();
-    return 96.0;
-}
-
-} // namespace
-
-TCharList::TCharList()
-    : GlyphImage(kGlyphImageSize, kGlyphImageSize, QImage::Format_RGB32)
-{
-    // Glyphs are drawn at the screen's resolution, as the text window will show them.
-    const int dotsPerMeter = qRound(ScreenDpi() / 0.0254);
-    GlyphImage.setDotsPerMeterX(dotsPerMeter);
-    GlyphImage.setDotsPerMeterY(dotsPerMeter);
-    GlyphImage.fill(Qt::white);
-    Font.Name = QStringLiteral("Terminal");
-    Font.Size = 10;
-    // Without a font system the cell stays empty until a table is put in place.
-    if (HasFontSystem())
-        UpdateCellSize();
+    UseTable(font, table);
 }
 
 TCharList::~TCharList() = default;
 
 // ---------------------------------------------------------------------------------------------
 // Glyph table
-
-void TCharList::SetFont(const TFontDesc &font)
-{
-    Font = font;
-    UpdateCellSize();
-    RemeasureAll();
-}
-
-// Every 32-bit size gives a cell size without overflow: the height is worked out in floating
-// point and bounded before it becomes an integer, and a font too large to draw never reaches
-// the font engine. CheckCellSize then reports such a cell.
-void TCharList::UpdateCellSize()
-{
-    const double height = std::round(double(Font.Size) * ScreenDpi() / 72.0);
-    CellHeight = int(std::clamp(height, -1.0, kMaxCellPixels + 1.0));
-    CellWidth = CellHeight > kMaxCellPixels ? 0 : QFontMetrics(Font.ToQFont(), &GlyphImage).maxWidth();
-}
-
-void TCharList::AddChar(char32_t ch, bool bold, bool underline, bool italic, bool strikeOut)
-{
-    auto rec = std::make_unique<TCharRec>();
-    rec->Ch = ch;
-    rec->Bold = bold;
-    rec->Underline = underline;
-    rec->Italic = italic;
-    rec->StrikeOut = strikeOut;
-    MeasureChar(rec.get());
-    Chars.push_back(std::move(rec));
-    ++TableChanges;
-}
-
-void TCharList::AddCharSet(const QString &chars)
-{
-    for (char32_t ch : chars.toUcs4())
-        AddChar(ch, false, false, false, false);
-}
 
 PCharRec TCharList::GetChar(int index) const
 {
@@ -108,101 +35,12 @@ void TCharList::ClearChars()
     ++TableChanges;
 }
 
-void TCharList::RemeasureAll()
-{
-    MaxWeight = -1000;
-    MinWeight = 1000;
-    for (const auto &rec : Chars)
-        MeasureChar(rec.get());
-}
-
-// Only the record's own flags choose the style; the style of Font never reaches a glyph.
-QFont TCharList::GlyphFont(const TCharRec &rec) const
-{
-    QFont font = Font.ToQFont();
-    font.setBold(rec.Bold);
-    font.setUnderline(rec.Underline);
-    font.setItalic(rec.Italic);
-    font.setStrikeOut(rec.StrikeOut);
-    return font;
-}
-
 void TCharList::CheckCellSize() const
 {
     if (CellWidth > kMaxCellPixels || CellHeight > kMaxCellPixels)
         throw TError(kHugeCellError);
     if (CellWidth <= 0 || CellHeight <= 0)
         throw TError(kEmptyCellError);
-}
-
-void TCharList::MeasureChar(PCharRec rec)
-{
-    CheckCellSize();
-    {
-        QPainter painter(&GlyphImage);
-        painter.fillRect(0, 0, kGlyphImageSize, kGlyphImageSize, Qt::white);
-        painter.setFont(GlyphFont(*rec));
-        painter.setPen(ToQColor(Font.Color));
-        painter.setBackgroundMode(Qt::OpaqueMode);
-        painter.setBackground(Qt::white);
-        painter.drawText(QRect(0, 0, kGlyphImageSize, kGlyphImageSize), Qt::AlignLeft | Qt::AlignTop,
-                         QString::fromUcs4(&rec->Ch, 1));
-    }
-    const QRect cell(0, 0, CellWidth, CellHeight);
-    const quint8 weight = AverageWeight(GlyphImage, cell);
-    const QPoint centre = WeightCentre(GlyphImage, cell);
-    rec->Weight = weight;
-    rec->CenterX = centre.x();
-    rec->CenterY = centre.y();
-    ++TableChanges;
-    rec->Layout = MeasureInkLayout(GlyphImage, cell);
-    if (weight > MaxWeight)
-        MaxWeight = weight;
-    if (weight < MinWeight)
-        MinWeight = weight;
-}
-
-quint8 TCharList::AverageWeight(const QImage &image, const QRect &rect)
-{
-    const QImage rgb = OpaqueRgb32(image);
-    return quint8(WeightOf(SumTile(TPixels(rgb), rect)));
-}
-
-QPoint TCharList::WeightCentre(const QImage &image, const QRect &rect)
-{
-    const QImage rgb = OpaqueRgb32(image);
-    qint64 sum = 0, sumX = 0, sumY = 0;
-    const int left = std::max(rect.left(), 0);
-    const int right = std::min(rect.right(), rgb.width() - 1);
-    const int top = std::max(rect.top(), 0);
-    const int bottom = std::min(rect.bottom(), rgb.height() - 1);
-    // Pixels outside the image are white and carry no darkness, so they add nothing here.
-    for (int y = top; y <= bottom; ++y) {
-        const QRgb *line = reinterpret_cast<const QRgb *>(rgb.constScanLine(y));
-        for (int x = left; x <= right; ++x) {
-            const qint64 d = 765 - qRed(line[x]) - qGreen(line[x]) - qBlue(line[x]);
-            sum += d;
-            sumX += d * x;
-            sumY += d * y;
-        }
-    }
-    if (sum == 0)
-        return {0, 0};
-    return {int(sumX / sum), int(sumY / sum)};
-}
-
-TGlyphTable TCharList::MeasuredTable() const
-{
-    TGlyphTable table;
-    table.CellWidth = CellWidth;
-    table.CellHeight = CellHeight;
-    table.MinWeight = MinWeight;
-    table.MaxWeight = MaxWeight;
-    table.Dpi = ScreenDpi();
-    table.Chars.reserve(Chars.size());
-    for (const auto &rec : Chars)
-        table.Chars.push_back(*rec);
-    return table;
 }
 
 void TCharList::UseTable(const TFontDesc &font, const TGlyphTable &table)
@@ -236,12 +74,6 @@ void TCharList::SetOutput(TRichOutput *output)
 
 // ---------------------------------------------------------------------------------------------
 // Conversion run
-
-int TCharList::FindBestChar(const QImage &image, const QRect &tile)
-{
-    ResetMatches();
-    return ChooseChar(GlyphWeightFor(AverageWeight(image, tile)));
-}
 
 // Scores every glyph against the tile weight, leaving each score in its record; of equal
 // scores the first glyph wins.
@@ -308,12 +140,6 @@ TCharList::TChoiceTable TCharList::ChoiceByWeight() const
     return choice;
 }
 
-TColor TCharList::AverageColor(const QImage &image, const QRect &tile)
-{
-    const QImage rgb = OpaqueRgb32(image);
-    return ColorOf(SumTile(TPixels(rgb), tile));
-}
-
 void TCharList::ShowProgress(int percent)
 {
     if (ProgressBar)
@@ -331,23 +157,23 @@ void TCharList::Cancel()
 
 // A run reads one copy of the picture throughout: a picture loaded or pasted while it runs
 // belongs to the next run.
-QImage TCharList::PictureForRun() const
+TRgbPicture TCharList::PictureForRun() const
 {
     if (!Picture)
         return {};
-    return OpaqueRgb32(Picture->Bitmap());
+    return Picture->Pixels();
 }
 
 namespace {
 
 class TWholeImageBands : public TPictureBands {
 public:
-    explicit TWholeImageBands(QImage image) : Image(std::move(image)) {}
-    QSize Size() const override { return Image.size(); }
-    TPixels Lines(int, int) override { return TPixels(Image); }
+    explicit TWholeImageBands(TRgbPicture picture) : Picture(std::move(picture)) {}
+    QSize Size() const override { return Picture.Size(); }
+    TPixels Lines(int, int) override { return Picture.Pixels(); }
 
 private:
-    QImage Image;
+    TRgbPicture Picture;
 };
 
 } // namespace
@@ -410,11 +236,11 @@ TCharList::TAfterTile TCharList::AfterTile(TRunProgress &progress, int lastWeigh
 void TCharList::Convert()
 {
     if (!Rendering.IsClassic()) {
-        const QImage picture = PictureForRun();
-        CheckReadyToConvert(picture.size());
+        const TRgbPicture picture = PictureForRun();
+        CheckReadyToConvert(picture.Size());
         Data.Clear();
         Cancelled = false;
-        ConvertRendered(picture, Rendering);
+        ConvertRendered(picture.Pixels(), Rendering);
         return;
     }
     const std::unique_ptr<TPictureBands> picture = BandsForRun();

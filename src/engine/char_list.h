@@ -46,11 +46,21 @@ struct TCharRec {
 };
 using PCharRec = TCharRec *;
 
+// The off-screen image glyphs are drawn on. Its deleter comes with the image, so that an engine
+// that never draws a glyph holds no reference to the drawing library.
+using TGlyphImage = std::unique_ptr<QImage, void (*)(QImage *)>;
+
 // The glyph table of a character set in one font, and the conversion run that picks a glyph
 // and a colour for every tile of the picture.
+// What draws glyphs or takes a QImage (the constructor without a table, the measuring, and the
+// operations on an image) is kept in char_list_glyphs.cpp: a converter that recalls its tables
+// uses the rest without loading the drawing library.
 class TCharList {
 public:
     TCharList();
+    // An engine with a table measured before, as SetFont and AddCharSet would make it: it draws
+    // no glyph and needs no font system.
+    TCharList(const TFontDesc &font, const TGlyphTable &table);
     ~TCharList();
     TCharList(const TCharList &) = delete;
     TCharList &operator=(const TCharList &) = delete;
@@ -94,7 +104,8 @@ public:
     TFontDesc Font;
     qint32 CellHeight = 0;
     qint32 CellWidth = 0;
-    QImage GlyphImage;
+    // Made with the engine unless it starts from a measured table.
+    TGlyphImage GlyphImage;
     qint32 MaxWeight = 0;
     qint32 MinWeight = 0;
     TPictureSource *Picture = nullptr;
@@ -109,6 +120,9 @@ public:
     const TToneMap *Tone = nullptr;
 
 private:
+    // The font engine draws no font taller than this many pixels (it puts a stand-in font in its
+    // place), and cells within it keep every tile coordinate and count far inside 32 bits.
+    static constexpr int kMaxCellPixels = 65535;
     using TChoiceTable = std::array<int, 256>;
     // What a choice table is built from: the glyphs, as counted by TableChanges and by their
     // number, and the bounds.
@@ -120,6 +134,7 @@ private:
         bool operator==(const TTableState &) const = default;
     };
 
+    QImage &DrawingImage();
     QFont GlyphFont(const TCharRec &rec) const;
     int ChooseChar(int tileWeight);
     int GlyphWeightFor(int tileWeight) const { return Tone ? Tone->GlyphWeight(tileWeight) : tileWeight; }
@@ -127,7 +142,7 @@ private:
     int StretchedWeight(int index) const;
     TChoiceTable ChoiceByWeight() const;
     TTableState TableState() const { return {TableChanges, Chars.size(), MinWeight, MaxWeight}; }
-    QImage PictureForRun() const;
+    TRgbPicture PictureForRun() const;
     std::unique_ptr<TPictureBands> BandsForRun() const;
     void CheckCellSize() const;
     void CheckReadyToConvert(QSize picture) const;
@@ -139,7 +154,7 @@ private:
     // table only when a yield has changed the table.
     quint64 TableChanges = 0;
     // The run of any options beside the classic ones (render_run.cpp).
-    void ConvertRendered(const QImage &picture, const TRenderOptions &options);
+    void ConvertRendered(const TPixels &picture, const TRenderOptions &options);
     std::unique_ptr<TGlyphMatcher> MakeMatcher(TMatching matching) const;
     std::vector<int> GlyphTones() const;
 };

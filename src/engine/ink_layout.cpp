@@ -9,12 +9,11 @@ TPartSpan PartOfSpan(int length, int parts, int index)
     return {first, end};
 }
 
-TInkLayout MeasureInkLayout(const QImage &image, const QRect &rect)
+TInkLayout MeasureInkLayout(const TPixels &pixels, const QRect &rect)
 {
     TInkLayout layout{};
     if (rect.isEmpty())
         return layout;
-    const TPixels pixels(image);
     for (int row = 0; row < kLayoutRows; ++row) {
         const TPartSpan ys = PartOfSpan(rect.height(), kLayoutRows, row);
         for (int column = 0; column < kLayoutColumns; ++column) {

@@ -1,8 +1,9 @@
 #pragma once
 
-#include <QImage>
 #include <QRect>
 #include <array>
+
+struct TPixels;
 
 // Where the ink of a rectangle lies: its darkness, 0 to 255, in each part of a grid of
 // kLayoutColumns x kLayoutRows parts, row by row. Glyph cells and picture tiles are split the
@@ -21,6 +22,6 @@ struct TPartSpan {
 };
 TPartSpan PartOfSpan(int length, int parts, int index);
 
-// The layout of a rectangle of an RGB32 image (right and bottom inclusive); pixels outside the
-// image read as white.
-TInkLayout MeasureInkLayout(const QImage &image, const QRect &rect);
+// The layout of a rectangle of the pixels (right and bottom inclusive); pixels outside them read
+// as white.
+TInkLayout MeasureInkLayout(const TPixels &pixels, const QRect &rect);

@@ -3,11 +3,35 @@
 #include "tile_sums.h"
 
 #include <QImage>
+#include <QSize>
 #include <memory>
+
+// A whole picture as a run reads it: opaque 32-bit RGB lines, held by whatever owns them. A
+// converter working on its own decoders never loads the drawing library that QImage lives in, so
+// the engine takes its pictures in this form.
+class TRgbPicture {
+public:
+    TRgbPicture() = default;
+    TRgbPicture(std::shared_ptr<const void> owner, const uchar *bits, qsizetype stride, QSize size)
+        : Owner(std::move(owner)), Bits(bits), Stride(stride), PictureSize(size)
+    {
+    }
+    QSize Size() const { return PictureSize; }
+    TPixels Pixels() const { return TPixels(Bits, Stride, PictureSize.width(), PictureSize.height(), 0); }
+
+private:
+    std::shared_ptr<const void> Owner;
+    const uchar *Bits = nullptr;
+    qsizetype Stride = 0;
+    QSize PictureSize{0, 0};
+};
 
 // The picture as the engine reads it: 32-bit RGB, with transparent parts laid on white as they
 // show on the white page of the picture window. An image already in that form is returned as is.
 QImage OpaqueRgb32(const QImage &image);
+// The image made opaque and held by the picture, which shares the image's pixels: an image
+// painted on later detaches from them, so the picture stays as it was.
+TRgbPicture RgbPictureOf(const QImage &image);
 
 // A picture handed to a run one band of lines at a time, top to bottom, so that a picture still
 // being decoded never has to be held whole.
@@ -25,9 +49,9 @@ public:
 class TPictureSource {
 public:
     virtual ~TPictureSource() = default;
-    virtual QImage Bitmap() = 0;
+    virtual TRgbPicture Pixels() = 0;
     // The picture by bands, for a run that reads each line once; none when the source holds its
-    // picture whole, which the run then reads through Bitmap.
+    // picture whole, which the run then reads through Pixels.
     virtual std::unique_ptr<TPictureBands> Bands() { return nullptr; }
 };
 
@@ -36,6 +60,16 @@ class TImagePicture : public TPictureSource {
 public:
     TImagePicture() = default;
     explicit TImagePicture(QImage image) : Image(std::move(image)) {}
-    QImage Bitmap() override { return Image; }
+    TRgbPicture Pixels() override { return RgbPictureOf(Image); }
     QImage Image;
+};
+
+// A picture source that holds a picture already opaque.
+class TRgbPictureSource : public TPictureSource {
+public:
+    explicit TRgbPictureSource(TRgbPicture picture) : Picture(std::move(picture)) {}
+    TRgbPicture Pixels() override { return Picture; }
+
+private:
+    TRgbPicture Picture;
 };

@@ -74,12 +74,11 @@ std::unique_ptr<TGlyphMatcher> TCharList::MakeMatcher(TMatching matching) const
     return std::make_unique<TDetailMatcher>(GlyphTones(), layouts, MinWeight, MaxWeight);
 }
 
-void TCharList::ConvertRendered(const QImage &picture, const TRenderOptions &options)
+void TCharList::ConvertRendered(const TPixels &pixels, const TRenderOptions &options)
 {
     const int cellWidth = CellWidth;
     const int cellHeight = CellHeight;
-    const TPixels pixels(picture);
-    TRunProgress progress(picture.size(), cellWidth, cellHeight);
+    TRunProgress progress(QSize(pixels.Width, pixels.Height), cellWidth, cellHeight);
     ShowProgress(0);
     const auto readTable = [&] { return TGlyphPick{MakeMatcher(options.Matching), GlyphTones()}; };
     TGlyphPick pick = readTable();

@@ -2,30 +2,6 @@
 
 #include "char_list.h"
 #include "error.h"
-#include "picture_source.h"
-
-#include <QPainter>
-
-TPixels::TPixels(const QImage &image)
-    : Bits(image.isNull() ? nullptr : image.constScanLine(0))
-    , Stride(image.bytesPerLine())
-    , Width(image.width())
-    , Height(image.height())
-{
-}
-
-QImage OpaqueRgb32(const QImage &image)
-{
-    if (image.format() == QImage::Format_RGB32 || image.isNull())
-        return image;
-    if (!image.hasAlphaChannel())
-        return image.convertToFormat(QImage::Format_RGB32);
-    QImage opaque(image.size(), QImage::Format_RGB32);
-    opaque.fill(Qt::white);
-    QPainter painter(&opaque);
-    painter.drawImage(0, 0, image);
-    return opaque;
-}
 
 // Red and blue are added together in two 16-bit lanes of one word, green in a second word;
 // 256 pixels fit before a lane could run into the next, so the words are emptied into the

@@ -38,9 +38,16 @@ public:
     virtual bool CanSkip() const { return false; }
     // Passes over the next lines without drawing them; false when the file is damaged there.
     virtual bool Skip(int /*lines*/) { return false; }
+
+    // The file's own pixel format, in which ReadNativeLines gives the lines: 32-bit RGB, 32-bit
+    // ARGB or 8-bit grey, as Qt's readers give them.
+    virtual QImage::Format NativeFormat() const = 0;
+    virtual bool ReadNativeLines(uchar *lines, qsizetype stride, int count) = 0;
 };
 
 // Null for a file the line decoders leave to the whole-picture path; the data must outlive the
 // decoder.
 std::unique_ptr<TLineDecoder> OpenPngLines(const uchar *data, qsizetype size, QSize &pictureSize);
+// The PNG decoder for every kind the whole-picture decoder takes, transparent ones included.
+std::unique_ptr<TLineDecoder> OpenPngDecoder(const uchar *data, qsizetype size, QSize &pictureSize);
 std::unique_ptr<TLineDecoder> OpenJpegLines(const uchar *data, qsizetype size, QSize &pictureSize);

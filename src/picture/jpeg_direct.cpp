@@ -130,8 +130,14 @@ public:
     }
     QSize Size() const { return QSize(int(Decoder.Info.image_width), int(Decoder.Info.image_height)); }
 
-    // The lines in the format Open gave.
-    bool ReadNativeLines(uchar *lines, qsizetype stride, int count) { return Read(Decoder, lines, stride, count); }
+    QImage::Format NativeFormat() const override
+    {
+        return Decoder.Info.out_color_space == JCS_GRAYSCALE ? QImage::Format_Grayscale8 : QImage::Format_RGB32;
+    }
+    bool ReadNativeLines(uchar *lines, qsizetype stride, int count) override
+    {
+        return Read(Decoder, lines, stride, count);
+    }
 
     bool ReadLines(uchar *lines, qsizetype stride, int count) override
     {
@@ -166,19 +172,6 @@ private:
 bool IsJpeg(const uchar *data, qsizetype size)
 {
     return size >= 3 && data[0] == 0xff && data[1] == 0xd8 && data[2] == 0xff;
-}
-
-QImage DecodeJpegDirectly(const uchar *data, qsizetype size, TImageAllocator allocate)
-{
-    TJpegLines lines;
-    const QImage::Format format = lines.Open(data, size);
-    if (format == QImage::Format_Invalid)
-        return {};
-    QImage image = allocate(lines.Size(), format);
-    if (image.isNull() || !lines.ReadNativeLines(image.bits(), image.bytesPerLine(), image.height()) ||
-        !lines.Finish())
-        return {};
-    return image;
 }
 
 std::unique_ptr<TLineDecoder> OpenJpegLines(const uchar *data, qsizetype size, QSize &pictureSize)

@@ -2,7 +2,7 @@
 
 #include "direct_decoders.h"
 #include "error.h"
-#include "huge_page_image.h"
+#include "huge_pages.h"
 
 #include <QFile>
 #include <algorithm>
@@ -45,8 +45,9 @@ public:
         , Stride(qsizetype(picture.width()) * 4)
         , Capacity(std::min(RoundUpToChunk(std::max<qint64>(kMinAheadLines, kAheadBytes / Stride)),
                             RoundUpToChunk(Count)))
-        , Ring(RingImage(QSize(Width, Capacity)))
-        , RingBits(Ring.bits())
+        , RingPages(THugePages::Map(Stride * Capacity, kAheadBytes * 2))
+        , RingMemory(RingPages ? nullptr : new uchar[size_t(Stride * Capacity)])
+        , RingBits(RingPages ? RingPages->Data() : RingMemory.get())
     {
     }
 
@@ -69,7 +70,7 @@ public:
 
     bool EndBefore(int end)
     {
-        if (Thread.joinable() || end <= 0 || end > Count)
+        if (Started || end <= 0 || end > Count)
             return false;
         Count = end;
         return true;
@@ -80,8 +81,8 @@ public:
         const int count = bottom - top + 1;
         if (count > Capacity)
             return nullptr;
-        if (!Thread.joinable() && top == 0)
-            Thread = std::thread([this] { Decode(); });
+        if (!Started && top == 0)
+            Start();
         {
             std::unique_lock lock(Mutex);
             Released = top;
@@ -110,20 +111,25 @@ public:
             Released = Count;
         }
         Changed.notify_all();
-        if (!Thread.joinable())
+        if (!Started)
             return false;
-        Thread.join();
+        if (Thread.joinable())
+            Thread.join();
         return Complete;
     }
 
 private:
     uchar *Slot(int slot) { return RingBits + qsizetype(slot) * Stride; }
 
-    // Not cleared: every line is written before it is read.
-    static QImage RingImage(QSize size)
+    // Lines that fit in the ring whole are decoded at once, here: a thread of their own would
+    // cost more than the decoding.
+    void Start()
     {
-        QImage ring = HugePageImage(size, QImage::Format_RGB32, kAheadBytes * 2);
-        return ring.isNull() ? QImage(size, QImage::Format_RGB32) : ring;
+        Started = true;
+        if (Count <= Capacity)
+            Decode();
+        else
+            Thread = std::thread([this] { Decode(); });
     }
 
     // The decoding thread. A picture ended early leaves the rest of the file to another decoder.
@@ -179,8 +185,10 @@ private:
     int Count;
     qsizetype Stride;
     int Capacity;
-    QImage Ring;
-    // Taken once: both threads reach the lines, and QImage::bits() counts each call.
+    // In huge pages where the kernel allows, else in ordinary memory; not cleared, since every
+    // line is written before it is read.
+    std::unique_ptr<THugePages> RingPages;
+    std::unique_ptr<uchar[]> RingMemory;
     uchar *RingBits;
     std::vector<quint32> Joined;
 
@@ -192,6 +200,7 @@ private:
     bool Stop = false;
     // Written by the decoding thread before it ends; read after joining it.
     bool Complete = false;
+    bool Started = false;
     std::thread Thread;
 };
 

@@ -6,7 +6,8 @@
 
 // A PNG or JPEG file decoded to opaque 32-bit RGB a few lines at a time, on a thread of its own
 // that runs a bounded number of lines ahead of the reader: a run converts the picture while it is
-// being decoded, and the whole picture is never held. The pixels are those ReadPictureFile gives.
+// being decoded, and the whole picture is never held. A picture no taller than the lines held
+// ahead is decoded at once, on the reader's thread. The pixels are those ReadPictureFile gives.
 // A fault in the file shows only as its lines are read; the caller then reads the file with
 // ReadPictureFile, which reports the fault as always.
 class TPictureLines {

@@ -176,6 +176,11 @@ public:
     {
         return ReadLinesAs(QImage::Format_RGB32, lines, stride, count);
     }
+    QImage::Format NativeFormat() const override { return Format; }
+    bool ReadNativeLines(uchar *lines, qsizetype stride, int count) override
+    {
+        return ReadLinesAs(Format, lines, stride, count);
+    }
 
     bool ReadLinesAs(QImage::Format target, uchar *lines, qsizetype stride, int count)
     {
@@ -325,29 +330,21 @@ bool PngClaimsFarMoreThanItHolds(const uchar *data, qsizetype size)
     return false;
 }
 
-QImage DecodePngDirectly(const uchar *data, qsizetype size, TImageAllocator allocate)
-{
-    if (!IsPng(data, size))
-        return {};
-    TPngLines rows(data, size);
-    const QImage::Format format = rows.Open();
-    if (format == QImage::Format_Invalid)
-        return {};
-    QImage image = allocate(rows.Size(), format);
-    if (image.isNull() || !rows.ReadLinesAs(format, image.bits(), image.bytesPerLine(), image.height()) ||
-        !rows.Finish())
-        return {};
-    return image;
-}
-
-std::unique_ptr<TLineDecoder> OpenPngLines(const uchar *data, qsizetype size, QSize &pictureSize)
+std::unique_ptr<TLineDecoder> OpenPngDecoder(const uchar *data, qsizetype size, QSize &pictureSize)
 {
     if (!IsPng(data, size))
         return nullptr;
     auto rows = std::make_unique<TPngLines>(data, size);
-    const QImage::Format format = rows->Open();
-    if (format != QImage::Format_RGB32 && format != QImage::Format_Grayscale8)
+    if (rows->Open() == QImage::Format_Invalid)
         return nullptr;
     pictureSize = rows->Size();
+    return rows;
+}
+
+std::unique_ptr<TLineDecoder> OpenPngLines(const uchar *data, qsizetype size, QSize &pictureSize)
+{
+    std::unique_ptr<TLineDecoder> rows = OpenPngDecoder(data, size, pictureSize);
+    if (rows && rows->NativeFormat() == QImage::Format_ARGB32)
+        return nullptr;
     return rows;
 }

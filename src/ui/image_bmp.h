@@ -19,7 +19,8 @@ public:
     void SetPicture(const QImage &image);
     bool HasPicture() const { return !Picture.isNull(); }
 
-    QImage Bitmap() override;
+    QImage Bitmap();
+    TRgbPicture Pixels() override { return RgbPictureOf(Bitmap()); }
     QSize sizeHint() const override { return size(); }
 
 protected:

@@ -25,7 +25,7 @@ inline QString TestCacheHome()
 
 // No platform and no display in the environment: the converter has to choose its own.
 inline TRun RunConverter(const QStringList &arguments, const QList<std::pair<QString, QString>> &variables = {},
-                         const std::function<void()> &inChild = {})
+                         const std::function<void()> &inChild = {}, const QString &program = SKRIBLY_CONVERT_EXE)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("XDG_CACHE_HOME", TestCacheHome());
@@ -38,7 +38,7 @@ inline TRun RunConverter(const QStringList &arguments, const QList<std::pair<QSt
     process.setProcessEnvironment(env);
     if (inChild)
         process.setChildProcessModifier(inChild);
-    process.start(SKRIBLY_CONVERT_EXE, arguments);
+    process.start(program, arguments);
     if (!process.waitForFinished(120000))
         ADD_FAILURE() << "the converter did not finish: " << arguments.join(' ').toStdString();
     TRun run;

@@ -578,6 +578,72 @@ TEST_F(ConvertTest, AChangedFontFileIsMeasuredAgainAndAWarmStartStartsNoFontSyst
     EXPECT_FALSE(fontSystemWasStarted());
 }
 
+// What the dynamic loader loaded for a run, as it reports it.
+QByteArray LoadedBy(const TRun &run, const QString &reportDir)
+{
+    EXPECT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+    QByteArray report;
+    for (const QFileInfo &file : QDir(reportDir).entryInfoList(QDir::Files))
+        report += ReadFile(file.filePath());
+    QDir(reportDir).removeRecursively();
+    return report;
+}
+
+// Qt's drawing library and the forty it needs take most of a short run's time. A run that recalls
+// its glyph table and reads a PNG or JPEG with the converter's own decoders loads none of them;
+// a run that measures, reads another kind or scales loads the converter's Qt parts.
+TEST_F(ConvertTest, OnlyARunThatNeedsQtsDrawingLibraryLoadsIt)
+{
+    ASSERT_TRUE(MakePicture(64, 48, 0).save(Path("pic.jpg")));
+    ASSERT_TRUE(MakePicture(64, 48, 0).save(Path("pic.bmp")));
+    const QString reports = Path("loader");
+    const auto loaded = [&](const QStringList &arguments) {
+        EXPECT_TRUE(QDir().mkpath(reports));
+        const TRun run = RunConverter(QStringList{"--format", "html"} << arguments,
+                                      {{"XDG_CACHE_HOME", Path("cache")},
+                                       {"LD_DEBUG", "files"},
+                                       {"LD_DEBUG_OUTPUT", reports + "/run"}});
+        return LoadedBy(run, reports);
+    };
+    const auto loadsQtParts = [](const QByteArray &report) {
+        return report.contains("libQt6Gui.so") && report.contains("skribly-convert-qt.so");
+    };
+
+    EXPECT_TRUE(loadsQtParts(loaded({Path("pic.png")}))) << "a cold start measures its glyphs";
+    const QByteArray warmPng = loaded({Path("pic.png")});
+    ASSERT_TRUE(warmPng.contains("libQt6Core.so")) << "the loader reports what it loads";
+    EXPECT_FALSE(warmPng.contains("libQt6Gui.so")) << warmPng.toStdString();
+    EXPECT_FALSE(warmPng.contains("skribly-convert-qt.so"));
+    const QByteArray warmJpeg = loaded({Path("pic.jpg")});
+    EXPECT_FALSE(warmJpeg.contains("libQt6Gui.so")) << warmJpeg.toStdString();
+    EXPECT_TRUE(loadsQtParts(loaded({Path("pic.bmp")})));
+    EXPECT_TRUE(loadsQtParts(loaded({"--columns", "20", Path("pic.png")})));
+}
+
+// Without its Qt parts the converter still converts what needs none of them, and says what is
+// missing for the pictures that do.
+TEST_F(ConvertTest, WithoutItsQtPartsOnlyThePicturesThatNeedThemFail)
+{
+    ASSERT_TRUE(MakePicture(64, 48, 0).save(Path("bitmap.bmp")));
+    ASSERT_TRUE(QDir(Dir.path()).mkdir("bin"));
+    const QString program = Path("bin/skribly-convert");
+    ASSERT_TRUE(QFile::copy(SKRIBLY_CONVERT_EXE, program));
+    const QStringList arguments = {"--format", "txt", "--output-dir", Path("out"), Path("pic.png"), Path("bitmap.bmp")};
+    const QList<std::pair<QString, QString>> cache = {{"XDG_CACHE_HOME", Path("cache")}};
+    ASSERT_EQ(RunConverter(arguments, cache).ExitCode, 0) << "the installed converter fills the cache";
+    const QByteArray expected = ReadFile(Path("out/pic.txt"));
+    ASSERT_TRUE(QDir(Path("out")).removeRecursively());
+
+    const TRun run = RunConverter(arguments, cache, {}, program);
+    EXPECT_EQ(run.ExitCode, 1);
+    EXPECT_EQ(ReadFile(Path("out/pic.txt")), expected);
+    EXPECT_FALSE(QFile::exists(Path("out/bitmap.txt")));
+    EXPECT_TRUE(run.Err.startsWith(("skribly-convert: " + Path("bitmap.bmp") + ": skribly-convert-qt.so is missing from "
+                                    "the installation (looked in ")
+                                       .toLocal8Bit()))
+        << run.Err.toStdString();
+}
+
 // The cells of the plain-text result: rows of characters, each line ending in CR LF, and the
 // empty row a complete run leaves at the end.
 QList<QByteArray> TextRows(const QByteArray &text)

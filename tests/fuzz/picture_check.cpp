@@ -3,6 +3,7 @@
 #include "fuzz_checks.h"
 #include "html_writer.h"
 #include "picture_converter.h"
+#include "qt_parts_impl.h"
 #include "picture_reader.h"
 #include "rich_document.h"
 #include "run_attachment.h"

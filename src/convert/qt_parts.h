@@ -1,0 +1,54 @@
+#pragma once
+
+#include "glyph_cache.h"
+#include "glyph_table.h"
+#include "picture_source.h"
+
+#include <QSize>
+#include <QString>
+#include <memory>
+
+// Measures glyph tables and names the files each depends on.
+class TGlyphMeasurer : public TGlyphTableSource, public TFontDependencies {};
+
+// A picture read whole by Qt's readers, as the file gave it.
+class TReadPicture {
+public:
+    virtual ~TReadPicture() = default;
+    virtual QSize Size() const = 0;
+    // Scales the picture smoothly to exactly the pixels that a run with this cell size turns into
+    // `cells` characters: a tile is one pixel larger than the cell each way. Throws TError.
+    virtual void ScaleToCells(QSize cells, QSize cellSize) = 0;
+    // The picture with its transparent parts laid on white, as a run reads it.
+    virtual TRgbPicture Opaque() const = 0;
+};
+
+// What the converter takes from Qt's drawing library: the font system that measures glyph
+// tables, Qt's picture readers and smooth scaling. Loading that library and the forty it needs
+// takes most of a short run's time, and a run that recalls its table, reads a PNG or JPEG with
+// its own decoders and scales nothing needs none of it; so the converter reaches these parts
+// through this interface, which loads them on first use.
+class TQtParts {
+public:
+    virtual ~TQtParts() = default;
+    // The font system, started when it first measures; `programName` must outlive it.
+    virtual std::unique_ptr<TGlyphMeasurer> NewFontSystem(char *programName) = 0;
+    // The picture file read with every decoder Qt has. Throws TError, as ReadPictureFile does.
+    virtual std::unique_ptr<TReadPicture> ReadPicture(const QString &fileName) = 0;
+};
+
+// The parts, loaded or linked by the program. Throws TError when they cannot be loaded.
+TQtParts &QtParts();
+
+// The font system, started through the Qt parts only when a table has to be measured.
+class TFontsOnDemand : public TGlyphMeasurer {
+public:
+    explicit TFontsOnDemand(char *programName) : ProgramName(programName) {}
+    TGlyphTable Table(const TFontDesc &font, const QString &chars) override { return Fonts().Table(font, chars); }
+    QByteArrayList Files(const TFontDesc &font, const QString &chars) override { return Fonts().Files(font, chars); }
+
+private:
+    TGlyphMeasurer &Fonts();
+    char *ProgramName;
+    std::unique_ptr<TGlyphMeasurer> Started;
+};

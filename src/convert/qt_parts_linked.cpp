@@ -1,0 +1,8 @@
+// The Qt parts linked into the program, as the tests and the documentation writer have them.
+#include "qt_parts_impl.h"
+
+TQtParts &QtParts()
+{
+    static const std::unique_ptr<TQtParts> parts = NewLinkedQtParts();
+    return *parts;
+}
