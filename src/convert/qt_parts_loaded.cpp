@@ -5,7 +5,6 @@
 #include "error.h"
 
 #include <QByteArray>
-#include <QStringList>
 #include <dlfcn.h>
 #include <mutex>
 #include <unistd.h>
@@ -24,31 +23,27 @@ QByteArray ProgramFolder()
     return path.left(path.lastIndexOf('/'));
 }
 
-// Installed, the module lies in the program's own library folder; in the build tree, beside it.
-QByteArrayList ModulePaths()
+// The module lies in the program's own library folder, installed and in the build tree alike.
+QByteArray ModulePath()
 {
-    const QByteArray folder = ProgramFolder();
-    return {folder + '/' + SKRIBLY_QT_PARTS_DIR + '/' + kModuleName, folder + '/' + kModuleName};
+    return ProgramFolder() + '/' + SKRIBLY_QT_PARTS_DIR + '/' + kModuleName;
 }
 
 TQtParts *LoadModule()
 {
-    const QByteArrayList paths = ModulePaths();
-    for (const QByteArray &path : paths) {
-        if (access(path.constData(), F_OK) != 0)
-            continue;
-        void *module = dlopen(path.constData(), RTLD_NOW | RTLD_LOCAL);
-        if (!module)
-            throw TError(QStringLiteral("cannot load %1: %2").arg(QString::fromLocal8Bit(path),
-                                                                 QString::fromLocal8Bit(dlerror())));
-        using TEntry = TQtParts *(*)();
-        const auto entry = reinterpret_cast<TEntry>(dlsym(module, "SkriblyQtParts"));
-        if (!entry)
-            throw TError(QStringLiteral("%1 is not the module of this skribly-convert").arg(QString::fromLocal8Bit(path)));
-        return entry();
-    }
-    throw TError(QStringLiteral("%1 is missing from the installation (looked in %2)")
-                     .arg(QLatin1String(kModuleName), QString::fromLocal8Bit(paths.join(", "))));
+    const QByteArray path = ModulePath();
+    if (access(path.constData(), F_OK) != 0)
+        throw TError(QStringLiteral("%1 is missing from the installation: %2")
+                         .arg(QLatin1String(kModuleName), QString::fromLocal8Bit(path)));
+    void *module = dlopen(path.constData(), RTLD_NOW | RTLD_LOCAL);
+    if (!module)
+        throw TError(QStringLiteral("cannot load %1: %2").arg(QString::fromLocal8Bit(path),
+                                                             QString::fromLocal8Bit(dlerror())));
+    using TEntry = TQtParts *(*)();
+    const auto entry = reinterpret_cast<TEntry>(dlsym(module, "SkriblyQtParts"));
+    if (!entry)
+        throw TError(QStringLiteral("%1 is not the module of this skribly-convert").arg(QString::fromLocal8Bit(path)));
+    return entry();
 }
 
 } // namespace

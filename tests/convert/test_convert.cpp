@@ -639,7 +639,7 @@ TEST_F(ConvertTest, WithoutItsQtPartsOnlyThePicturesThatNeedThemFail)
     EXPECT_EQ(ReadFile(Path("out/pic.txt")), expected);
     EXPECT_FALSE(QFile::exists(Path("out/bitmap.txt")));
     EXPECT_TRUE(run.Err.startsWith(("skribly-convert: " + Path("bitmap.bmp") + ": skribly-convert-qt.so is missing from "
-                                    "the installation (looked in ")
+                                    "the installation: ")
                                        .toLocal8Bit()))
         << run.Err.toStdString();
 }
