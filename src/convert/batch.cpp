@@ -1,7 +1,6 @@
 #include "batch.h"
 
 #include "picture_converter.h"
-#include "picture_reader.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -10,10 +9,11 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <thread>
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <new>
+#include <thread>
 
 namespace {
 
@@ -158,6 +158,8 @@ QString FailureText(std::exception_ptr failure)
         std::rethrow_exception(failure);
     } catch (const TError &e) {
         return e.Message();
+    } catch (const std::bad_alloc &) {
+        return QStringLiteral("There is not enough memory to convert the picture");
     } catch (const std::exception &e) {
         return QString::fromLocal8Bit(e.what());
     } catch (...) {

@@ -43,11 +43,7 @@ public:
         , First(first)
         , Count(picture.height() - first)
         , Stride(qsizetype(picture.width()) * 4)
-        , Capacity(std::min(RoundUpToChunk(std::max<qint64>(kMinAheadLines, kAheadBytes / Stride)),
-                            RoundUpToChunk(Count)))
-        , RingPages(THugePages::Map(Stride * Capacity, kAheadBytes * 2))
-        , RingMemory(RingPages ? nullptr : new uchar[size_t(Stride * Capacity)])
-        , RingBits(RingPages ? RingPages->Data() : RingMemory.get())
+        , Capacity(std::min(RoundUpToChunk(std::max<qint64>(kMinAheadLines, kAheadBytes / Stride)), Count))
     {
     }
 
@@ -126,6 +122,10 @@ private:
     void Start()
     {
         Started = true;
+        RingPages = THugePages::Map(Stride * Capacity, kAheadBytes * 2);
+        if (!RingPages)
+            RingMemory.reset(new uchar[size_t(Stride * Capacity)]);
+        RingBits = RingPages ? RingPages->Data() : RingMemory.get();
         if (Count <= Capacity)
             Decode();
         else
@@ -185,11 +185,13 @@ private:
     int Count;
     qsizetype Stride;
     int Capacity;
-    // In huge pages where the kernel allows, else in ordinary memory; not cleared, since every
-    // line is written before it is read.
+    // Made when the decoding starts, so that a picture the run refuses costs no memory; in huge
+    // pages where the kernel allows, else in ordinary memory. Not cleared, since every line is
+    // written before it is read. Never taller than the picture: a chunk's lines run past the
+    // ring's end only when it holds whole chunks.
     std::unique_ptr<THugePages> RingPages;
     std::unique_ptr<uchar[]> RingMemory;
-    uchar *RingBits;
+    uchar *RingBits = nullptr;
     std::vector<quint32> Joined;
 
     mutable std::mutex Mutex;

@@ -164,9 +164,6 @@ public:
         PixelBytes = size_t(BytesPerPixel(Format));
         if (!FindImageData())
             return QImage::Format_Invalid;
-        const size_t rowBytes = size_t(Width) * PixelBytes + 1;
-        for (std::vector<uchar> &row : Rows)
-            row.assign(rowBytes, 0);
         Inflater.crc_flag = ISAL_ZLIB;
         return Format;
     }
@@ -184,6 +181,11 @@ public:
 
     bool ReadLinesAs(QImage::Format target, uchar *lines, qsizetype stride, int count)
     {
+        // Made with the first line, not on opening: a picture its reader refuses for its size
+        // costs no memory. The row above the first is all zero.
+        if (Rows[0].empty())
+            for (std::vector<uchar> &row : Rows)
+                row.assign(size_t(Width) * PixelBytes + 1, 0);
         for (int i = 0; i < count; ++i, ++Line) {
             std::vector<uchar> &row = Rows[size_t(Line & 1)];
             const std::vector<uchar> &above = Rows[size_t(~Line & 1)];

@@ -11,6 +11,7 @@
 #include <QImageWriter>
 #include <QTemporaryDir>
 #include <array>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -320,6 +321,51 @@ TEST(PictureLinesTest, DamageShowsAsTheLinesAreRead)
     EXPECT_FALSE(TPictureLines::Open(Save(dir, "alpha.png", Encode("png", QImage::Format_ARGB32, QSize(8, 8)))));
     EXPECT_FALSE(TPictureLines::Open(Save(dir, "picture.bmp", Encode("bmp", QImage::Format_RGB32, QSize(8, 8)))));
     EXPECT_FALSE(TPictureLines::Open(dir.filePath("missing.png")));
+}
+
+// The process's memory, from the kernel: all it has mapped, and what of that it has touched.
+struct TMemory {
+    qint64 Mapped = 0;
+    qint64 Touched = 0;
+};
+
+TMemory MemoryNow()
+{
+    QFile statm("/proc/self/statm");
+    EXPECT_TRUE(statm.open(QIODevice::ReadOnly));
+    const QList<QByteArray> pages = statm.readAll().split(' ');
+    const qint64 pageBytes = sysconf(_SC_PAGESIZE);
+    return {pages.value(0).toLongLong() * pageBytes, pages.value(1).toLongLong() * pageBytes};
+}
+
+// A picture of one line 16 Mi pixels wide: its run refuses it for the size of its text art at
+// most font sizes, after opening it and before asking for its lines. Opening it must cost no
+// memory for the lines, and the lines held once decoding starts are never more than the picture.
+TEST(PictureLinesTest, MemoryForTheLinesComesWithTheFirstBandAndNeverExceedsThePicture)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's allocator maps memory of its own";
+#else
+    const QTemporaryDir dir;
+    const TPngPicture wide{0, 16 << 20, 1};
+    const QByteArray blackLine = qCompress(QByteArray(wide.Width + 1, '\0'), 9).mid(4);
+    const QString file = Save(dir, "wide.png", wide.File(0, 1 << 20, {}, {}, blackLine));
+    const qint64 pictureBytes = qint64(wide.Width) * 4;
+
+    const TMemory before = MemoryNow();
+    const std::unique_ptr<TPictureLines> lines = TPictureLines::Open(file);
+    ASSERT_TRUE(lines);
+    EXPECT_LT(MemoryNow().Touched - before.Touched, pictureBytes / 8);
+    EXPECT_LT(MemoryNow().Mapped - before.Mapped, pictureBytes / 8);
+
+    qsizetype stride = 0;
+    const auto *line = reinterpret_cast<const QRgb *>(lines->Lines(0, 0, stride));
+    ASSERT_TRUE(line);
+    EXPECT_EQ(line[wide.Width - 1], qRgb(0, 0, 0));
+    EXPECT_TRUE(lines->Finish());
+    // The line itself, and the decoder's two rows of one byte a pixel.
+    EXPECT_LT(MemoryNow().Mapped - before.Mapped, pictureBytes * 2);
+#endif
 }
 
 } // namespace
