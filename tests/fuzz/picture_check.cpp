@@ -3,8 +3,10 @@
 #include "fuzz_checks.h"
 #include "html_writer.h"
 #include "picture_converter.h"
-#include "qt_parts_impl.h"
+#include "picture_lines.h"
 #include "picture_reader.h"
+#include "qt_parts_impl.h"
+#include "scratch_file.h"
 #include "rich_document.h"
 #include "run_attachment.h"
 #include "text_writer.h"
@@ -14,6 +16,7 @@
 #include <QStringDecoder>
 
 #include <array>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -153,10 +156,39 @@ std::optional<QString> CheckRtf(const QByteArray &rtf)
 
 } // namespace
 
+// The converter reads a PNG or JPEG band by band while it decodes it, and falls back to the
+// whole-picture reader only when the lines turn out damaged. So whatever the lines give in full
+// must be the picture that reader gives, and a file it refuses must not be read in full.
+std::optional<QString> CheckLinesAgree(QByteArrayView data, const std::optional<QImage> &whole)
+{
+    const std::unique_ptr<TPictureLines> lines = TPictureLines::Open(WriteScratchFile("lines", data));
+    if (!lines || !SmallEnough(lines->Size()))
+        return std::nullopt;
+    QImage read(lines->Size(), QImage::Format_RGB32);
+    for (int top = 0; top < read.height(); top += 5) {
+        const int bottom = std::min(top + 4, read.height() - 1);
+        qsizetype stride = 0;
+        const uchar *band = lines->Lines(top, bottom, stride);
+        if (!band)
+            return std::nullopt;
+        for (int y = top; y <= bottom; ++y)
+            std::memcpy(read.scanLine(y), band + stride * (y - top), size_t(read.width()) * 4);
+    }
+    if (!lines->Finish())
+        return std::nullopt;
+    if (!whole)
+        return QStringLiteral("the lines were read in full from a file the picture reader refuses");
+    if (read != OpaqueRgb32(*whole))
+        return QStringLiteral("the lines differ from the picture the picture reader gives");
+    return std::nullopt;
+}
+
 std::optional<QString> CheckPicture(QByteArrayView data)
 {
     try {
         const std::optional<QImage> image = SmallPicture(data);
+        if (const std::optional<QString> fault = CheckLinesAgree(data, image))
+            return fault;
         if (!image)
             return std::nullopt;
         // Which table converts follows from the input, so the fuzzer reaches both.
