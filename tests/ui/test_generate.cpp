@@ -163,7 +163,14 @@ TEST_P(EscTest, EscInAChildWindowStopsTheRunAfterTheTileUnderWay)
 INSTANTIATE_TEST_SUITE_P(Windows, EscTest,
                          ::testing::Values(EscCase{"text", Qt::NoModifier}, EscCase{"picture", Qt::NoModifier},
                                            EscCase{"text", Qt::ShiftModifier},
-                                           EscCase{"picture", Qt::ControlModifier}));
+                                           EscCase{"picture", Qt::ControlModifier}),
+                         [](const auto &test) {
+                             const Qt::KeyboardModifiers modifiers = test.param.Modifiers;
+                             const char *with = modifiers == Qt::ShiftModifier     ? "WithShift"
+                                                : modifiers == Qt::ControlModifier ? "WithControl"
+                                                                                   : "";
+                             return std::string(test.param.Window) + with;
+                         });
 
 TEST_F(ProgramTest, GenerateDuringARunIsIgnored)
 {
