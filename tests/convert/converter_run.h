@@ -29,11 +29,11 @@ inline TRun RunConverter(const QStringList &arguments, const QList<std::pair<QSt
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("XDG_CACHE_HOME", TestCacheHome());
-    for (const auto &[name, value] : variables)
-        env.insert(name, value);
     env.remove("QT_QPA_PLATFORM");
     env.remove("DISPLAY");
     env.remove("WAYLAND_DISPLAY");
+    for (const auto &[name, value] : variables)
+        env.insert(name, value);
     QProcess process;
     process.setProcessEnvironment(env);
     if (inChild)

@@ -578,6 +578,21 @@ TEST_F(ConvertTest, AChangedFontFileIsMeasuredAgainAndAWarmStartStartsNoFontSyst
     EXPECT_FALSE(fontSystemWasStarted());
 }
 
+// A platform that the environment names but that cannot start here (no display, no plugin) gives
+// the page of the offscreen platform instead of ending the program.
+TEST_F(ConvertTest, APlatformThatCannotStartGivesWayToOffscreen)
+{
+    const TRun offscreen = RunConverter({"--format", "txt", Path("pic.png")});
+    ASSERT_EQ(offscreen.ExitCode, 0) << offscreen.Err.toStdString();
+    for (const char *platform : {"xcb", "wayland", "no-such-platform"}) {
+        SCOPED_TRACE(platform);
+        const TRun run = RunConverter({"--format", "txt", Path("pic.png")}, {{"QT_QPA_PLATFORM", platform}});
+        EXPECT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+        EXPECT_EQ(run.Out, offscreen.Out);
+        EXPECT_EQ(run.Err, "");
+    }
+}
+
 // What the dynamic loader loaded for a run, as it reports it.
 QByteArray LoadedBy(const TRun &run, const QString &reportDir)
 {
