@@ -5,6 +5,7 @@
 #include "huge_pages.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <algorithm>
 #include <condition_variable>
 #include <cstring>
@@ -242,6 +243,10 @@ bool TPictureLines::EndBefore(int end)
 
 std::unique_ptr<TPictureLines> TPictureLines::Open(const QString &fileName, int first)
 {
+    // Only a regular file is opened here: opening a named pipe waits for its writer, and what the
+    // writer sends would be gone before the whole-picture path opened the pipe again.
+    if (!QFileInfo(fileName).isFile())
+        return nullptr;
     auto file = std::make_unique<QFile>(fileName);
     if (!file->open(QIODevice::ReadOnly) || file->isSequential() || file->size() == 0)
         return nullptr;
