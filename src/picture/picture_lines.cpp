@@ -2,6 +2,7 @@
 
 #include "direct_decoders.h"
 #include "error.h"
+#include "file_mapping.h"
 #include "huge_pages.h"
 
 #include <QFile>
@@ -34,10 +35,9 @@ int RoundUpToChunk(qint64 lines)
 class TPictureLines::TDecoding {
 public:
     // Decodes the lines from `first` to the end of the picture.
-    TDecoding(std::unique_ptr<QFile> file, uchar *mapped, std::unique_ptr<TLineDecoder> decoder, QSize picture,
+    TDecoding(std::unique_ptr<TFileMapping> mapping, std::unique_ptr<TLineDecoder> decoder, QSize picture,
               int first)
-        : File(std::move(file))
-        , Mapped(mapped)
+        : Mapping(std::move(mapping))
         , Decoder(std::move(decoder))
         , Width(picture.width())
         , Height(picture.height())
@@ -58,7 +58,6 @@ public:
         if (Thread.joinable())
             Thread.join();
         Decoder.reset();
-        File->unmap(Mapped);
     }
 
     QSize Size() const { return {Width, Count}; }
@@ -144,7 +143,8 @@ private:
             const int count = std::min(kChunkLines, Count - line);
             if (!WaitForRoom(line + count))
                 return;
-            if (!Decoder->ReadLines(Slot(line % Capacity), Stride, count)) {
+            // Lines read from a file cut short meanwhile are never handed on.
+            if (!Decoder->ReadLines(Slot(line % Capacity), Stride, count) || Mapping->FileChanged()) {
                 Fail();
                 return;
             }
@@ -154,7 +154,8 @@ private:
             }
             Changed.notify_all();
         }
-        Complete = EndsEarly() || Decoder->Finish();
+        const bool finished = EndsEarly() || Decoder->Finish();
+        Complete = finished && !Mapping->FileChanged();
     }
 
     // Waits until the lines before `end` may be written; false when the reader has gone.
@@ -176,8 +177,8 @@ private:
         Changed.notify_all();
     }
 
-    std::unique_ptr<QFile> File;
-    uchar *Mapped;
+    // Outlives the decoder, which reads from it.
+    std::unique_ptr<TFileMapping> Mapping;
     std::unique_ptr<TLineDecoder> Decoder;
     int Width;
     int Height;
@@ -247,13 +248,14 @@ std::unique_ptr<TPictureLines> TPictureLines::Open(const QString &fileName, int 
     // writer sends would be gone before the whole-picture path opened the pipe again.
     if (!QFileInfo(fileName).isFile())
         return nullptr;
-    auto file = std::make_unique<QFile>(fileName);
-    if (!file->open(QIODevice::ReadOnly) || file->isSequential() || file->size() == 0)
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly) || file.isSequential())
         return nullptr;
-    uchar *mapped = file->map(0, file->size());
-    if (!mapped)
+    std::unique_ptr<TFileMapping> mapping = TFileMapping::Map(file.handle(), file.size());
+    if (!mapping)
         return nullptr;
-    const qsizetype size = file->size();
+    const uchar *mapped = mapping->Data();
+    const qsizetype size = mapping->Size();
     QSize pictureSize;
     std::unique_ptr<TLineDecoder> decoder;
     try {
@@ -264,10 +266,8 @@ std::unique_ptr<TPictureLines> TPictureLines::Open(const QString &fileName, int 
     } catch (const TError &) {
         // Past the pixel limit: ReadPictureFile says so.
     }
-    if (!decoder || first >= pictureSize.height()) {
-        file->unmap(mapped);
+    if (!decoder || first >= pictureSize.height() || mapping->FileChanged())
         return nullptr;
-    }
-    auto decoding = std::make_unique<TDecoding>(std::move(file), mapped, std::move(decoder), pictureSize, first);
+    auto decoding = std::make_unique<TDecoding>(std::move(mapping), std::move(decoder), pictureSize, first);
     return std::unique_ptr<TPictureLines>(new TPictureLines(fileName, std::move(decoding)));
 }

@@ -3,13 +3,13 @@
 #include "bitmap_check.h"
 #include "direct_decoders.h"
 #include "error.h"
+#include "file_mapping.h"
 #include "huge_page_image.h"
 #include "picture_limits.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
-#include <QScopeGuard>
 #include <mutex>
 
 namespace {
@@ -89,21 +89,21 @@ QImage DecodeDirectly(QIODevice &device)
     if (!png && !IsJpeg(signature, start.size()))
         return {};
     auto *file = qobject_cast<QFile *>(&device);
-    uchar *mapped = file ? file->map(0, file->size()) : nullptr;
+    const std::unique_ptr<TFileMapping> mapping = file ? TFileMapping::Map(file->handle(), file->size()) : nullptr;
     QByteArray bytes;
-    if (!mapped) {
+    if (!mapping) {
         bytes = device.readAll();
         device.seek(0);
     }
-    const auto unmap = qScopeGuard([&] {
-        if (mapped)
-            file->unmap(mapped);
-    });
-    const auto *data = mapped ? mapped : reinterpret_cast<const uchar *>(bytes.constData());
-    const qsizetype size = mapped ? file->size() : bytes.size();
+    const auto *data = mapping ? mapping->Data() : reinterpret_cast<const uchar *>(bytes.constData());
+    const qsizetype size = mapping ? mapping->Size() : bytes.size();
     if (png && PngClaimsFarMoreThanItHolds(data, size))
         throw TError(kCutShortError);
-    return png ? DecodePngDirectly(data, size, BlankImage) : DecodeJpegDirectly(data, size, BlankImage);
+    QImage image = png ? DecodePngDirectly(data, size, BlankImage) : DecodeJpegDirectly(data, size, BlankImage);
+    // A file cut short while it was decoded is Qt's to read as it now is.
+    if (mapping && mapping->FileChanged())
+        return {};
+    return image;
 }
 
 } // namespace

@@ -323,6 +323,23 @@ TEST(PictureLinesTest, DamageShowsAsTheLinesAreRead)
     EXPECT_FALSE(TPictureLines::Open(dir.filePath("missing.png")));
 }
 
+// Another program may cut a picture short while it is decoded. The pages past the new end read as
+// zeros rather than ending the process, and the lines read from them are never handed on.
+TEST(PictureLinesTest, AFileCutShortWhileItIsDecodedIsDamageNotACrash)
+{
+    const QTemporaryDir dir;
+    for (const QString &name : {QStringLiteral("cut.png"), QStringLiteral("cut.jpg")}) {
+        SCOPED_TRACE(name.toStdString());
+        const QByteArray bytes = name.endsWith("png") ? TPngPicture{2, 300, 400}.File()
+                                                      : Encode("jpeg", QImage::Format_RGB32, QSize(300, 400));
+        const QString file = Save(dir, name, bytes);
+        const std::unique_ptr<TPictureLines> lines = TPictureLines::Open(file);
+        ASSERT_TRUE(lines);
+        ASSERT_TRUE(QFile::resize(file, 100));
+        EXPECT_TRUE(ReadByBands(*lines, 14).isNull() || !lines->Finish());
+    }
+}
+
 // The process's memory, from the kernel: all it has mapped, and what of that it has touched.
 struct TMemory {
     qint64 Mapped = 0;
