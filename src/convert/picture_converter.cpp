@@ -20,6 +20,13 @@
 
 namespace {
 
+// A classic run at the picture's own size reads each line once, so it can take the picture band
+// by band while it is decoded; scaling and the renderings beside the classic need it whole.
+bool ReadsByBands(const TConvertSettings &settings)
+{
+    return settings.Rendering.IsClassic() && !settings.Scaling.Any();
+}
+
 // An engine made from a measured table, set as BuildGlyphTable sets it.
 void UseGlyphTable(TCharList &list, const TConvertSettings &settings)
 {
@@ -51,7 +58,7 @@ TPictureConverter::TPictureConverter(const TConvertSettings &settings, const TGl
     if (Settings.Invert)
         CharList.Tone = &MirroredTone;
     // Only the rows are joined from two runs; the rich text of one run is a document of its own.
-    if (threads >= 2 && Format != TOutputFormat::Rtf && Settings.Rendering.IsClassic() && !Settings.Scaling.Any()) {
+    if (threads >= 2 && Format != TOutputFormat::Rtf && ReadsByBands(Settings)) {
         LowerEngine = std::make_unique<TCharList>(Settings.Font, glyphs);
         UseGlyphTable(*LowerEngine, Settings);
         LowerEngine->Tone = CharList.Tone;
@@ -61,17 +68,11 @@ TPictureConverter::TPictureConverter(const TConvertSettings &settings, const TGl
 TPictureInput OpenPictureInput(const QString &pictureFile, const TConvertSettings &settings)
 {
     TPictureInput input{pictureFile, nullptr, nullptr};
-    // Scaling and the renderings beside the classic read the picture whole.
-    if (settings.Rendering.IsClassic() && !settings.Scaling.Any())
+    if (ReadsByBands(settings))
         input.Lines = TPictureLines::Open(pictureFile);
     if (!input.Lines)
         input.Whole = QtParts().ReadPicture(pictureFile);
     return input;
-}
-
-QByteArray TPictureConverter::ConvertFile(const QString &pictureFile, const QString &outputFile)
-{
-    return ConvertInput(OpenPictureInput(pictureFile, Settings), outputFile);
 }
 
 QByteArray TPictureConverter::ConvertInput(TPictureInput input, const QString &outputFile)

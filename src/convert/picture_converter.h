@@ -54,13 +54,12 @@ public:
     // Converts the picture and writes the result to the file. With no file name the result is
     // returned instead, for standard output, which the caller writes once its progress line is
     // gone from the terminal. Throws TError on failure.
-    QByteArray ConvertFile(const QString &pictureFile, const QString &outputFile);
     QByteArray ConvertInput(TPictureInput input, const QString &outputFile);
-    QByteArray ConvertWhole(TReadPicture &picture, const QString &outputFile);
 
     TAtomicProgress Progress;
 
 private:
+    QByteArray ConvertWhole(TReadPicture &picture, const QString &outputFile);
     std::optional<QByteArray> ConvertLines(TPictureLines &lines, const QString &outputFile);
     // With the lines the picture is decoded from, the whole file is checked before anything is
     // written.

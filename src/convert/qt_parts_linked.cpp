@@ -1,4 +1,4 @@
-// The Qt parts linked into the program, as the tests and the documentation writer have them.
+// The Qt parts linked into the program, as the tests have them.
 #include "qt_parts_impl.h"
 
 TQtParts &QtParts()

@@ -52,7 +52,6 @@ TCharList::TCharList() : GlyphImage(NewGlyphImage())
         UpdateCellSize();
 }
 
-
 void TCharList::SetFont(const TFontDesc &font)
 {
     Font = font;
@@ -88,7 +87,6 @@ void TCharList::AddCharSet(const QString &chars)
     for (char32_t ch : chars.toUcs4())
         AddChar(ch, false, false, false, false);
 }
-
 
 void TCharList::RemeasureAll()
 {

@@ -57,7 +57,6 @@ public:
         Changed.notify_all();
         if (Thread.joinable())
             Thread.join();
-        Decoder.reset();
     }
 
     QSize Size() const { return {Width, Count}; }
@@ -249,7 +248,7 @@ std::unique_ptr<TPictureLines> TPictureLines::Open(const QString &fileName, int 
     if (!QFileInfo(fileName).isFile())
         return nullptr;
     QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly) || file.isSequential())
+    if (!file.open(QIODevice::ReadOnly))
         return nullptr;
     std::unique_ptr<TFileMapping> mapping = TFileMapping::Map(file.handle(), file.size());
     if (!mapping)
