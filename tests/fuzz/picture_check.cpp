@@ -25,11 +25,6 @@ namespace {
 // takes a picture's content, and a small picture converts in well under a millisecond.
 constexpr qint64 MaxSide = 128;
 
-bool SmallEnough(QSize size)
-{
-    return FitsPixelLimit(size.width(), size.height());
-}
-
 // The one call into the program's picture reader, under the lower limit: the reader learns the
 // size as it always does, so an input it refuses cheaply costs the check no more than the program.
 std::optional<QImage> SmallPicture(QByteArrayView data)
@@ -155,7 +150,7 @@ std::optional<QString> CheckRtf(const QByteArray &rtf)
 std::optional<QString> CheckLinesAgree(QByteArrayView data, const std::optional<QImage> &whole)
 {
     const std::unique_ptr<TPictureLines> lines = TPictureLines::Open(WriteScratchFile("lines", data));
-    if (!lines || !SmallEnough(lines->Size()))
+    if (!lines)
         return std::nullopt;
     QImage read(lines->Size(), QImage::Format_RGB32);
     for (int top = 0; top < read.height(); top += 5) {
