@@ -68,15 +68,15 @@ void AddTap(TTaps &taps, int source, float weight)
 // ends by the part of them it covers.
 // A side that grows: each scaled pixel lies between the two source pixels nearest its centre,
 // weighted by its distance to each; the pixels at the ends repeat.
-TTaps MakeTaps(int from, int to)
+TTaps MakeTaps(int from, double area, int to)
 {
     TTaps taps;
-    const double step = double(from) / to;
+    const double step = area / to;
     for (int i = 0; i < to; ++i) {
         taps.Offset.push_back(int(taps.Weights.size()));
         taps.First.push_back(0);
         taps.Count.push_back(0);
-        if (from >= to) {
+        if (area >= to) {
             const double start = i * step;
             const double end = (i + 1) * step;
             const int last = std::min(from - 1, int(std::ceil(end)) - 1);
@@ -86,7 +86,7 @@ TTaps MakeTaps(int from, int to)
                     AddTap(taps, source, float(covered / step));
             }
         } else {
-            const double centre = std::clamp((i + 0.5) * step - 0.5, 0.0, double(from - 1));
+            const double centre = std::clamp((i + 0.5) * step - 0.5, 0.0, area - 1);
             const int left = int(centre);
             const double right = centre - left;
             AddTap(taps, left, float(1 - right));
@@ -104,8 +104,11 @@ quint32 Channel(float value)
 
 } // namespace
 
-TLineScaler::TLineScaler(QSize from, QSize to)
-    : From(from), To(to), Across(MakeTaps(from.width(), to.width())), Down(MakeTaps(from.height(), to.height()))
+TLineScaler::TLineScaler(QSize from, QSizeF area, QSize to)
+    : From(from)
+    , To(to)
+    , Across(MakeTaps(from.width(), area.width(), to.width()))
+    , Down(MakeTaps(from.height(), area.height(), to.height()))
 {
     // A source line adds to the rows from the first whose taps reach it to the last whose taps
     // start at or before it; the slots hold that many rows at a time.
@@ -169,19 +172,47 @@ TRgbPicture TLineScaler::Result()
     return TRgbPicture(Pixels, bits, qsizetype(To.width()) * 4, To);
 }
 
+namespace {
+
+// A whole picture read as one band.
+class TWholeBands : public TPictureBands {
+public:
+    explicit TWholeBands(const TRgbPicture &picture) : Picture(picture) {}
+    QSize Size() const override { return Picture.Size(); }
+    TPixels Lines(int /*top*/, int /*bottom*/) override { return Picture.Pixels(); }
+
+private:
+    const TRgbPicture &Picture;
+};
+
+// Lines asked of a picture being decoded at a time: few enough to be held ahead of the reader.
+constexpr int kBandLines = 16;
+
+} // namespace
+
 TRgbPicture ScaleToCells(const TRgbPicture &picture, QSize cells, QSize cellSize)
 {
+    TWholeBands bands(picture);
+    return ScaleToCells(bands, picture.Size(), cells, cellSize);
+}
+
+TRgbPicture ScaleToCells(TPictureBands &picture, QSizeF pictureArea, QSize cells, QSize cellSize)
+{
     const QSize size = ScaledPictureSize(cells, cellSize);
-    if (picture.Size().isEmpty())
+    const QSize from = picture.Size();
+    if (from.isEmpty())
         throw CannotScale(cells, size.width(), size.height());
     std::unique_ptr<TLineScaler> scaler;
     try {
-        scaler = std::make_unique<TLineScaler>(picture.Size(), size);
+        scaler = std::make_unique<TLineScaler>(from, pictureArea, size);
     } catch (const std::bad_alloc &) {
         throw CannotScale(cells, size.width(), size.height());
     }
-    const TPixels pixels = picture.Pixels();
-    for (int y = 0; y < pixels.Height; ++y)
-        scaler->AddLine(pixels.Line(y));
+    for (int top = 0; top < from.height(); top += kBandLines) {
+        const int bottom = std::min(top + kBandLines, from.height()) - 1;
+        const TPixels band = picture.Lines(top, bottom);
+        for (int y = top; y <= bottom; ++y)
+            scaler->AddLine(band.Line(y));
+    }
     return scaler->Result();
 }

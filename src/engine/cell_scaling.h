@@ -18,6 +18,12 @@ QSize CellCount(QSize picture, int columns, int rows, QSizeF screenCell);
 // held.
 TRgbPicture ScaleToCells(const TRgbPicture &picture, QSize cells, QSize cellSize);
 
+// The same for a picture handed over band by band, top to bottom, which is never held whole:
+// only the scaled picture is. Whatever the bands throw passes through. The picture fills
+// `pictureArea` of the bands' pixels, from their top left corner: a picture decoded at a reduced
+// size fills its last line and column only in part.
+TRgbPicture ScaleToCells(TPictureBands &picture, QSizeF pictureArea, QSize cells, QSize cellSize);
+
 // The pixels ScaleToCells makes for `cells`, checked against the pixel limit. Throws TError.
 QSize ScaledPictureSize(QSize cells, QSize cellSize);
 
@@ -26,8 +32,9 @@ QSize ScaledPictureSize(QSize cells, QSize cellSize);
 // being decoded.
 class TLineScaler {
 public:
-    // Throws std::bad_alloc when the scaled picture cannot be held.
-    TLineScaler(QSize from, QSize to);
+    // The picture fills `area` of the `from` pixels. Throws std::bad_alloc when the scaled
+    // picture cannot be held.
+    TLineScaler(QSize from, QSizeF area, QSize to);
     TLineScaler(const TLineScaler &) = delete;
     TLineScaler &operator=(const TLineScaler &) = delete;
 
