@@ -43,6 +43,9 @@ public:
     // The scaled picture, once every line has been added.
     TRgbPicture Result();
 
+    // A pixel's blue, green, red and alpha, in the order of its bytes, as floats.
+    using TChannels = float __attribute__((vector_size(16)));
+
     // Which source pixels make one scaled pixel along a side, with their weights.
     struct TTaps {
         std::vector<int> First;
@@ -61,10 +64,11 @@ private:
     int NextLine = 0;
     // The first scaled row some source line still adds to.
     int OpenRow = 0;
-    // One line scaled across, red, green and blue floats a pixel.
-    std::vector<float> Scaled;
+    // One line scaled across.
+    std::vector<TChannels> Scaled;
     // The rows still being summed, row r in slot r % Slots.
     int Slots = 1;
-    std::vector<float> Sums;
-    std::shared_ptr<std::vector<quint32>> Pixels;
+    std::vector<TChannels> Sums;
+    struct TPixelBlock;
+    std::shared_ptr<TPixelBlock> Pixels;
 };
