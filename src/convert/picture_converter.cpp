@@ -64,7 +64,7 @@ TPictureConverter::TPictureConverter(const TConvertSettings &settings, const TGl
 TPictureInput OpenPictureInput(const QString &pictureFile, const TConvertSettings &settings)
 {
     TPictureInput input{pictureFile, nullptr, nullptr};
-    if (ReadsByBands(settings))
+    if (ReadsByBands(settings) || settings.Scaling.Any())
         input.Lines = TPictureLines::Open(pictureFile);
     if (!input.Lines)
         input.Whole = QtParts().ReadPicture(pictureFile);
@@ -74,7 +74,9 @@ TPictureInput OpenPictureInput(const QString &pictureFile, const TConvertSetting
 QByteArray TPictureConverter::ConvertInput(TPictureInput input, const QString &outputFile)
 {
     if (input.Lines) {
-        if (std::optional<QByteArray> result = ConvertLines(*input.Lines, outputFile))
+        const std::optional<QByteArray> result = Settings.Scaling.Any() ? ConvertScaledLines(*input.Lines, outputFile)
+                                                                        : ConvertLines(*input.Lines, outputFile);
+        if (result)
             return *result;
         // A fault found while decoding: the whole-picture path reads the file again and reports
         // it as it always has. The same path serves a run that needs the picture whole.
@@ -100,6 +102,31 @@ std::optional<QByteArray> TPictureConverter::ConvertLines(TPictureLines &lines, 
     TDecodedPicture picture(lines);
     try {
         return Convert(picture, outputFile, &lines);
+    } catch (const TBandsUnavailable &) {
+        return std::nullopt;
+    }
+}
+
+// The picture is scaled as it is decoded, JPEG files decoded at a smaller size where they can be;
+// the run then takes the scaled picture whole, whatever its rendering.
+std::optional<QByteArray> TPictureConverter::ConvertScaledLines(TPictureLines &lines, const QString &outputFile)
+{
+    const QSize cellSize(CharList.CellWidth, CharList.CellHeight);
+    const QSize size = lines.Size();
+    const QSize cells = CellCount(size, Settings.Scaling.Columns, Settings.Scaling.Rows, ScreenCellSize);
+    double scale = 1;
+    try {
+        scale = lines.ReduceTo(ScaledPictureSize(cells, cellSize));
+    } catch (const TError &) {
+        // Past the pixel limit: the whole-picture path says so, after any fault in the file.
+        return std::nullopt;
+    }
+    TDecodedPicture decoded(lines);
+    try {
+        TRgbPictureSource picture(ScaleToCells(*decoded.Bands(), QSizeF(size) * scale, cells, cellSize));
+        if (!lines.Finish())
+            return std::nullopt;
+        return Convert(picture, outputFile);
     } catch (const TBandsUnavailable &) {
         return std::nullopt;
     }

@@ -14,7 +14,7 @@
 #include <optional>
 
 // A picture file made ready for a converter: opened to be decoded band by band while a classic
-// run at the picture's own size converts it, or else read whole.
+// run at the picture's own size converts it, or while it is scaled, or else read whole.
 struct TPictureInput {
     QString File;
     std::unique_ptr<TPictureLines> Lines;
@@ -57,6 +57,7 @@ public:
 private:
     QByteArray ConvertWhole(TReadPicture &picture, const QString &outputFile);
     std::optional<QByteArray> ConvertLines(TPictureLines &lines, const QString &outputFile);
+    std::optional<QByteArray> ConvertScaledLines(TPictureLines &lines, const QString &outputFile);
     // With the lines the picture is decoded from, the whole file is checked before anything is
     // written.
     QByteArray Convert(TPictureSource &picture, const QString &outputFile, TPictureLines *lines = nullptr);

@@ -1,10 +1,12 @@
 #include "cell_scaling.h"
 
 #include "error.h"
+#include "huge_pages.h"
 #include "picture_limits.h"
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <cmath>
 #include <memory>
 #include <new>
@@ -68,15 +70,15 @@ void AddTap(TTaps &taps, int source, float weight)
 // ends by the part of them it covers.
 // A side that grows: each scaled pixel lies between the two source pixels nearest its centre,
 // weighted by its distance to each; the pixels at the ends repeat.
-TTaps MakeTaps(int from, int to)
+TTaps MakeTaps(int from, double area, int to)
 {
     TTaps taps;
-    const double step = double(from) / to;
+    const double step = area / to;
     for (int i = 0; i < to; ++i) {
         taps.Offset.push_back(int(taps.Weights.size()));
         taps.First.push_back(0);
         taps.Count.push_back(0);
-        if (from >= to) {
+        if (area >= to) {
             const double start = i * step;
             const double end = (i + 1) * step;
             const int last = std::min(from - 1, int(std::ceil(end)) - 1);
@@ -86,7 +88,7 @@ TTaps MakeTaps(int from, int to)
                     AddTap(taps, source, float(covered / step));
             }
         } else {
-            const double centre = std::clamp((i + 0.5) * step - 0.5, 0.0, double(from - 1));
+            const double centre = std::clamp((i + 0.5) * step - 0.5, 0.0, area - 1);
             const int left = int(centre);
             const double right = centre - left;
             AddTap(taps, left, float(1 - right));
@@ -97,15 +99,77 @@ TTaps MakeTaps(int from, int to)
     return taps;
 }
 
-quint32 Channel(float value)
+using TChannels = TLineScaler::TChannels;
+
+// The loops below run once a line over every scaled pixel; they are built for AVX2 as well,
+// where the widening of a pixel's bytes to floats is one instruction.
+TChannels ChannelsOf(quint32 pixel)
 {
-    return quint32(std::clamp(std::lround(value), 0L, 255L));
+    using TBytes = quint8 __attribute__((vector_size(4)));
+    TBytes bytes;
+    std::memcpy(&bytes, &pixel, sizeof bytes);
+    return __builtin_convertvector(bytes, TChannels);
+}
+
+[[gnu::target_clones("avx2", "default")]] void ScaleAcross(const quint32 *line, const TTaps &taps,
+                                                           TChannels *scaled, int width)
+{
+    for (int x = 0; x < width; ++x) {
+        const quint32 *pixel = line + taps.First[size_t(x)];
+        const float *weight = taps.Weights.data() + taps.Offset[size_t(x)];
+        TChannels sum = {0, 0, 0, 0};
+        for (int k = 0; k < taps.Count[size_t(x)]; ++k)
+            sum += weight[k] * ChannelsOf(pixel[k]);
+        scaled[x] = sum;
+    }
+}
+
+[[gnu::target_clones("avx2", "default")]] void AddWeighted(TChannels *__restrict sums,
+                                                           const TChannels *__restrict scaled, float weight,
+                                                           int width)
+{
+    for (int x = 0; x < width; ++x)
+        sums[x] += weight * scaled[x];
+}
+
+// The sums are weighted averages of 0 to 255, off by no more than rounding; the pixels are
+// opaque. The sums are cleared for the row that takes their place.
+[[gnu::target_clones("avx2", "default")]] void PackRow(TChannels *__restrict sums, quint32 *__restrict pixels,
+                                                       int width)
+{
+    using TWords = quint32 __attribute__((vector_size(16)));
+    const TChannels low = {0, 0, 0, 255}, high = {255, 255, 255, 255};
+    for (int x = 0; x < width; ++x) {
+        TChannels rounded = sums[x] + 0.5f;
+        rounded = rounded < low ? low : rounded;
+        rounded = rounded > high ? high : rounded;
+        const TWords words = __builtin_convertvector(rounded, TWords);
+        pixels[x] = words[0] | words[1] << 8 | words[2] << 16 | words[3] << 24;
+        sums[x] = TChannels{0, 0, 0, 0};
+    }
 }
 
 } // namespace
 
-TLineScaler::TLineScaler(QSize from, QSize to)
-    : From(from), To(to), Across(MakeTaps(from.width(), to.width())), Down(MakeTaps(from.height(), to.height()))
+// The scaled picture, not cleared since every pixel is written; in huge pages where the kernel
+// allows, as faulting in megabytes of fresh small pages costs more than the scaling.
+struct TLineScaler::TPixelBlock {
+    explicit TPixelBlock(size_t pixels)
+        : Pages(THugePages::Map(qsizetype(pixels * 4), kMaxPicturePixels * 4))
+        , Memory(Pages ? nullptr : new quint32[pixels])
+        , Data(Pages ? reinterpret_cast<quint32 *>(Pages->Data()) : Memory.get())
+    {
+    }
+    std::unique_ptr<THugePages> Pages;
+    std::unique_ptr<quint32[]> Memory;
+    quint32 *Data;
+};
+
+TLineScaler::TLineScaler(QSize from, QSizeF area, QSize to)
+    : From(from)
+    , To(to)
+    , Across(MakeTaps(from.width(), area.width(), to.width()))
+    , Down(MakeTaps(from.height(), area.height(), to.height()))
 {
     // A source line adds to the rows from the first whose taps reach it to the last whose taps
     // start at or before it; the slots hold that many rows at a time.
@@ -116,36 +180,23 @@ TLineScaler::TLineScaler(QSize from, QSize to)
         rows = std::max(rows, row - open + 1);
     }
     Slots = rows;
-    Scaled.assign(size_t(To.width()) * 3, 0.0f);
-    Sums.assign(size_t(Slots) * size_t(To.width()) * 3, 0.0f);
-    Pixels = std::make_shared<std::vector<quint32>>(size_t(To.width()) * size_t(To.height()));
+    Scaled.assign(size_t(To.width()), TChannels{0, 0, 0, 0});
+    Sums.assign(size_t(Slots) * size_t(To.width()), TChannels{0, 0, 0, 0});
+    Pixels = std::make_shared<TPixelBlock>(size_t(To.width()) * size_t(To.height()));
 }
 
 void TLineScaler::AddLine(const quint32 *line)
 {
     const int width = To.width();
-    for (int x = 0; x < width; ++x) {
-        const quint32 *pixel = line + Across.First[x];
-        const float *weight = Across.Weights.data() + Across.Offset[x];
-        float red = 0, green = 0, blue = 0;
-        for (int k = 0; k < Across.Count[x]; ++k) {
-            red += weight[k] * float((pixel[k] >> 16) & 0xff);
-            green += weight[k] * float((pixel[k] >> 8) & 0xff);
-            blue += weight[k] * float(pixel[k] & 0xff);
-        }
-        Scaled[3 * size_t(x)] = red;
-        Scaled[3 * size_t(x) + 1] = green;
-        Scaled[3 * size_t(x) + 2] = blue;
-    }
+    ScaleAcross(line, Across, Scaled.data(), width);
     const int source = NextLine++;
     for (int row = OpenRow; row < To.height() && Down.First[row] <= source; ++row) {
         const int tap = source - Down.First[row];
         if (tap >= Down.Count[row])
             continue;
         const float weight = Down.Weights[size_t(Down.Offset[row] + tap)];
-        float *sums = Sums.data() + size_t(row % Slots) * size_t(width) * 3;
-        for (size_t i = 0; i < size_t(width) * 3; ++i)
-            sums[i] += weight * Scaled[i];
+        TChannels *sums = Sums.data() + size_t(row % Slots) * size_t(width);
+        AddWeighted(sums, Scaled.data(), weight, width);
         if (tap == Down.Count[row] - 1)
             FinishRow(row);
     }
@@ -154,34 +205,58 @@ void TLineScaler::AddLine(const quint32 *line)
 void TLineScaler::FinishRow(int row)
 {
     const size_t width = size_t(To.width());
-    float *sums = Sums.data() + size_t(row % Slots) * width * 3;
-    quint32 *pixels = Pixels->data() + size_t(row) * width;
-    for (size_t x = 0; x < width; ++x)
-        pixels[x] = 0xff000000u | Channel(sums[3 * x]) << 16 | Channel(sums[3 * x + 1]) << 8 | Channel(sums[3 * x + 2]);
-    std::fill(sums, sums + width * 3, 0.0f);
+    PackRow(Sums.data() + size_t(row % Slots) * width, Pixels->Data + size_t(row) * width, int(width));
     if (row == OpenRow)
         ++OpenRow;
 }
 
 TRgbPicture TLineScaler::Result()
 {
-    const auto *bits = reinterpret_cast<const uchar *>(Pixels->data());
+    const auto *bits = reinterpret_cast<const uchar *>(Pixels->Data);
     return TRgbPicture(Pixels, bits, qsizetype(To.width()) * 4, To);
 }
 
+namespace {
+
+// A whole picture read as one band.
+class TWholeBands : public TPictureBands {
+public:
+    explicit TWholeBands(const TRgbPicture &picture) : Picture(picture) {}
+    QSize Size() const override { return Picture.Size(); }
+    TPixels Lines(int /*top*/, int /*bottom*/) override { return Picture.Pixels(); }
+
+private:
+    const TRgbPicture &Picture;
+};
+
+// Lines asked of a picture being decoded at a time: few enough to be held ahead of the reader.
+constexpr int kBandLines = 16;
+
+} // namespace
+
 TRgbPicture ScaleToCells(const TRgbPicture &picture, QSize cells, QSize cellSize)
 {
+    TWholeBands bands(picture);
+    return ScaleToCells(bands, picture.Size(), cells, cellSize);
+}
+
+TRgbPicture ScaleToCells(TPictureBands &picture, QSizeF pictureArea, QSize cells, QSize cellSize)
+{
     const QSize size = ScaledPictureSize(cells, cellSize);
-    if (picture.Size().isEmpty())
+    const QSize from = picture.Size();
+    if (from.isEmpty())
         throw CannotScale(cells, size.width(), size.height());
     std::unique_ptr<TLineScaler> scaler;
     try {
-        scaler = std::make_unique<TLineScaler>(picture.Size(), size);
+        scaler = std::make_unique<TLineScaler>(from, pictureArea, size);
     } catch (const std::bad_alloc &) {
         throw CannotScale(cells, size.width(), size.height());
     }
-    const TPixels pixels = picture.Pixels();
-    for (int y = 0; y < pixels.Height; ++y)
-        scaler->AddLine(pixels.Line(y));
+    for (int top = 0; top < from.height(); top += kBandLines) {
+        const int bottom = std::min(top + kBandLines, from.height()) - 1;
+        const TPixels band = picture.Lines(top, bottom);
+        for (int y = top; y <= bottom; ++y)
+            scaler->AddLine(band.Line(y));
+    }
     return scaler->Result();
 }

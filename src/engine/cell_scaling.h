@@ -18,6 +18,12 @@ QSize CellCount(QSize picture, int columns, int rows, QSizeF screenCell);
 // held.
 TRgbPicture ScaleToCells(const TRgbPicture &picture, QSize cells, QSize cellSize);
 
+// The same for a picture handed over band by band, top to bottom, which is never held whole:
+// only the scaled picture is. Whatever the bands throw passes through. The picture fills
+// `pictureArea` of the bands' pixels, from their top left corner: a picture decoded at a reduced
+// size fills its last line and column only in part.
+TRgbPicture ScaleToCells(TPictureBands &picture, QSizeF pictureArea, QSize cells, QSize cellSize);
+
 // The pixels ScaleToCells makes for `cells`, checked against the pixel limit. Throws TError.
 QSize ScaledPictureSize(QSize cells, QSize cellSize);
 
@@ -26,8 +32,9 @@ QSize ScaledPictureSize(QSize cells, QSize cellSize);
 // being decoded.
 class TLineScaler {
 public:
-    // Throws std::bad_alloc when the scaled picture cannot be held.
-    TLineScaler(QSize from, QSize to);
+    // The picture fills `area` of the `from` pixels. Throws std::bad_alloc when the scaled
+    // picture cannot be held.
+    TLineScaler(QSize from, QSizeF area, QSize to);
     TLineScaler(const TLineScaler &) = delete;
     TLineScaler &operator=(const TLineScaler &) = delete;
 
@@ -35,6 +42,9 @@ public:
     void AddLine(const quint32 *line);
     // The scaled picture, once every line has been added.
     TRgbPicture Result();
+
+    // A pixel's blue, green, red and alpha, in the order of its bytes, as floats.
+    using TChannels = float __attribute__((vector_size(16)));
 
     // Which source pixels make one scaled pixel along a side, with their weights.
     struct TTaps {
@@ -54,10 +64,11 @@ private:
     int NextLine = 0;
     // The first scaled row some source line still adds to.
     int OpenRow = 0;
-    // One line scaled across, red, green and blue floats a pixel.
-    std::vector<float> Scaled;
+    // One line scaled across.
+    std::vector<TChannels> Scaled;
     // The rows still being summed, row r in slot r % Slots.
     int Slots = 1;
-    std::vector<float> Sums;
-    std::shared_ptr<std::vector<quint32>> Pixels;
+    std::vector<TChannels> Sums;
+    struct TPixelBlock;
+    std::shared_ptr<TPixelBlock> Pixels;
 };

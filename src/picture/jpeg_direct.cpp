@@ -67,9 +67,8 @@ bool ReadHeader(TJpegDecoder &decoder, const uchar *data, qsizetype size)
 // The steps that may fail are kept apart from the functions that call setjmp, so that no local of
 // those changes between the setjmp and a jump back to it. Qt's reader keeps libjpeg's defaults at
 // its default quality (accurate integer DCT, smooth upsampling); so does this one.
-void StartRows(jpeg_decompress_struct &info, QImage::Format target)
+void StartRows(jpeg_decompress_struct &info)
 {
-    info.out_color_space = target == QImage::Format_Grayscale8 ? JCS_GRAYSCALE : JCS_EXT_BGRX;
     jpeg_start_decompress(&info);
 }
 
@@ -81,11 +80,26 @@ void ReadRows(jpeg_decompress_struct &info, uchar *lines, qsizetype stride, int 
     }
 }
 
-bool Start(TJpegDecoder &decoder, QImage::Format target)
+bool Start(TJpegDecoder &decoder)
 {
     if (setjmp(decoder.Errors.Escape))
         return false;
-    StartRows(decoder.Info, target);
+    StartRows(decoder.Info);
+    return !decoder.Errors.Warned;
+}
+
+void ScaleRows(jpeg_decompress_struct &info, unsigned eighths)
+{
+    info.scale_num = eighths;
+    info.scale_denom = 8;
+    jpeg_calc_output_dimensions(&info);
+}
+
+bool Scale(TJpegDecoder &decoder, unsigned eighths)
+{
+    if (setjmp(decoder.Errors.Escape))
+        return false;
+    ScaleRows(decoder.Info, eighths);
     return !decoder.Errors.Warned;
 }
 
@@ -114,7 +128,8 @@ bool Finish(TJpegDecoder &decoder)
 }
 
 // Greyscale pictures come out of libjpeg as one byte a pixel; ReadLines spreads them to 32-bit
-// RGB, as the engine reads them.
+// RGB, as the engine reads them. The decoding starts with the first line asked for, so that the
+// size may be reduced before it; a fault found as it starts shows as a failed read.
 class TJpegLines : public TLineDecoder {
 public:
     // Format_Invalid: a file to leave to Qt.
@@ -124,11 +139,28 @@ public:
             return QImage::Format_Invalid;
         CheckPixelLimit(Decoder.Info.image_width, Decoder.Info.image_height);
         const QImage::Format format = DirectFormat(Decoder.Info);
-        if (format == QImage::Format_Invalid || !Start(Decoder, format))
-            return QImage::Format_Invalid;
+        if (format != QImage::Format_Invalid)
+            Decoder.Info.out_color_space = format == QImage::Format_Grayscale8 ? JCS_GRAYSCALE : JCS_EXT_BGRX;
         return format;
     }
     QSize Size() const { return QSize(int(Decoder.Info.image_width), int(Decoder.Info.image_height)); }
+
+    // libjpeg-turbo scales by any eighth, but its fast transforms are the ones by a half, a
+    // quarter and an eighth.
+    double ReduceTo(QSize atLeast, QSize &size) override
+    {
+        if (Started)
+            return 1;
+        const auto reduced = [&](int side, unsigned eighths) { return (qint64(side) * eighths + 7) / 8; };
+        unsigned eighths = 8;
+        while (eighths > 1 && reduced(size.width(), eighths / 2) >= atLeast.width() &&
+               reduced(size.height(), eighths / 2) >= atLeast.height())
+            eighths /= 2;
+        if (eighths == 8 || !Scale(Decoder, eighths))
+            return 1;
+        size = QSize(int(Decoder.Info.output_width), int(Decoder.Info.output_height));
+        return eighths / 8.0;
+    }
 
     QImage::Format NativeFormat() const override
     {
@@ -136,11 +168,13 @@ public:
     }
     bool ReadNativeLines(uchar *lines, qsizetype stride, int count) override
     {
-        return Read(Decoder, lines, stride, count);
+        return EnsureStarted() && Read(Decoder, lines, stride, count);
     }
 
     bool ReadLines(uchar *lines, qsizetype stride, int count) override
     {
+        if (!EnsureStarted())
+            return false;
         if (Decoder.Info.out_color_space != JCS_GRAYSCALE)
             return Read(Decoder, lines, stride, count);
         Grey.resize(size_t(Decoder.Info.output_width));
@@ -153,17 +187,28 @@ public:
         }
         return true;
     }
-    bool Finish() override { return ::Finish(Decoder); }
+    bool Finish() override { return EnsureStarted() && ::Finish(Decoder); }
     // A baseline file's skipped lines still have their codes read, but are not drawn. A
     // progressive file has read all its codes before its first line, so it gains nothing.
     bool CanSkip() const override
     {
         return !jpeg_has_multiple_scans(const_cast<jpeg_decompress_struct *>(&Decoder.Info));
     }
-    bool Skip(int lines) override { return ::Skip(Decoder, lines); }
+    bool Skip(int lines) override { return EnsureStarted() && ::Skip(Decoder, lines); }
 
 private:
+    bool EnsureStarted()
+    {
+        if (!Started) {
+            Started = true;
+            StartedWell = Start(Decoder);
+        }
+        return StartedWell;
+    }
+
     TJpegDecoder Decoder;
+    bool Started = false;
+    bool StartedWell = false;
     std::vector<uchar> Grey;
 };
 

@@ -43,9 +43,8 @@ public:
         , Height(picture.height())
         , First(first)
         , Count(picture.height() - first)
-        , Stride(qsizetype(picture.width()) * 4)
-        , Capacity(std::min(RoundUpToChunk(std::max<qint64>(kMinAheadLines, kAheadBytes / Stride)), Count))
     {
+        SetLines();
     }
 
     ~TDecoding()
@@ -62,6 +61,18 @@ public:
     QSize Size() const { return {Width, Count}; }
 
     bool CanSkip() const { return Decoder->CanSkip(); }
+
+    double ReduceTo(QSize atLeast)
+    {
+        if (Started || First > 0 || Count < Height)
+            return 1;
+        QSize reduced(Width, Height);
+        const double scale = Decoder->ReduceTo(atLeast, reduced);
+        Width = reduced.width();
+        Height = Count = reduced.height();
+        SetLines();
+        return scale;
+    }
 
     bool EndBefore(int end)
     {
@@ -114,6 +125,12 @@ public:
     }
 
 private:
+    void SetLines()
+    {
+        Stride = qsizetype(Width) * 4;
+        Capacity = std::min(RoundUpToChunk(std::max<qint64>(kMinAheadLines, kAheadBytes / Stride)), Count);
+    }
+
     uchar *Slot(int slot) { return RingBits + qsizetype(slot) * Stride; }
 
     // Lines that fit in the ring whole are decoded at once, here: a thread of their own would
@@ -184,8 +201,8 @@ private:
     // The first line decoded, and the number of lines from it, fixed once the decoding starts.
     int First;
     int Count;
-    qsizetype Stride;
-    int Capacity;
+    qsizetype Stride = 0;
+    int Capacity = 0;
     // Made when the decoding starts, so that a picture the run refuses costs no memory; in huge
     // pages where the kernel allows, else in ordinary memory. Not cleared, since every line is
     // written before it is read. Never taller than the picture: a chunk's lines run past the
@@ -234,6 +251,11 @@ std::unique_ptr<TPictureLines> TPictureLines::OpenFrom(int first) const
     if (!Decoding->CanSkip() || first <= 0 || first >= Size().height())
         return nullptr;
     return Open(FileName, first);
+}
+
+double TPictureLines::ReduceTo(QSize atLeast)
+{
+    return Decoding->ReduceTo(atLeast);
 }
 
 bool TPictureLines::EndBefore(int end)

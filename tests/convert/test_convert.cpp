@@ -638,8 +638,9 @@ QByteArray LoadedBy(const TRun &run, const QString &reportDir)
 }
 
 // Qt's drawing library and the forty it needs take most of a short run's time. A run that recalls
-// its glyph table and reads a PNG or JPEG with the converter's own decoders loads none of them;
-// a run that measures, reads another kind or scales loads the converter's Qt parts.
+// its glyph table and reads a PNG or JPEG with the converter's own decoders, at its own size or
+// scaled, loads none of them; a run that measures or reads another kind loads the converter's Qt
+// parts.
 TEST_F(ConvertTest, OnlyARunThatNeedsQtsDrawingLibraryLoadsIt)
 {
     ASSERT_TRUE(MakePicture(64, 48, 0).save(Path("pic.jpg")));
@@ -665,7 +666,10 @@ TEST_F(ConvertTest, OnlyARunThatNeedsQtsDrawingLibraryLoadsIt)
     const QByteArray warmJpeg = loaded({Path("pic.jpg")});
     EXPECT_FALSE(warmJpeg.contains("libQt6Gui.so")) << warmJpeg.toStdString();
     EXPECT_TRUE(loadsQtParts(loaded({Path("pic.bmp")})));
-    EXPECT_TRUE(loadsQtParts(loaded({"--columns", "20", Path("pic.png")})));
+    for (const QString &picture : {Path("pic.png"), Path("pic.jpg")}) {
+        const QByteArray scaled = loaded({"--columns", "20", picture});
+        EXPECT_FALSE(scaled.contains("libQt6Gui.so")) << "scaled " << picture.toStdString();
+    }
 }
 
 // Without its Qt parts the converter still converts what needs none of them, and says what is
@@ -808,7 +812,6 @@ TEST_F(ConvertTest, PicturesDamagedPartWayGiveWhatTheWholePictureGives)
     WriteFile(Path("damaged.png"), png);
     WriteFile(Path("cut.jpg"), jpeg.left(jpeg.size() * 3 / 4));
 
-    const TRun run = RunConverter({"--output-dir", Path("out"), Path("damaged.png"), Path("cut.jpg")});
     QString pngFault;
     try {
         ReadPictureFile(Path("damaged.png"));
@@ -816,12 +819,21 @@ TEST_F(ConvertTest, PicturesDamagedPartWayGiveWhatTheWholePictureGives)
         pngFault = e.Message();
     }
     ASSERT_FALSE(pngFault.isEmpty());
-    EXPECT_EQ(run.ExitCode, 1);
-    // The PNG library may say more before it.
-    EXPECT_TRUE(run.Err.endsWith("skribly-convert: " + Path("damaged.png").toLocal8Bit() + ": " +
-                                 pngFault.toLocal8Bit() + "\n"))
-        << run.Err.toStdString();
-    EXPECT_EQ(ReadFile(Path("out/cut.txt")), DesktopSave(Path("cut.jpg"), TConfig(), Dir.path()).Text);
+    // Scaled, the cut file gives what Qt's reading of it gives, scaled the same way.
+    ASSERT_TRUE(ReadPictureFile(Path("cut.jpg")).save(Path("cut-as-read.bmp")));
+    const TRun readScaled = RunConverter({"--columns", "20", "--format", "txt", Path("cut-as-read.bmp")});
+    for (const QStringList &size : {QStringList(), QStringList{"--columns", "20"}}) {
+        SCOPED_TRACE(size.join(' ').toStdString());
+        const QString out = Path(QStringLiteral("out%1").arg(size.size()));
+        const TRun run = RunConverter(size + QStringList{"--output-dir", out, Path("damaged.png"), Path("cut.jpg")});
+        EXPECT_EQ(run.ExitCode, 1);
+        // The PNG library may say more before it.
+        EXPECT_TRUE(run.Err.endsWith("skribly-convert: " + Path("damaged.png").toLocal8Bit() + ": " +
+                                     pngFault.toLocal8Bit() + "\n"))
+            << run.Err.toStdString();
+        EXPECT_EQ(ReadFile(out + "/cut.txt"),
+                  size.isEmpty() ? DesktopSave(Path("cut.jpg"), TConfig(), Dir.path()).Text : readScaled.Out);
+    }
 }
 
 // Everything written to a terminal whose other end is closed. A terminal hands its output out
