@@ -285,16 +285,35 @@ QString FormatExtension(TOutputFormat format)
     return QStringLiteral(".txt");
 }
 
+namespace {
+
+// The best picture a terminal of many colours shows: two-colour cells of block elements. What the
+// command line or a settings file chose is kept.
+void UseTerminalPicture(TConvertOptions &options)
+{
+    if (!options.SettingsFile.isEmpty())
+        return;
+    if (!options.Chars && !options.Slot)
+        options.Chars = SymbolSetChars(TSymbolSet::Blocks);
+    if (!options.Matching && !options.ColorCells)
+        options.ColorCells = true;
+}
+
+} // namespace
+
 void ApplyTerminalDefaults(TConvertOptions &options, const TOutputTerminal &terminal)
 {
-    const bool plainStandardOutput = options.OutputFile.isEmpty() && options.OutputDir.isEmpty();
-    if (terminal.IsTerminal && plainStandardOutput && !options.FormatGiven) {
-        options.Format = TOutputFormat::Ansi;
-        if (!options.Scaling.Any() && terminal.Columns > 0)
-            options.Scaling.Columns = terminal.Columns;
-    }
     if (!options.Colors)
         options.Colors = AnsiColorsFor(terminal.ColorTerm, terminal.Term);
+    const bool plainStandardOutput = options.OutputFile.isEmpty() && options.OutputDir.isEmpty();
+    if (!terminal.IsTerminal || !plainStandardOutput || options.FormatGiven)
+        return;
+    options.Format = TOutputFormat::Ansi;
+    if (!options.Scaling.Any() && terminal.Columns > 0)
+        options.Scaling.Columns = terminal.Columns;
+    const bool manyColours = *options.Colors == TAnsiColors::TrueColor || *options.Colors == TAnsiColors::Palette256;
+    if (manyColours && options.Color.value_or(true))
+        UseTerminalPicture(options);
 }
 
 // Terminals that show 24-bit colour say so in COLORTERM; TERM names the rest.
