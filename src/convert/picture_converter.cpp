@@ -1,6 +1,7 @@
 #include "picture_converter.h"
 
 #include "ansi_writer.h"
+#include "cell_scaling.h"
 #include "decoded_picture.h"
 #include "file_writer.h"
 #include "html_writer.h"
@@ -20,11 +21,19 @@
 
 namespace {
 
-// A classic run at the picture's own size reads each line once, so it can take the picture band
-// by band while it is decoded; scaling and the renderings beside the classic need it whole.
+// A classic or shaped run at the picture's own size reads each line once, so it can take the
+// picture band by band while it is decoded; scaling and the other renderings need it whole.
 bool ReadsByBands(const TConvertSettings &settings)
 {
-    return settings.Rendering.IsClassic() && !settings.Scaling.Any();
+    const bool shaped = settings.Rendering.Matching == TMatching::Shape;
+    return (settings.Rendering.IsClassic() || shaped) && !settings.Scaling.Any();
+}
+
+// Parts converted apart give the cells of one run over the whole picture only when no tile hands
+// anything on to the next.
+bool SplitsIntoParts(const TConvertSettings &settings)
+{
+    return ReadsByBands(settings) && settings.Rendering.Dithering == TDithering::None;
 }
 
 // An engine made from a measured table, set as BuildGlyphTable sets it.
@@ -36,19 +45,6 @@ void UseGlyphTable(TCharList &list, const TConvertSettings &settings)
 
 } // namespace
 
-QSize CellCount(QSize picture, const TScaling &scaling, QSizeF screenCell)
-{
-    // Characters across per character down that keep the picture's shape on screen.
-    const double across = double(picture.width()) / picture.height() * screenCell.height() / screenCell.width();
-    const auto count = [](double value) { return int(std::clamp<double>(std::round(value), 1, INT_MAX)); };
-    if (scaling.Columns > 0) {
-        const QSize byWidth(scaling.Columns, count(scaling.Columns / across));
-        if (scaling.Rows <= 0 || byWidth.height() <= scaling.Rows)
-            return byWidth;
-    }
-    return {std::min(count(scaling.Rows * across), scaling.Columns > 0 ? scaling.Columns : INT_MAX), scaling.Rows};
-}
-
 TPictureConverter::TPictureConverter(const TConvertSettings &settings, const TGlyphTable &glyphs,
                                      TOutputFormat format, int threads)
     : CharList(settings.Font, glyphs), Settings(settings), Format(format), ScreenCellSize(glyphs.ScreenCell)
@@ -58,7 +54,7 @@ TPictureConverter::TPictureConverter(const TConvertSettings &settings, const TGl
     if (Settings.Invert)
         CharList.Tone = &MirroredTone;
     // Only the rows are joined from two runs; the rich text of one run is a document of its own.
-    if (threads >= 2 && Format != TOutputFormat::Rtf && ReadsByBands(Settings)) {
+    if (threads >= 2 && Format != TOutputFormat::Rtf && SplitsIntoParts(Settings)) {
         LowerEngine = std::make_unique<TCharList>(Settings.Font, glyphs);
         UseGlyphTable(*LowerEngine, Settings);
         LowerEngine->Tone = CharList.Tone;
@@ -90,11 +86,12 @@ QByteArray TPictureConverter::ConvertInput(TPictureInput input, const QString &o
 
 QByteArray TPictureConverter::ConvertWhole(TReadPicture &whole, const QString &outputFile)
 {
+    TRgbPicture opaque = whole.Opaque();
     if (Settings.Scaling.Any() && !whole.Size().isEmpty()) {
-        const QSize cells = CellCount(whole.Size(), Settings.Scaling, ScreenCellSize);
-        whole.ScaleToCells(cells, QSize(CharList.CellWidth, CharList.CellHeight));
+        const QSize cells = CellCount(whole.Size(), Settings.Scaling.Columns, Settings.Scaling.Rows, ScreenCellSize);
+        opaque = ScaleToCells(opaque, cells, QSize(CharList.CellWidth, CharList.CellHeight));
     }
-    TRgbPictureSource picture(whole.Opaque());
+    TRgbPictureSource picture(std::move(opaque));
     return Convert(picture, outputFile);
 }
 
@@ -119,8 +116,8 @@ constexpr qint64 kMinSplitPixels = 1'000'000;
 
 } // namespace
 
-// The parts meet at a row of tiles, so each tile lies whole in one part and a classic run gives
-// it the same cell as a run over the whole picture.
+// The parts meet at a row of tiles, so each tile lies whole in one part and a run gives it the
+// same cell as a run over the whole picture.
 std::unique_ptr<TPictureLines> TPictureConverter::SplitOffLowerPart(TPictureLines &lines) const
 {
     const QSize size = lines.Size();
@@ -193,6 +190,13 @@ void TPictureConverter::ConvertInTwoParts(TPictureLines &lower)
     rows.pop_back();
     TRows &lowerRows = LowerEngine->Data.Rows;
     rows.insert(rows.end(), std::make_move_iterator(lowerRows.begin()), std::make_move_iterator(lowerRows.end()));
+    // Cells with backgrounds have one row of them for each row of cells before the empty last one.
+    TBackgroundRows &backgrounds = CharList.Data.Backgrounds;
+    const TBackgroundRows &lowerBackgrounds = LowerEngine->Data.Backgrounds;
+    if (!lowerBackgrounds.empty()) {
+        backgrounds.resize(rows.size() - lowerRows.size());
+        backgrounds.insert(backgrounds.end(), lowerBackgrounds.begin(), lowerBackgrounds.end());
+    }
 }
 
 QByteArray TPictureConverter::Write(TRichOutput *richText, const QString &outputFile) const

@@ -235,6 +235,14 @@ TCharList::TAfterTile TCharList::AfterTile(TRunProgress &progress, int lastWeigh
 
 void TCharList::Convert()
 {
+    if (Rendering.Matching == TMatching::Shape) {
+        const std::unique_ptr<TPictureBands> picture = BandsForRun();
+        CheckReadyToConvert(picture->Size());
+        Data.Clear();
+        Cancelled = false;
+        ConvertShaped(*picture, Rendering.Dithering == TDithering::Diffusion);
+        return;
+    }
     if (!Rendering.IsClassic()) {
         const TRgbPicture picture = PictureForRun();
         CheckReadyToConvert(picture.Size());
