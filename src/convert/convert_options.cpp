@@ -289,8 +289,8 @@ QString FormatExtension(TOutputFormat format)
 
 namespace {
 
-// The best picture a terminal of many colours shows: two-colour cells of block elements. What the
-// command line or a settings file chose is kept.
+// The best picture a terminal of many colours shows: block elements shaped in two colours each.
+// What the command line or a settings file chose is kept.
 void UseTerminalPicture(TConvertOptions &options)
 {
     if (!options.SettingsFile.isEmpty())
@@ -298,7 +298,7 @@ void UseTerminalPicture(TConvertOptions &options)
     if (!options.Chars && !options.Slot)
         options.Chars = SymbolSetChars(TSymbolSet::Blocks);
     if (!options.Matching && !options.ColorCells)
-        options.ColorCells = true;
+        options.Matching = TMatching::Shape;
 }
 
 } // namespace

@@ -444,7 +444,7 @@ TEST(TerminalOptions, EveryDocumentedOptionIsKnownToTheParser)
 
 // The picture a terminal of many colours gets by default fills in only what the command line and
 // a settings file leave open; anywhere else the defaults are those of a page.
-TEST(TerminalOptions, ManyColoursOnATerminalDefaultToColouredCellsOfBlocks)
+TEST(TerminalOptions, ManyColoursOnATerminalDefaultToShapedCellsOfBlocks)
 {
     const TOutputTerminal truecolor{true, 80, "truecolor", "xterm"};
     const TOutputTerminal palette256{true, 80, "", "xterm-256color"};
@@ -456,28 +456,31 @@ TEST(TerminalOptions, ManyColoursOnATerminalDefaultToColouredCellsOfBlocks)
         TOutputTerminal Terminal;
         QStringList Arguments;
         std::optional<QString> Chars;
+        std::optional<TMatching> Matching;
         std::optional<bool> ColorCells;
     } cases[] = {
-        {"truecolor", truecolor, {}, blocks, true},
-        {"256", palette256, {}, blocks, true},
-        {"16", palette16, {}, std::nullopt, std::nullopt},
-        {"pipe", pipe, {}, std::nullopt, std::nullopt},
-        {"format asked for", truecolor, {"--format", "ansi"}, std::nullopt, std::nullopt},
-        {"file", truecolor, {"-o", "p.ans"}, std::nullopt, std::nullopt},
-        {"mono", truecolor, {"--mono"}, std::nullopt, std::nullopt},
-        {"16 asked for", truecolor, {"--colors", "16"}, std::nullopt, std::nullopt},
-        {"settings file", truecolor, {"--settings", "Skribly.cfg"}, std::nullopt, std::nullopt},
-        {"chars", truecolor, {"--chars", "ab"}, "ab", true},
-        {"slot", truecolor, {"--slot", "3"}, std::nullopt, true},
-        {"braille", truecolor, {"--symbols", "braille"}, SymbolSetChars(TSymbolSet::Braille), true},
-        {"matching", truecolor, {"--match", "detail"}, blocks, std::nullopt},
-        {"cells", palette256, {"--cells"}, blocks, true},
+        {"truecolor", truecolor, {}, blocks, TMatching::Shape, std::nullopt},
+        {"256", palette256, {}, blocks, TMatching::Shape, std::nullopt},
+        {"16", palette16, {}, std::nullopt, std::nullopt, std::nullopt},
+        {"pipe", pipe, {}, std::nullopt, std::nullopt, std::nullopt},
+        {"format asked for", truecolor, {"--format", "ansi"}, std::nullopt, std::nullopt, std::nullopt},
+        {"file", truecolor, {"-o", "p.ans"}, std::nullopt, std::nullopt, std::nullopt},
+        {"mono", truecolor, {"--mono"}, std::nullopt, std::nullopt, std::nullopt},
+        {"16 asked for", truecolor, {"--colors", "16"}, std::nullopt, std::nullopt, std::nullopt},
+        {"settings file", truecolor, {"--settings", "Skribly.cfg"}, std::nullopt, std::nullopt, std::nullopt},
+        {"chars", truecolor, {"--chars", "ab"}, "ab", TMatching::Shape, std::nullopt},
+        {"slot", truecolor, {"--slot", "3"}, std::nullopt, TMatching::Shape, std::nullopt},
+        {"braille", truecolor, {"--symbols", "braille"}, SymbolSetChars(TSymbolSet::Braille), TMatching::Shape,
+         std::nullopt},
+        {"matching", truecolor, {"--match", "detail"}, blocks, TMatching::Detail, std::nullopt},
+        {"cells", palette256, {"--cells"}, blocks, std::nullopt, true},
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Name);
         TConvertOptions options = ParseConvertOptions(c.Arguments + QStringList{"p.png"});
         ApplyTerminalDefaults(options, c.Terminal);
         EXPECT_EQ(options.Chars, c.Chars);
+        EXPECT_EQ(options.Matching, c.Matching);
         EXPECT_EQ(options.ColorCells, c.ColorCells);
     }
 }
