@@ -1,6 +1,7 @@
 #include "convert_options.h"
 
 #include "color.h"
+#include "symbol_sets.h"
 
 #include <QCommandLineParser>
 #include <QFileInfo>
@@ -19,6 +20,7 @@ struct TOptionSet {
     QCommandLineOption Font{"font", {}, "name"};
     QCommandLineOption Size{"size", {}, "points"};
     QCommandLineOption Chars{"chars", {}, "text"};
+    QCommandLineOption Symbols{"symbols", {}, "set"};
     QCommandLineOption Slot{"slot", {}, "n"};
     QCommandLineOption Settings{"settings", {}, "file"};
     QCommandLineOption Color{"color"};
@@ -39,7 +41,7 @@ struct TOptionSet {
     void AddTo(QCommandLineParser &parser) const
     {
         for (const QCommandLineOption *o : {&Help, &Version, &Format, &Output, &OutputDir, &Font, &Size, &Chars,
-                                            &Slot, &Settings, &Color, &Mono, &Title, &BgColor, &Background,
+                                            &Symbols, &Slot, &Settings, &Color, &Mono, &Title, &BgColor, &Background,
                                             &Match, &Dither, &Cells, &Columns, &Rows, &Fit, &Colors, &Invert,
                                             &Jobs})
             parser.addOption(*o);
@@ -102,6 +104,13 @@ TMatching MatchingByName(const QString &name)
     if (name == "shape")
         return TMatching::Shape;
     throw TUsageError(QStringLiteral("--match wants classic, detail or shape, not '%1'").arg(name));
+}
+
+QString SymbolsByName(const QString &name)
+{
+    if (const std::optional<TSymbolSet> set = SymbolSetByName(name))
+        return SymbolSetChars(*set);
+    throw TUsageError(QStringLiteral("--symbols wants ascii, blocks or braille, not '%1'").arg(name));
 }
 
 TDithering DitheringByName(const QString &name)
@@ -172,6 +181,8 @@ void RejectBoth(const QCommandLineParser &parser, const QCommandLineOption &a, c
 void ReadSettingsOptions(const QCommandLineParser &parser, const TOptionSet &o, TConvertOptions &result)
 {
     RejectBoth(parser, o.Chars, o.Slot);
+    RejectBoth(parser, o.Symbols, o.Chars);
+    RejectBoth(parser, o.Symbols, o.Slot);
     RejectBoth(parser, o.Color, o.Mono);
     result.SettingsFile = parser.value(o.Settings);
     result.FontName = OptionalText(parser, o.Font);
@@ -182,6 +193,8 @@ void ReadSettingsOptions(const QCommandLineParser &parser, const TOptionSet &o, 
     result.Chars = OptionalText(parser, o.Chars);
     if (result.Chars && result.Chars->isEmpty())
         throw TUsageError(QStringLiteral("--chars wants at least one character"));
+    if (parser.isSet(o.Symbols))
+        result.Chars = SymbolsByName(parser.value(o.Symbols));
     if (parser.isSet(o.Slot))
         result.Slot = IntegerValue(parser, o.Slot, 0, 10);
     if (parser.isSet(o.Color) || parser.isSet(o.Mono))
@@ -274,16 +287,35 @@ QString FormatExtension(TOutputFormat format)
     return QStringLiteral(".txt");
 }
 
+namespace {
+
+// The best picture a terminal of many colours shows: block elements shaped in two colours each.
+// What the command line or a settings file chose is kept.
+void UseTerminalPicture(TConvertOptions &options)
+{
+    if (!options.SettingsFile.isEmpty())
+        return;
+    if (!options.Chars && !options.Slot)
+        options.Chars = SymbolSetChars(TSymbolSet::Blocks);
+    if (!options.Matching && !options.ColorCells)
+        options.Matching = TMatching::Shape;
+}
+
+} // namespace
+
 void ApplyTerminalDefaults(TConvertOptions &options, const TOutputTerminal &terminal)
 {
-    const bool plainStandardOutput = options.OutputFile.isEmpty() && options.OutputDir.isEmpty();
-    if (terminal.IsTerminal && plainStandardOutput && !options.FormatGiven) {
-        options.Format = TOutputFormat::Ansi;
-        if (!options.Scaling.Any() && terminal.Columns > 0)
-            options.Scaling.Columns = terminal.Columns;
-    }
     if (!options.Colors)
         options.Colors = AnsiColorsFor(terminal.ColorTerm, terminal.Term);
+    const bool plainStandardOutput = options.OutputFile.isEmpty() && options.OutputDir.isEmpty();
+    if (!terminal.IsTerminal || !plainStandardOutput || options.FormatGiven)
+        return;
+    options.Format = TOutputFormat::Ansi;
+    if (!options.Scaling.Any() && terminal.Columns > 0)
+        options.Scaling.Columns = terminal.Columns;
+    const bool manyColours = *options.Colors == TAnsiColors::TrueColor || *options.Colors == TAnsiColors::Palette256;
+    if (manyColours && options.Color.value_or(true))
+        UseTerminalPicture(options);
 }
 
 // Terminals that show 24-bit colour say so in COLORTERM; TERM names the rest.

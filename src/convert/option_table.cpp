@@ -45,6 +45,10 @@ std::vector<TOptionGroup> BuildGroups()
              {"--font NAME", "font face, for example \"Courier New\"", {"--font"}, free, {}},
              {"--size POINTS", "font size in points", {"--size"}, free, {}},
              {"--chars TEXT", "the character set, lightest first", {"--chars"}, free, {}},
+             {"--symbols SET",
+              "a set of symbols as the character set: ascii (the 95 printable characters), blocks (halves, "
+              "quadrants, eighths and shades) or braille (the 256 patterns)",
+              {"--symbols"}, TValueKind::Words, {"ascii", "blocks", "braille"}},
              {"--slot N", "the character set of slot N (0 to 10) of the settings file", {"--slot"}, free, {}},
              {"--color, --mono", "colour each character with its part of the picture, or not",
               {"--color", "--mono"}, none, {}},

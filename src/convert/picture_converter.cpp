@@ -259,7 +259,7 @@ QByteArray TPictureConverter::Content(TRichOutput *richText) const
     case TOutputFormat::Rtf:
         return richText->StreamOutRtf();
     case TOutputFormat::Ansi:
-        return AnsiText(CharList.Data.Rows, Settings.AnsiColors);
+        return AnsiText(CharList.Data.Rows, Settings.AnsiColors, CharList.Data.Backgrounds);
     case TOutputFormat::Text:
         break;
     }

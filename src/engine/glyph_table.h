@@ -38,3 +38,12 @@ public:
 
 // The size a character of the font takes on screen: its advance width by the line spacing.
 QSizeF ScreenCell(const TFontDesc &font);
+
+// The characters of the set, each once, that neither the font nor any installed font the font
+// system would draw in its place has a glyph for. Measured, such a character would weigh the
+// stand-in box the font draws instead.
+QString CharsWithoutGlyphs(const TFontDesc &font, const QString &chars);
+// The characters as code points, "U+0378, U+0379", the first `named` of them and then how many more.
+QString MissingGlyphsNames(const QString &missing, qsizetype named);
+// What a person is told about them; empty when there are none.
+QString MissingGlyphsMessage(const QString &missing);

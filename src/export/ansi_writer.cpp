@@ -33,7 +33,7 @@ constexpr std::array<std::array<int, 3>, 16> BasicColors = {{
     {255, 0, 255}, {0, 255, 255}, {255, 255, 255},
 }};
 
-// One escape being put together; room for a reset, four styles and a 24-bit colour.
+// One escape being put together; room for a reset, four styles and two 24-bit colours.
 class TEscape {
 public:
     void Add(char c) { Bytes[Size++] = c; }
@@ -56,7 +56,7 @@ public:
     void AppendTo(QByteArray &out) const { out.append(Bytes, Size); }
 
 private:
-    char Bytes[48];
+    char Bytes[64];
     qsizetype Size = 0;
 };
 
@@ -79,16 +79,25 @@ int ColorKey(TColor color, TAnsiColors colors)
     return NoColor;
 }
 
-// The SGR parameters of a colour key, after a separator when others come before them.
-void AddColor(TEscape &escape, int key, TAnsiColors colors, bool separate)
+// Which of a cell's two colours an escape sets.
+enum class TLayer { Ink, Background };
+
+// The SGR parameters of a colour key, after a separator when others come before them. A
+// background without a key goes back to the terminal's own.
+void AddColor(TEscape &escape, int key, TAnsiColors colors, bool separate, TLayer layer = TLayer::Ink)
 {
-    if (key == NoColor)
+    const bool ink = layer == TLayer::Ink;
+    if (key == NoColor && ink)
         return;
     if (separate)
         escape.Add(';');
+    if (key == NoColor) {
+        escape.Add("49");
+        return;
+    }
     switch (colors) {
     case TAnsiColors::TrueColor:
-        escape.Add("38;2;");
+        escape.Add(ink ? "38;2;" : "48;2;");
         escape.AddNumber(RedOf(TColor(key)));
         escape.Add(';');
         escape.AddNumber(GreenOf(TColor(key)));
@@ -96,15 +105,21 @@ void AddColor(TEscape &escape, int key, TAnsiColors colors, bool separate)
         escape.AddNumber(BlueOf(TColor(key)));
         break;
     case TAnsiColors::Palette256:
-        escape.Add("38;5;");
+        escape.Add(ink ? "38;5;" : "48;5;");
         escape.AddNumber(key);
         break;
     case TAnsiColors::Palette16:
-        escape.AddNumber(key < 8 ? 30 + key : 90 + key - 8);
+        escape.AddNumber((key < 8 ? 30 + key : 90 + key - 8) + (ink ? 0 : 10));
         break;
     case TAnsiColors::None:
         break;
     }
+}
+
+// A cell's background as the run gave it: none beyond the end of its row's backgrounds.
+TColor BackgroundAt(const TBackgroundRow *backgrounds, size_t index)
+{
+    return backgrounds && index < backgrounds->size() ? (*backgrounds)[index] : kNoBackground;
 }
 
 bool SameStyles(const TCell &a, const TCell &b)
@@ -135,28 +150,42 @@ void AppendChar(QByteArray &out, char32_t ch)
 
 // Writes one line, giving escapes only where a cell looks different from the one before it.
 // The line starts in the terminal's own colours, as the previous line ended with a reset.
-void AppendLine(QByteArray &out, const TRow &row, TAnsiColors colors)
+void AppendLine(QByteArray &out, const TRow &row, const TBackgroundRow *backgrounds, TAnsiColors colors)
 {
     TCell previous; // plain styles
     int currentKey = colors == TAnsiColors::None ? NoColor : NoColor - 1;
-    for (const TCell &cell : row) {
+    TColor previousBackground = kNoBackground;
+    int currentBackgroundKey = NoColor;
+    for (size_t i = 0; i < row.size(); ++i) {
+        const TCell &cell = row[i];
         // Neighbours mostly share their colour; the palette is searched only when it changes.
         const bool sameColor = currentKey != NoColor - 1 && cell.Color() == previous.Color();
         const int key = sameColor ? currentKey : ColorKey(cell.Color(), colors);
+        const TColor background = colors == TAnsiColors::None ? kNoBackground : BackgroundAt(backgrounds, i);
+        const int backgroundKey = background == previousBackground ? currentBackgroundKey
+                                  : background == kNoBackground    ? NoColor
+                                                                   : ColorKey(background, colors);
         TEscape escape;
         if (!SameStyles(cell, previous)) {
-            // Styles are switched off only by a reset, which takes the colour with it.
+            // Styles are switched off only by a reset, which takes the colours with it.
             escape.Add("\x1b[0");
             AddStyles(escape, cell);
             AddColor(escape, key, colors, true);
+            if (backgroundKey != NoColor)
+                AddColor(escape, backgroundKey, colors, true, TLayer::Background);
             escape.Add('m');
-        } else if (key != currentKey) {
+        } else if (key != currentKey || backgroundKey != currentBackgroundKey) {
             escape.Add("\x1b[");
-            AddColor(escape, key, colors, false);
+            if (key != currentKey)
+                AddColor(escape, key, colors, false);
+            if (backgroundKey != currentBackgroundKey)
+                AddColor(escape, backgroundKey, colors, key != currentKey, TLayer::Background);
             escape.Add('m');
         }
         escape.AppendTo(out);
         currentKey = key;
+        currentBackgroundKey = backgroundKey;
+        previousBackground = background;
         previous = cell;
         AppendChar(out, cell.Ch);
     }
@@ -191,17 +220,17 @@ int NearestPalette16(TColor color)
     return best;
 }
 
-QByteArray AnsiText(const TRows &rows, TAnsiColors colors)
+QByteArray AnsiText(const TRows &rows, TAnsiColors colors, const TBackgroundRows &backgrounds)
 {
     QByteArray out;
     qsizetype cells = 0;
     for (const TRow &row : rows)
         cells += qsizetype(row.size());
-    out.reserve(cells * 4 + qsizetype(rows.size()) * 8);
+    out.reserve(cells * (backgrounds.empty() ? 4 : 8) + qsizetype(rows.size()) * 8);
     size_t count = rows.size();
     if (count > 0 && rows.back().empty())
         --count;
     for (size_t i = 0; i < count; ++i)
-        AppendLine(out, rows[i], colors);
+        AppendLine(out, rows[i], i < backgrounds.size() ? &backgrounds[i] : nullptr, colors);
     return out;
 }

@@ -9,9 +9,10 @@
 enum class TAnsiColors { None, Palette16, Palette256, TrueColor };
 
 // The rows as text for a terminal, in UTF-8: each cell's character after the escape that gives
-// it its colour and styles (only where they change), every line ended by a reset and a line
-// feed. The empty row that closes a complete run is left out: a terminal shows it as a blank line.
-QByteArray AnsiText(const TRows &rows, TAnsiColors colors);
+// it its colours and styles (only where they change), every line ended by a reset and a line
+// feed. Cells with a background of their own are drawn on it; the others on the terminal's. The
+// empty row that closes a complete run is left out: a terminal shows it as a blank line.
+QByteArray AnsiText(const TRows &rows, TAnsiColors colors, const TBackgroundRows &backgrounds = {});
 
 // The nearest entry of the 256-colour palette's colour cube and grey ramp (16 to 255). The first
 // sixteen are left out: every terminal shows them in colours of its own.

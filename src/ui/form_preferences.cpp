@@ -2,6 +2,8 @@
 
 #include "config.h"
 #include "dialog_provider.h"
+#include "glyph_table.h"
+#include "symbol_sets.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -169,7 +171,19 @@ QWidget *TformPreferences::createCharSetPage()
     editChars = Place(new QLineEdit(tsCharSet), "editChars", 37, 42, 269, 21);
     editChars->setFont(CharsFont());
     connect(editChars, &QLineEdit::textChanged, this, &TformPreferences::editCharsChange);
-    MakeRoomForLabels({labelCharSetName, labelChars}, {cbCharSetName, editChars});
+
+    // Fills an editable set with one of the symbol sets; it names no set of its own, so it
+    // shows its prompt again once it has filled one.
+    labelSymbolSet = PlaceLabel(tsCharSet, "labelSymbolSet", tr("Fill:"), 3, 71);
+    cbSymbolSet = Place(new QComboBox(tsCharSet), "cbSymbolSet", 37, 68, 150, 21);
+    cbSymbolSet->addItems({tr("ASCII"), tr("Blocks"), tr("Braille")});
+    cbSymbolSet->setPlaceholderText(tr("Symbols..."));
+    cbSymbolSet->setCurrentIndex(-1);
+    connect(cbSymbolSet, &QComboBox::activated, this, &TformPreferences::cbSymbolSetChange);
+
+    labelMissingGlyphs = Place(new QLabel(tsCharSet), "labelMissingGlyphs", 3, 91, 303, 15);
+    labelMissingGlyphs->hide();
+    MakeRoomForLabels({labelCharSetName, labelChars, labelSymbolSet}, {cbCharSetName, editChars, cbSymbolSet});
     return tsCharSet;
 }
 
@@ -225,7 +239,7 @@ void TformPreferences::createTabOrder()
     // the order of its rows.
     const QList<QWidget *> chain = {
         PageControl,   cbMono,
-        cbCharSetName, editChars,
+        cbCharSetName, editChars, cbSymbolSet,
         editHtmlTitle, editHtmlBACKGROUND, btnHTMLBackground, btnHtmlBGColor, panelHTMLBGColor, cbUseCSS,
         cbMatching,    cbDithering,        cbColorCells,
         btnCancel,     btnOK,
@@ -301,6 +315,17 @@ void TformPreferences::ShowChars()
     const int index = Config.CharSetIndex;
     editChars->setText(Config.GetCharSet(index));
     ShowReadOnly(editChars, Config.IsPresetCharSet(index));
+    cbSymbolSet->setEnabled(!Config.IsPresetCharSet(index));
+    ShowMissingGlyphs();
+}
+
+// Measured, a character that no font draws would weigh the box drawn in its place.
+void TformPreferences::ShowMissingGlyphs()
+{
+    const QString missing = CharsWithoutGlyphs(FontDialogFont, editChars->text());
+    labelMissingGlyphs->setText(tr("No installed font has %1.").arg(MissingGlyphsNames(missing, 3)));
+    labelMissingGlyphs->setToolTip(MissingGlyphsMessage(missing));
+    labelMissingGlyphs->setVisible(!missing.isEmpty());
 }
 
 void TformPreferences::ApplyToConfig()
@@ -328,6 +353,7 @@ void TformPreferences::btnFontClick()
     if (const auto font = Dialogs.ChooseFont(this, FontDialogFont)) {
         FontDialogFont = *font;
         UpdateFontLabel();
+        ShowMissingGlyphs();
     }
 }
 
@@ -341,6 +367,15 @@ void TformPreferences::editCharsChange(const QString &text)
 {
     if (!Config.IsPresetCharSet(Config.CharSetIndex))
         Config.SetCharSet(Config.CharSetIndex, text);
+    ShowMissingGlyphs();
+}
+
+void TformPreferences::cbSymbolSetChange(int index)
+{
+    cbSymbolSet->setCurrentIndex(-1);
+    if (index < 0 || index >= int(std::size(kSymbolSets)) || Config.IsPresetCharSet(Config.CharSetIndex))
+        return;
+    editChars->setText(SymbolSetChars(kSymbolSets[index]));
 }
 
 void TformPreferences::btnHtmlBGColorClick()

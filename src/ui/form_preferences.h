@@ -52,6 +52,8 @@ private:
     void btnFontClick();
     void cbCharSetNameChange(int index);
     void editCharsChange(const QString &text);
+    void cbSymbolSetChange(int index);
+    void ShowMissingGlyphs();
     void btnHtmlBGColorClick();
     void btnHTMLBackgroundClick();
     void btnOKClick();
@@ -81,6 +83,9 @@ private:
     QLabel *labelChars = nullptr;
     QComboBox *cbCharSetName = nullptr;
     QLineEdit *editChars = nullptr;
+    QLabel *labelSymbolSet = nullptr;
+    QComboBox *cbSymbolSet = nullptr;
+    QLabel *labelMissingGlyphs = nullptr;
 
     QWidget *tsHtml = nullptr;
     QLabel *labelTitle = nullptr;

@@ -11,6 +11,7 @@
 #include "picture_converter.h"
 #include "picture_reader.h"
 #include "rich_document.h"
+#include "symbol_sets.h"
 #include "terminal_report.h"
 
 #include <QBuffer>
@@ -406,6 +407,9 @@ TEST_F(ConvertTest, BadUsageExitsWithTwoAndAShortUsageText)
         {"--settings", Path("no-such.cfg"), pic},
         {"--match", "best", pic},
         {"--dither", "ordered", pic},
+        {"--symbols", "emoji", pic},
+        {"--symbols", "blocks", "--chars", "ab", pic},
+        {"--symbols", "ascii", "--slot", "5", pic},
     };
     for (const QStringList &arguments : cases) {
         SCOPED_TRACE(arguments.join(' ').toStdString());
@@ -417,6 +421,25 @@ TEST_F(ConvertTest, BadUsageExitsWithTwoAndAShortUsageText)
         EXPECT_LE(run.Err.count('\n'), 3);
     }
     EXPECT_FALSE(QFile::exists(Path("x.txt")));
+}
+
+// A symbol set is a character set like any other: the same text as --chars with its characters.
+// A set with a character that no installed font has converts nothing and names the character.
+TEST_F(ConvertTest, SymbolSetsAreCharacterSetsAndACharacterNoFontHasIsNamed)
+{
+    for (TSymbolSet set : kSymbolSets) {
+        SCOPED_TRACE(SymbolSetName(set).toStdString());
+        const TRun symbols = RunConverter({"--symbols", SymbolSetName(set), "--color", "--format", "html", Path("pic.png")});
+        const TRun chars = RunConverter({"--chars", SymbolSetChars(set), "--color", "--format", "html", Path("pic.png")});
+        ASSERT_EQ(symbols.ExitCode, 0) << symbols.Err.toStdString();
+        EXPECT_EQ(WithoutCreationLine(symbols.Out), WithoutCreationLine(chars.Out));
+    }
+
+    const TRun missing = RunConverter({"--chars", QString::fromUcs4(U" .:\u0378"), Path("pic.png")});
+    EXPECT_EQ(missing.ExitCode, 1);
+    EXPECT_EQ(missing.Out, "");
+    EXPECT_EQ(missing.Err, "skribly-convert: Courier 10 pt: No installed font has a glyph for U+0378. Install a font "
+                           "that has it, or leave it out of the character set.\n");
 }
 
 TEST_F(ConvertTest, HelpAndVersion)

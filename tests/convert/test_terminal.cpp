@@ -7,6 +7,7 @@
 #include "convert_options.h"
 #include "convert_settings.h"
 #include "option_table.h"
+#include "symbol_sets.h"
 
 #include <QFontMetricsF>
 #include <QImage>
@@ -189,7 +190,9 @@ struct TColourCase {
     const char *Name;
     QStringList Environment;
     QStringList Arguments;
-    const char *Escape; // every colour escape starts so; empty: none at all; null: a basic colour
+    const char *Escape; // the pattern every colour escape matches; empty: no escape at all
+    bool Cells;         // cells with backgrounds of their own
+    bool Blocks;        // drawn in block elements
 };
 
 } // namespace
@@ -197,15 +200,19 @@ struct TColourCase {
 TEST_F(TerminalTest, OnATerminalTheDefaultIsAnsiAsWideAsTheTerminalInTheColoursItNames)
 {
     const TColourCase cases[] = {
-        {"truecolor from COLORTERM", {"COLORTERM=truecolor", "TERM=xterm"}, {}, "\x1b[38;2;"},
-        {"256 from TERM", {"TERM=xterm-256color"}, {}, "\x1b[38;5;"},
-        {"16 from TERM", {"TERM=xterm"}, {}, nullptr},
-        {"chosen kind", {"COLORTERM=truecolor"}, {"--colors", "256"}, "\x1b[38;5;"},
-        {"dumb terminal", {"TERM=dumb"}, {}, ""},
-        {"mono", {"COLORTERM=truecolor"}, {"--mono"}, ""},
+        {"truecolor from COLORTERM", {"COLORTERM=truecolor", "TERM=xterm"}, {},
+         "(38;2;\\d+;\\d+;\\d+)?;?(48;2;\\d+;\\d+;\\d+)?", true, true},
+        {"256 from TERM", {"TERM=xterm-256color"}, {}, "(38;5;\\d+)?;?(48;5;\\d+)?", true, true},
+        {"16 from TERM", {"TERM=xterm"}, {}, "3[0-7]|9[0-7]", false, false},
+        {"chosen kind", {"COLORTERM=truecolor"}, {"--colors", "256"}, "(38;5;\\d+)?;?(48;5;\\d+)?", true, true},
+        {"chosen set", {"COLORTERM=truecolor"}, {"--chars", " .:-=+*#%@"}, "(38;2;[0-9;]+)?;?(48;2;[0-9;]+)?", true,
+         false},
+        {"chosen matching", {"TERM=xterm-256color"}, {"--match", "classic"}, "38;5;\\d+", false, true},
+        {"dumb terminal", {"TERM=dumb"}, {}, "", false, false},
+        {"mono", {"COLORTERM=truecolor"}, {"--mono"}, "", false, false},
     };
     const QRegularExpression colourEscape(QStringLiteral("\x1b\\[(?!0m)[0-9;]*m"));
-    const QRegularExpression basicColour(QStringLiteral("^\x1b\\[(3[0-7]|9[0-7])m$"));
+    const QString blocks = SymbolSetChars(TSymbolSet::Blocks);
     for (const TColourCase &c : cases) {
         SCOPED_TRACE(c.Name);
         const TTerminalRun run = RunInTerminal(c.Arguments + QStringList{Path("pic.png")}, c.Environment, 37);
@@ -214,19 +221,24 @@ TEST_F(TerminalTest, OnATerminalTheDefaultIsAnsiAsWideAsTheTerminalInTheColoursI
         QStringList escapes;
         for (const QRegularExpressionMatch &m : colourEscape.globalMatch(shown))
             escapes << m.captured();
-        if (c.Escape && !*c.Escape) {
+        const QRegularExpression allowed(QStringLiteral("^\x1b\\[(%1)m$").arg(c.Escape));
+        if (!*c.Escape) {
             EXPECT_EQ(escapes, QStringList());
         } else {
             ASSERT_GT(escapes.size(), 3);
             for (const QString &e : escapes)
-                EXPECT_TRUE(c.Escape ? e.startsWith(c.Escape) : basicColour.match(e).hasMatch()) << e.toStdString();
+                EXPECT_TRUE(allowed.match(e).hasMatch()) << e.toStdString();
         }
+        EXPECT_EQ(!escapes.filter(QRegularExpression("(\\[|;)48;")).isEmpty(), c.Cells);
         QString plain = shown;
         plain.remove(colourEscape).remove("\x1b[0m");
         const QStringList lines = plain.split('\n', Qt::SkipEmptyParts);
         ASSERT_GT(lines.size(), 3);
-        for (const QString &line : lines)
-            EXPECT_EQ(line.size(), 37);
+        for (const QString &line : lines) {
+            EXPECT_EQ(line.toUcs4().size(), 37);
+            for (char32_t ch : c.Blocks ? line.toUcs4() : QList<uint>())
+                EXPECT_TRUE(blocks.contains(QString::fromUcs4(&ch, 1))) << line.toStdString();
+        }
         EXPECT_EQ(shown.count("\x1b[0m\n"), lines.size()) << "each line ends with a reset";
     }
 
@@ -428,4 +440,47 @@ TEST(TerminalOptions, EveryDocumentedOptionIsKnownToTheParser)
         }
     }
     EXPECT_GT(documented, 20);
+}
+
+// The picture a terminal of many colours gets by default fills in only what the command line and
+// a settings file leave open; anywhere else the defaults are those of a page.
+TEST(TerminalOptions, ManyColoursOnATerminalDefaultToShapedCellsOfBlocks)
+{
+    const TOutputTerminal truecolor{true, 80, "truecolor", "xterm"};
+    const TOutputTerminal palette256{true, 80, "", "xterm-256color"};
+    const TOutputTerminal palette16{true, 80, "", "xterm"};
+    const TOutputTerminal pipe{false, 0, "truecolor", "xterm-256color"};
+    const QString blocks = SymbolSetChars(TSymbolSet::Blocks);
+    struct TCase {
+        const char *Name;
+        TOutputTerminal Terminal;
+        QStringList Arguments;
+        std::optional<QString> Chars;
+        std::optional<TMatching> Matching;
+        std::optional<bool> ColorCells;
+    } cases[] = {
+        {"truecolor", truecolor, {}, blocks, TMatching::Shape, std::nullopt},
+        {"256", palette256, {}, blocks, TMatching::Shape, std::nullopt},
+        {"16", palette16, {}, std::nullopt, std::nullopt, std::nullopt},
+        {"pipe", pipe, {}, std::nullopt, std::nullopt, std::nullopt},
+        {"format asked for", truecolor, {"--format", "ansi"}, std::nullopt, std::nullopt, std::nullopt},
+        {"file", truecolor, {"-o", "p.ans"}, std::nullopt, std::nullopt, std::nullopt},
+        {"mono", truecolor, {"--mono"}, std::nullopt, std::nullopt, std::nullopt},
+        {"16 asked for", truecolor, {"--colors", "16"}, std::nullopt, std::nullopt, std::nullopt},
+        {"settings file", truecolor, {"--settings", "Skribly.cfg"}, std::nullopt, std::nullopt, std::nullopt},
+        {"chars", truecolor, {"--chars", "ab"}, "ab", TMatching::Shape, std::nullopt},
+        {"slot", truecolor, {"--slot", "3"}, std::nullopt, TMatching::Shape, std::nullopt},
+        {"braille", truecolor, {"--symbols", "braille"}, SymbolSetChars(TSymbolSet::Braille), TMatching::Shape,
+         std::nullopt},
+        {"matching", truecolor, {"--match", "detail"}, blocks, TMatching::Detail, std::nullopt},
+        {"cells", palette256, {"--cells"}, blocks, std::nullopt, true},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TConvertOptions options = ParseConvertOptions(c.Arguments + QStringList{"p.png"});
+        ApplyTerminalDefaults(options, c.Terminal);
+        EXPECT_EQ(options.Chars, c.Chars);
+        EXPECT_EQ(options.Matching, c.Matching);
+        EXPECT_EQ(options.ColorCells, c.ColorCells);
+    }
 }

@@ -1,6 +1,9 @@
 #include "char_list.h"
 #include "engine_fakes.h"
 #include "error.h"
+#include "glyph_table.h"
+
+#include <QRawFont>
 
 #include <gtest/gtest.h>
 #include <limits>
@@ -286,4 +289,47 @@ TEST(GlyphTable, MeasuresCharactersBeyondLatin1)
     list.AddChar(U'\u00b7', false, false, false, false); // middle dot
     EXPECT_GT(list.GetChar(0)->Weight, list.GetChar(1)->Weight);
     EXPECT_GT(list.GetChar(1)->Weight, 0);
+}
+
+// A glyph the font lacks is drawn, and measured, from the font that stands in for it: the ink of
+// braille dot 1 lies left of dot 4's and above dot 3's, where a box drawn in their place would
+// put it in the same spot for all three.
+TEST(GlyphTable, GlyphsTheFontLacksAreMeasuredFromTheFontStandingIn)
+{
+    TFontDesc font = Courier10();
+    font.Name = QStringLiteral("Liberation Mono");
+    ASSERT_FALSE(QRawFont::fromFont(font.ToQFont()).supportsCharacter(U'\u2801')) << "the font itself has braille";
+    EXPECT_EQ(CharsWithoutGlyphs(font, QStringLiteral("\u2801\u2840\u2580 a")), QString());
+
+    TCharList list;
+    list.SetFont(font);
+    list.AddCharSet(QStringLiteral("\u2801\u2808\u2804\u2800"));
+    const TCharRec &dot1 = *list.GetChar(0), &dot4 = *list.GetChar(1), &dot3 = *list.GetChar(2);
+    EXPECT_GT(dot1.Weight, 0);
+    EXPECT_EQ(dot4.Weight, dot1.Weight);
+    EXPECT_EQ(dot3.Weight, dot1.Weight);
+    EXPECT_LT(dot1.CenterX, dot4.CenterX);
+    EXPECT_LT(dot1.CenterY, dot3.CenterY);
+    EXPECT_EQ(list.GetChar(3)->Weight, 0);
+}
+
+// U+0378 and U+0379 are unassigned, so no font has them; a set that holds them is refused with
+// a message naming them, once each.
+TEST(GlyphTable, CharactersNoFontHasAreNamedAndTheTableIsRefused)
+{
+    const QString set = QStringLiteral(" .\u0378:\u0379\u0378");
+    EXPECT_EQ(CharsWithoutGlyphs(Courier10(), set), QStringLiteral("\u0378\u0379"));
+    try {
+        TMeasuredGlyphTables().Table(Courier10(), set);
+        ADD_FAILURE() << "no error";
+    } catch (const TError &e) {
+        EXPECT_EQ(e.Message(), "No installed font has a glyph for U+0378, U+0379. Install a font that has them, or "
+                               "leave them out of the character set.");
+    }
+    QString many;
+    for (char32_t ch = 0xE0080; ch < 0xE0080 + 10; ++ch) // unassigned too
+        many += QString::fromUcs4(&ch, 1);
+    EXPECT_EQ(MissingGlyphsMessage(many), "No installed font has a glyph for U+E0080, U+E0081, U+E0082, U+E0083, "
+                                          "U+E0084, U+E0085, U+E0086, U+E0087 and 2 more. Install a font that has "
+                                          "them, or leave them out of the character set.");
 }

@@ -1,6 +1,7 @@
 #include "config.h"
 #include "error.h"
 #include "settings_test_util.h"
+#include "symbol_sets.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -541,3 +542,24 @@ TEST_F(ConfigFileTest, UnknownRenderingValuesReadAsTheClassic)
 }
 
 } // namespace
+
+// The symbol sets hold a blank, quotes and characters beyond ASCII; each comes back from the
+// settings file exactly as it was stored.
+TEST_F(ConfigFileTest, SymbolSetsInUserSlotsComeBackExactly)
+{
+    for (TSymbolSet set : kSymbolSets) {
+        SCOPED_TRACE(SymbolSetName(set).toStdString());
+        const QString chars = SymbolSetChars(set);
+        for (int slot = 5; slot <= 10; ++slot)
+            Config.SetCharSet(slot, chars);
+        Config.Save();
+        TConfig loaded;
+        loaded.FileName = Config.FileName;
+        loaded.Load();
+        for (int slot = 5; slot <= 10; ++slot)
+            EXPECT_EQ(loaded.GetCharSet(slot), chars) << slot;
+    }
+    EXPECT_EQ(SymbolSetChars(TSymbolSet::Ascii).size(), 95);
+    EXPECT_EQ(SymbolSetChars(TSymbolSet::Blocks).toUcs4().size(), 33);
+    EXPECT_EQ(SymbolSetChars(TSymbolSet::Braille).toUcs4().size(), 256);
+}

@@ -2,6 +2,7 @@
 #include "fake_dialogs.h"
 #include "form_preferences.h"
 #include "qt_dialogs.h"
+#include "symbol_sets.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -519,3 +520,59 @@ TEST_F(PreferencesTest, RenderingPageShowsAndAppliesMatchingDitheringAndCells)
 }
 
 } // namespace
+
+// A symbol set fills the editable set in use at once, as typing would, and the settings file keeps
+// it; a read-only set offers no filling.
+TEST_F(PreferencesTest, SymbolSetFillsAUserSetThatTheSettingsFileKeeps)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    Config.FileName = dir.filePath("Skribly.cfg");
+    Open();
+    auto *symbols = Find<QComboBox>("cbSymbolSet");
+    PickCharSet("Preset 1");
+    EXPECT_FALSE(symbols->isEnabled());
+
+    PickCharSet("User 4");
+    ASSERT_TRUE(symbols->isEnabled());
+    Config.Changed = false;
+    const auto fill = [&](const QString &name) {
+        const int index = symbols->findText(name);
+        ASSERT_GE(index, 0) << name.toStdString();
+        symbols->showPopup();
+        symbols->view()->setCurrentIndex(symbols->model()->index(index, 0));
+        QTest::keyClick(symbols->view(), Qt::Key_Return);
+    };
+    fill("Braille");
+    EXPECT_EQ(Chars(), SymbolSetChars(TSymbolSet::Braille));
+    fill("Blocks");
+    EXPECT_EQ(Chars(), SymbolSetChars(TSymbolSet::Blocks));
+    EXPECT_EQ(Config.GetCharSet(8), SymbolSetChars(TSymbolSet::Blocks));
+    EXPECT_TRUE(Config.Changed);
+    EXPECT_EQ(symbols->currentIndex(), -1) << "the list names no set of its own";
+    EXPECT_FALSE(Find<QLabel>("labelMissingGlyphs")->isVisibleTo(Form.get()));
+    Click("btnCancel");
+
+    Config.Save();
+    TConfig loaded;
+    loaded.FileName = Config.FileName;
+    loaded.Load();
+    EXPECT_EQ(loaded.CharSetIndex, 8);
+    EXPECT_EQ(loaded.GetCharSet(8), SymbolSetChars(TSymbolSet::Blocks));
+}
+
+// U+0378 is unassigned: no font has it, and the page says so while it is in the set.
+TEST_F(PreferencesTest, ACharacterNoFontHasIsNamedOnThePage)
+{
+    Open();
+    PickCharSet("User 1");
+    auto *missing = Find<QLabel>("labelMissingGlyphs");
+    EXPECT_FALSE(missing->isVisibleTo(Form.get()));
+    Find<QLineEdit>("editChars")->insert(QString::fromUcs4(U"\u0378")); // as typed, in a way QTest cannot
+
+    EXPECT_TRUE(missing->isVisibleTo(Form.get()));
+    EXPECT_EQ(missing->text(), "No installed font has U+0378.");
+    EXPECT_LE(missing->geometry().bottom(), Find<QWidget>("tsCharSet")->height());
+    QTest::keyClick(Find<QLineEdit>("editChars"), Qt::Key_Backspace);
+    EXPECT_FALSE(missing->isVisibleTo(Form.get()));
+}
