@@ -175,6 +175,21 @@ TEST(PictureLimitsTest, PixelAndCellLimits)
     }
 }
 
+// A caller that takes only small pictures has a larger one refused as one past the usual limit
+// is, before its pixels are decoded; scopes only lower the limit, and it comes back after them.
+TEST(PictureLimitsTest, AScopeLowersTheLimitOnItsThread)
+{
+    {
+        const TPixelLimitScope small(128);
+        const TPixelLimitScope larger(256);
+        EXPECT_EQ(DecodeFailure(Rle8Bitmap(129, 128, QByteArray("\x00\x01", 2))),
+                  "The picture is 129 x 128 pixels; Skribly converts pictures of at most 16384 pixels (128 x 128)");
+        EXPECT_EQ(Decode(Rle8Bitmap(256, 64, QByteArray("\x00\x01", 2))).size(), QSize(256, 64));
+        EXPECT_FALSE(FitsPixelLimit(129, 128));
+    }
+    EXPECT_TRUE(FitsPixelLimit(16384, 16384));
+}
+
 // Windows tools write 32-bit bitmaps with an alpha mask and every alpha byte 0, meaning them as
 // opaque; one alpha byte above 0 makes the mask real.
 TEST(PictureReaderTest, AnAlphaOfZeroEverywhereIsOpaque)
