@@ -135,6 +135,7 @@ private:
     };
 
     QImage &DrawingImage();
+    QFont DrawnFont() const;
     QFont GlyphFont(const TCharRec &rec) const;
     int ChooseChar(int tileWeight);
     int GlyphWeightFor(int tileWeight) const { return Tone ? Tone->GlyphWeight(tileWeight) : tileWeight; }

@@ -625,6 +625,30 @@ TEST_F(ConvertTest, APlatformThatCannotStartGivesWayToOffscreen)
     }
 }
 
+// A screen at 200% must not change the characters: Qt draws unhinted glyphs there, and a table
+// measured so would differ from every unscaled machine's. Each run measures in a cache of its own.
+TEST_F(ConvertTest, AScaledScreenChoosesTheSameCharacters)
+{
+    QImage gradient(200, 120, QImage::Format_RGB32);
+    for (int y = 0; y < gradient.height(); ++y)
+        for (int x = 0; x < gradient.width(); ++x)
+            gradient.setPixel(x, y, qRgb(x * 255 / 199, x * 255 / 199, y * 255 / 119));
+    ASSERT_TRUE(gradient.save(Path("gradient.png")));
+    const QStringList arguments{"--format", "txt", "--columns", "40", Path("gradient.png")};
+    auto run = [&](const QString &scale) {
+        const QTemporaryDir cache;
+        return RunConverter(arguments, {{"XDG_CACHE_HOME", cache.path()}, {"QT_SCALE_FACTOR", scale}});
+    };
+    const TRun unscaled = run("1");
+    ASSERT_EQ(unscaled.ExitCode, 0) << unscaled.Err.toStdString();
+    for (const char *scale : {"2", "1.5"}) {
+        SCOPED_TRACE(scale);
+        const TRun scaled = run(scale);
+        EXPECT_EQ(scaled.ExitCode, 0) << scaled.Err.toStdString();
+        EXPECT_EQ(scaled.Out, unscaled.Out);
+    }
+}
+
 // What the dynamic loader loaded for a run, as it reports it.
 QByteArray LoadedBy(const TRun &run, const QString &reportDir)
 {
