@@ -610,19 +610,24 @@ TEST_F(ConvertTest, ANamedPipeIsOpenedOnceAndReported)
     EXPECT_TRUE(run.Err.startsWith("skribly-convert: " + pipe.toLocal8Bit() + ": ")) << run.Err.toStdString();
 }
 
-// A platform that the environment names but that cannot start here (no display, no plugin) gives
-// the page of the offscreen platform instead of ending the program.
+// A platform that the environment names but that cannot start here (no display, no compositor,
+// no plugin) gives the page of the offscreen platform instead of ending the program, and not a
+// word on standard error, whether Qt's Wayland plugin is installed or not.
 TEST_F(ConvertTest, APlatformThatCannotStartGivesWayToOffscreen)
 {
     const TRun offscreen = RunConverter({"--format", "txt", Path("pic.png")});
     ASSERT_EQ(offscreen.ExitCode, 0) << offscreen.Err.toStdString();
-    for (const char *platform : {"xcb", "wayland", "no-such-platform"}) {
-        SCOPED_TRACE(platform);
-        const TRun run = RunConverter({"--format", "txt", Path("pic.png")}, {{"QT_QPA_PLATFORM", platform}});
-        EXPECT_EQ(run.ExitCode, 0) << run.Err.toStdString();
-        EXPECT_EQ(run.Out, offscreen.Out);
-        EXPECT_EQ(run.Err, "");
-    }
+    const QTemporaryDir emptyRuntimeDir;
+    const QString noRuntimeDir;
+    for (const char *platform : {"xcb", "wayland", "wayland-egl;xcb", "no-such-platform"})
+        for (const QString &runtimeDir : {noRuntimeDir, emptyRuntimeDir.path()}) {
+            SCOPED_TRACE(std::string(platform) + " with XDG_RUNTIME_DIR=" + runtimeDir.toStdString());
+            const TRun run = RunConverter({"--format", "txt", Path("pic.png")},
+                                          {{"QT_QPA_PLATFORM", platform}, {"XDG_RUNTIME_DIR", runtimeDir}});
+            EXPECT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+            EXPECT_EQ(run.Out, offscreen.Out);
+            EXPECT_EQ(run.Err, "");
+        }
 }
 
 // A screen at 200% must not change the characters: Qt draws unhinted glyphs there, and a table
