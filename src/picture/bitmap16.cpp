@@ -54,8 +54,9 @@ bool Is16BitBitmap(const TBitmapLayout &layout)
     const bool compressionKnown = layout.Compression == TBitmapLayout::Rgb ||
                                   layout.Compression == TBitmapLayout::BitFields ||
                                   layout.Compression == TBitmapLayout::AlphaBitFields;
+    // Pixels that start inside the headers are left to Qt, as the check leaves them.
     return layout.BitsPerPixel == 16 && layout.InfoSize >= 40 && compressionKnown && layout.Width > 0 &&
-           layout.Height > 0;
+           layout.Height > 0 && layout.PixelOffset >= layout.HeaderEnd;
 }
 
 QImage DecodePixels(QIODevice &device, const TBitmapLayout &layout, const TMasks &masks)
