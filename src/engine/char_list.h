@@ -76,6 +76,7 @@ public:
     void ClearChars();
     void RemeasureAll();
     void MeasureChar(PCharRec rec);
+    QRect ShownCell();
     // The measured glyphs, cell and bounds, and a table measured before put in place of measuring
     // again: it makes the list as SetFont and AddCharSet would, without drawing a glyph.
     TGlyphTable MeasuredTable() const;
