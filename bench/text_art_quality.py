@@ -79,12 +79,14 @@ def font_charset(path):
 
 
 def block_element(code, w, h):
-    """Coverage of a block element (U+2580..U+259F), snapped to pixels as terminals draw it."""
+    """Coverage of a block element (U+2580..U+259F), snapped to whole pixels as terminals draw
+    it; every edge is rounded down, so that complementary blocks (upper and lower half, left
+    seven eighths and right eighth) tile the cell."""
     cov = np.zeros((h, w), dtype=np.float32)
     hx, hy = w // 2, h // 2
 
     def fill(x0, y0, x1, y1, value=1.0):
-        cov[round(y0):round(y1), round(x0):round(x1)] = value
+        cov[int(y0):int(y1), int(x0):int(x1)] = value
 
     n = code - 0x2580
     if n == 0:
