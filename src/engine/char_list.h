@@ -76,7 +76,6 @@ public:
     void ClearChars();
     void RemeasureAll();
     void MeasureChar(PCharRec rec);
-    QRect ShownCell();
     // The measured glyphs, cell and bounds, and a table measured before put in place of measuring
     // again: it makes the list as SetFont and AddCharSet would, without drawing a glyph.
     TGlyphTable MeasuredTable() const;
@@ -137,6 +136,7 @@ private:
 
     QImage &DrawingImage();
     QFont GlyphFont(const TCharRec &rec) const;
+    QRect ShownCell();
     int ChooseChar(int tileWeight);
     int GlyphWeightFor(int tileWeight) const { return Tone ? Tone->GlyphWeight(tileWeight) : tileWeight; }
     static quint8 Score(int stretchedWeight, int tileWeight);
