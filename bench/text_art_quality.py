@@ -18,7 +18,8 @@ width closer up) and compared on the blurred images taken every round(sigma / 2)
 
 Usage: text_art_quality.py --convert EXE --work DIR [--columns "80 160"] [--photos N]
                            [--mode ARGS]... [--peer COMMAND]... [--save DIR] PICTURE...
-  --mode ARGS     a run of skribly-convert with these arguments (e.g. "--match detail")
+  --mode ARGS     a run of skribly-convert with these arguments (e.g. "--match detail"); the
+                  word {ascii} stands for the 95 printable ASCII characters
   --peer COMMAND  a run of chafa or jp2a, e.g. "chafa --symbols ascii -c none --invert"; the
                   judge adds the grid and the picture
 Without --mode or --peer every default mode runs. Prints a table per photo and width, the means,
@@ -26,6 +27,7 @@ and whether each goal holds on every photo.
 """
 
 import argparse
+import functools
 import html
 import os
 import re
@@ -41,7 +43,9 @@ FALLBACK_FONT_FILE = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf"
 FONT_PIXELS = 20
 PAPER, INK = (255, 255, 255), (0, 0, 0)
 
-GREY_MODES = ["", "--dither diffusion", "--match detail", "--match detail --dither diffusion"]
+ASCII = "".join(chr(c) for c in range(32, 127))
+GREY_MODES = ["", "--dither diffusion", "--match detail", "--match detail --dither diffusion",
+              "--chars {ascii} --match detail --dither diffusion"]
 GREY_PEERS = ["jp2a --invert", "chafa --symbols ascii --dither diffusion -c none --invert",
               "chafa --symbols ascii -c none --invert"]
 COLOUR_MODES = ["--color --cells", "--color --cells --match detail --dither diffusion",
@@ -49,7 +53,8 @@ COLOUR_MODES = ["--color --cells", "--color --cells --match detail --dither diff
 COLOUR_PEERS = ["chafa -c full --symbols ascii", "chafa -c full"]
 
 # (ours, theirs, kind): ours must beat theirs at both distances on every photo and width.
-GOALS = [("--match detail --dither diffusion", "chafa --symbols ascii --dither diffusion -c none --invert", "grey"),
+GOALS = [("--chars {ascii} --match detail --dither diffusion",
+          "chafa --symbols ascii --dither diffusion -c none --invert", "grey"),
          ("--color --match shape", "chafa -c full --symbols ascii", "colour"),
          ("--color --match shape --symbols blocks", "chafa -c full", "colour")]
 
@@ -74,12 +79,14 @@ def font_charset(path):
 
 
 def block_element(code, w, h):
-    """Coverage of a block element (U+2580..U+259F), snapped to pixels as terminals draw it."""
+    """Coverage of a block element (U+2580..U+259F), snapped to whole pixels as terminals draw
+    it; every edge is rounded down, so that complementary blocks (upper and lower half, left
+    seven eighths and right eighth) tile the cell."""
     cov = np.zeros((h, w), dtype=np.float32)
     hx, hy = w // 2, h // 2
 
     def fill(x0, y0, x1, y1, value=1.0):
-        cov[round(y0):round(y1), round(x0):round(x1)] = value
+        cov[int(y0):int(y1), int(x0):int(x1)] = value
 
     n = code - 0x2580
     if n == 0:
@@ -254,6 +261,7 @@ def parse_html(page):
     spans (the page-wide <FONT> that only names the face is the page's own colour)."""
     body = page.split("<PRE><TT>", 1)[1].split("</TT></PRE>", 1)[0]
     body = body.replace("\r\n", "\n").removeprefix("\n")
+    body = body[:body.rfind("\n") + 1]  # what follows the last row is the closing line's indent
     cells = Cells()
     stack = [(None, None)]
     for m in HTML_TOKEN.finditer(body):
@@ -301,6 +309,7 @@ def grey(rgb):
     return rgb[..., 0] * 0.299 + rgb[..., 1] * 0.587 + rgb[..., 2] * 0.114
 
 
+@functools.lru_cache(maxsize=16)
 def blur_matrix(n, sigma, step):
     """Rows of weights that blur a line of n pixels (edges extended) and keep every step-th."""
     radius = int(np.ceil(3 * sigma))
@@ -430,6 +439,7 @@ def measure_colour(drawing, picture, font):
     return result
 
 
+@functools.lru_cache(maxsize=2)
 def load_picture(path, columns, rows, font):
     """The picture at the drawing's size, laid on white where it is transparent."""
     picture = Image.open(path)
@@ -437,7 +447,9 @@ def load_picture(path, columns, rows, font):
         white = Image.new("RGBA", picture.size, PAPER + (255,))
         picture = Image.alpha_composite(white, picture.convert("RGBA")).convert("RGB")
     size = (columns * font.width, rows * font.height)
-    return np.asarray(picture.resize(size, Image.LANCZOS), dtype=np.float32)
+    photo = np.asarray(picture.resize(size, Image.LANCZOS), dtype=np.float32)
+    photo.setflags(write=False)  # shared by every mode judged on this grid
+    return photo
 
 
 # ---------------------------------------------------------------------------------------------
@@ -458,7 +470,7 @@ def run(command, env=None):
 def run_skribly(exe, mode, picture, columns, out):
     """skribly-convert's result as cells and page colours; an HTML page unless the mode asks for
     another format."""
-    args = shlex.split(mode)
+    args = [ASCII if a == "{ascii}" else a for a in shlex.split(mode)]
     fmt = args[args.index("--format") + 1] if "--format" in args[:-1] else "html"
     path = out + {"html": ".htm", "ansi": ".ans"}.get(fmt, ".txt")
     env = dict(os.environ, COLORTERM="truecolor")

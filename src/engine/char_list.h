@@ -141,6 +141,7 @@ private:
     QFont DrawnFont() const;
     QFont GlyphFont(const TCharRec &rec) const;
     TInkCoverage MeasureCoverage(const TCharRec &rec);
+    QRect ShownCell();
     int ChooseChar(int tileWeight);
     int GlyphWeightFor(int tileWeight) const { return Tone ? Tone->GlyphWeight(tileWeight) : tileWeight; }
     static quint8 Score(int stretchedWeight, int tileWeight);

@@ -122,6 +122,14 @@ QFont TCharList::GlyphFont(const TCharRec &rec) const
     return font;
 }
 
+// The cell as text is shown: the advance by the line spacing, the glyph on its baseline as it was
+// drawn. The weights keep the classic cell; the layouts, read by detail matching, follow what a
+// viewer sees, descenders and the space between lines included.
+QRect TCharList::ShownCell()
+{
+    const int lineSpacing = QFontMetrics(Font.ToQFont(), &DrawingImage()).height();
+    return QRect(0, 0, CellWidth, std::clamp(lineSpacing, 1, kGlyphImageSize));
+}
 
 void TCharList::MeasureChar(PCharRec rec)
 {
@@ -143,7 +151,7 @@ void TCharList::MeasureChar(PCharRec rec)
     rec->CenterX = centre.x();
     rec->CenterY = centre.y();
     ++TableChanges;
-    rec->Layout = MeasureInkLayout(TPixels(*GlyphImage), cell);
+    rec->Layout = MeasureInkLayout(TPixels(*GlyphImage), ShownCell());
     rec->Coverage = MeasureCoverage(*rec);
     if (weight > MaxWeight)
         MaxWeight = weight;

@@ -1,86 +1,147 @@
 #include "glyph_matcher.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
 namespace {
 
-// How much a tone step counts against a layout step. The text is seen from a distance, where the
-// eye averages each cell, so its tone matters most; the layout decides among glyphs of about the
-// right tone, and between tones where the tile has an edge to show. Chosen with
-// scripts/bench-quality: more layout weight draws edges sharper but the tones noisier.
-constexpr float kToneWeight = 1.0f;
-constexpr float kLayoutWeight = 0.2f / float(kLayoutParts);
-// How much where the ink lies across a row of parts counts against where it lies from row to row
-// (the scale of a square's energy). A cell is taller than wide, and the blur of the eye at a
-// distance, about a cell's width, averages the narrow parts of a row far more than the taller
-// rows, so a glyph whose ink sits at the right height shows more of the tile than one whose ink
-// sits on the right side.
-constexpr float kAcrossWeight = 0.5f;
+// What each kind of difference between tile and glyph costs against a difference of tone, per
+// unit of its projection (tones per part). Seen from a distance the eye blurs the text: what is
+// left of a difference is mostly its tone, where the ink lies from top to bottom (a cell is twice
+// as tall as wide) and less from left to right, and its coarse shape. The coarse shape is the
+// layout blurred by about a quarter of the cell's width and half a part's height, the scale at
+// which a viewer closer up still tells a slanted stroke from an upright one. Tuned with
+// scripts/bench-quality.
+constexpr float kDownWeight = 0.3f;
+constexpr float kAcrossWeight = 0.1f;
+constexpr float kBlurredWeight = 1.0f;
+constexpr float kBlurColumns = 1.0f; // the blur's sigma, in parts
+constexpr float kBlurRows = 0.5f;
 
-// Scales each row's parts around the row's mean by the root of kAcrossWeight; rows keep their
-// means, so the tone and the layout from top to bottom stay as measured.
-void WeighAcrossRows(std::array<float, kLayoutParts> &shape)
+using TParts = std::array<float, kLayoutParts>;
+
+// Unit vectors over the parts, from the top row to the bottom one and from left to right, and
+// the blur, each row of it a weighting of the parts.
+struct TSeen {
+    TParts Down{};
+    TParts Across{};
+    std::array<TParts, kLayoutParts> Blur{};
+};
+
+TParts Normalised(TParts v)
 {
-    static const float across = std::sqrt(kAcrossWeight);
-    for (int row = 0; row < kLayoutRows; ++row) {
-        float *parts = shape.data() + row * kLayoutColumns;
-        float mean = 0;
-        for (int column = 0; column < kLayoutColumns; ++column)
-            mean += parts[column];
-        mean /= float(kLayoutColumns);
-        for (int column = 0; column < kLayoutColumns; ++column)
-            parts[column] = mean + (parts[column] - mean) * across;
-    }
+    float sum = 0;
+    for (float x : v)
+        sum += x * x;
+    const float scale = sum > 0 ? 1.0f / std::sqrt(sum) : 0.0f;
+    for (float &x : v)
+        x *= scale;
+    return v;
+}
+
+// A Gaussian's weights of position `to` for position `at` along n parts, summing to one over the
+// parts, so that the blur keeps a layout's tone.
+float Gaussian(int at, int to, int n, float sigma)
+{
+    const auto weight = [&](int j) { return std::exp(-float((at - j) * (at - j)) / (2 * sigma * sigma)); };
+    float sum = 0;
+    for (int j = 0; j < n; ++j)
+        sum += weight(j);
+    return weight(to) / sum;
+}
+
+const TSeen &Seen()
+{
+    static const TSeen seen = [] {
+        TSeen s;
+        for (int row = 0; row < kLayoutRows; ++row) {
+            for (int column = 0; column < kLayoutColumns; ++column) {
+                const size_t k = size_t(row * kLayoutColumns + column);
+                s.Down[k] = float(row) - float(kLayoutRows - 1) / 2;
+                s.Across[k] = float(column) - float(kLayoutColumns - 1) / 2;
+                for (int fromRow = 0; fromRow < kLayoutRows; ++fromRow)
+                    for (int fromColumn = 0; fromColumn < kLayoutColumns; ++fromColumn)
+                        s.Blur[k][size_t(fromRow * kLayoutColumns + fromColumn)] =
+                            Gaussian(row, fromRow, kLayoutRows, kBlurRows) *
+                            Gaussian(column, fromColumn, kLayoutColumns, kBlurColumns);
+            }
+        }
+        s.Down = Normalised(s.Down);
+        s.Across = Normalised(s.Across);
+        return s;
+    }();
+    return seen;
+}
+
+float MeanOf(const TInkLayout &layout)
+{
+    int sum = 0;
+    for (quint8 part : layout)
+        sum += part;
+    return float(sum) / float(kLayoutParts);
 }
 
 } // namespace
 
-TDetailMatcher::TDetailMatcher(const std::vector<int> &tones, const std::vector<TInkLayout> &layouts,
-                               int minWeight, int maxWeight)
+template <class TPart>
+TDetailMatcher::TShape TDetailMatcher::ShapeOf(const std::array<TPart, kLayoutParts> &parts, float offset,
+                                               float stretch)
 {
-    const float stretch = maxWeight > minWeight ? 255.0f / float(maxWeight - minWeight) : 0.0f;
-    Shapes.reserve(tones.size());
-    for (size_t i = 0; i < tones.size(); ++i) {
-        TGlyphShape shape{};
-        shape.Tone = float(tones[i]);
-        float mean = 0;
-        for (int k = 0; k < kLayoutParts; ++k) {
-            shape.Shape[size_t(k)] = float(int(layouts[i][size_t(k)]) - minWeight) * stretch;
-            mean += shape.Shape[size_t(k)];
-        }
-        mean /= float(kLayoutParts);
-        WeighAcrossRows(shape.Shape);
-        for (float &part : shape.Shape) {
-            part -= mean;
-            shape.Energy += part * part;
-        }
-        Shapes.push_back(shape);
+    const TSeen &seen = Seen();
+    TParts stretched;
+    TShape shape;
+    for (size_t k = 0; k < parts.size(); ++k) {
+        stretched[k] = (float(parts[k]) - offset) * stretch;
+        shape.Tone += stretched[k];
+        shape.Down += stretched[k] * seen.Down[k];
+        shape.Across += stretched[k] * seen.Across[k];
+    }
+    shape.Tone /= float(kLayoutParts);
+    for (size_t k = 0; k < parts.size(); ++k) {
+        for (size_t j = 0; j < parts.size(); ++j)
+            shape.Blurred[k] += seen.Blur[k][j] * stretched[j];
+        shape.Energy += shape.Blurred[k] * shape.Blurred[k];
+    }
+    return shape;
+}
+
+TDetailMatcher::TDetailMatcher(const std::vector<TInkLayout> &layouts)
+{
+    float lightest = 255, heaviest = 0;
+    for (const TInkLayout &layout : layouts) {
+        lightest = std::min(lightest, MeanOf(layout));
+        heaviest = std::max(heaviest, MeanOf(layout));
+    }
+    const float stretch = heaviest > lightest ? 255.0f / (heaviest - lightest) : 0.0f;
+    Shapes.reserve(layouts.size());
+    Tones.reserve(layouts.size());
+    for (const TInkLayout &layout : layouts) {
+        Shapes.push_back(ShapeOf(layout, lightest, stretch));
+        Tones.push_back(int(std::lround(Shapes.back().Tone)));
     }
 }
 
-// The cost of a glyph is kToneWeight (t - g)^2 + kLayoutWeight |tileShape - glyphShape|^2, both
-// shapes weighed across their rows; the tile's own energy is the same for every glyph and drops out.
+// The cost of a glyph is (t - g)^2 + (kDownWeight down step^2 + kAcrossWeight across step^2 +
+// kBlurredWeight |blurred tile - blurred glyph|^2) / parts; the blurred tile's own energy is the
+// same for every glyph and drops out.
 int TDetailMatcher::Choose(int tone, const TTileLayout &layout) const
 {
-    float mean = 0;
-    for (int part : layout)
-        mean += float(part);
-    mean /= float(kLayoutParts);
-    std::array<float, kLayoutParts> tileShape;
-    for (int k = 0; k < kLayoutParts; ++k)
-        tileShape[size_t(k)] = float(layout[size_t(k)]) - mean;
-    WeighAcrossRows(tileShape);
-
+    const TShape tile = ShapeOf(layout, 0.0f, 1.0f);
+    constexpr float perPart = 1.0f / float(kLayoutParts);
     int best = 0;
     float bestCost = std::numeric_limits<float>::max();
     for (size_t i = 0; i < Shapes.size(); ++i) {
-        const TGlyphShape &glyph = Shapes[i];
+        const TShape &glyph = Shapes[i];
         float dot = 0;
-        for (int k = 0; k < kLayoutParts; ++k)
-            dot += tileShape[size_t(k)] * glyph.Shape[size_t(k)];
+        for (size_t k = 0; k < tile.Blurred.size(); ++k)
+            dot += tile.Blurred[k] * glyph.Blurred[k];
         const float toneStep = float(tone) - glyph.Tone;
-        const float cost = kToneWeight * toneStep * toneStep + kLayoutWeight * (glyph.Energy - 2 * dot);
+        const float downStep = tile.Down - glyph.Down;
+        const float acrossStep = tile.Across - glyph.Across;
+        const float cost = toneStep * toneStep + perPart * (kDownWeight * downStep * downStep +
+                                                            kAcrossWeight * acrossStep * acrossStep +
+                                                            kBlurredWeight * (glyph.Energy - 2 * dot));
         if (cost < bestCost) {
             bestCost = cost;
             best = int(i);

@@ -19,36 +19,64 @@ public:
     // The index of the glyph for a tile of this tone, 0 (white) to 255 (black); the layout is
     // read only by matchers that need it.
     virtual int Choose(int tone, const TTileLayout &layout) const = 0;
+    // The tone glyph `index` shows, on the scale of Choose's tone, for the run to carry on what
+    // a tile missed.
+    virtual int Tone(int index) const = 0;
+    // Sixteenths of each tile's tone error that diffusion carries on. With the whole error the
+    // few tones of a character set build up into a busy texture; three quarters keep an area's
+    // average tone within about 1% when glyphs are chosen by their tone and look calmer
+    // (measured with scripts/bench-quality).
+    virtual int CarriedError() const { return 12; }
 };
 
 // The classic choice: the glyph for each tone, looked up.
 class TClassicMatcher : public TGlyphMatcher {
 public:
-    explicit TClassicMatcher(const std::array<int, 256> &choice) : Choice(choice) {}
+    // tones: each glyph's stretched weight.
+    TClassicMatcher(const std::array<int, 256> &choice, std::vector<int> tones)
+        : Choice(choice), Tones(std::move(tones))
+    {
+    }
     bool NeedsLayout() const override { return false; }
     int Choose(int tone, const TTileLayout &) const override { return Choice[size_t(tone)]; }
+    int Tone(int index) const override { return Tones[size_t(index)]; }
 
 private:
     std::array<int, 256> Choice;
+    std::vector<int> Tones;
 };
 
-// Weighs how close a glyph's tone comes to the tile's against how well the glyph's ink lies
-// where the tile is dark. Glyph layouts are stretched like their tones (the lightest glyph's
-// weight to 0, the heaviest's to 255), the scale on which the text is seen against the picture.
-// Of equal costs the first glyph wins.
+// Picks the glyph whose ink, laid over the tile, leaves the least error that a viewer still sees
+// at a distance, where the eye's blur spans about a cell: an error of the cell's tone counts in
+// full, where the ink lies from top to bottom and from left to right less, and the layout's
+// coarse shape as much as its blur leaves of it. Layouts are measured over the cell as it is
+// shown (the font's advance by its line spacing) and stretched like tones: the lightest glyph's
+// mean to 0, the heaviest's to 255. Of equal costs the first glyph wins.
 class TDetailMatcher : public TGlyphMatcher {
 public:
-    // tones: each glyph's stretched weight; layouts: each glyph's measured layout.
-    TDetailMatcher(const std::vector<int> &tones, const std::vector<TInkLayout> &layouts, int minWeight,
-                   int maxWeight);
+    explicit TDetailMatcher(const std::vector<TInkLayout> &layouts);
     bool NeedsLayout() const override { return true; }
     int Choose(int tone, const TTileLayout &layout) const override;
+    // The glyph's tone as shown: the mean of its stretched layout.
+    int Tone(int index) const override { return Tones[size_t(index)]; }
+    // A glyph chosen for its shape as well misses the tile's tone more, and more often on the
+    // light side (of two glyphs shaped alike the lighter one differs less from a flat tile), so
+    // more of the error is carried to keep an area's average tone.
+    int CarriedError() const override { return 14; }
 
 private:
-    struct TGlyphShape {
-        float Tone;
-        float Energy; // the sum of squares of Shape
-        std::array<float, kLayoutParts> Shape; // stretched layout less its mean
+    // A layout as a viewer sees it: its tone, its slopes from top to bottom and from left to
+    // right (projections on unit vectors), and its parts blurred.
+    struct TShape {
+        float Tone = 0;
+        float Down = 0;
+        float Across = 0;
+        std::array<float, kLayoutParts> Blurred{};
+        float Energy = 0; // the sum of squares of Blurred
     };
-    std::vector<TGlyphShape> Shapes;
+    template <class TPart>
+    static TShape ShapeOf(const std::array<TPart, kLayoutParts> &parts, float offset, float stretch);
+
+    std::vector<TShape> Shapes;
+    std::vector<int> Tones;
 };

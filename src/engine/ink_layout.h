@@ -8,8 +8,8 @@ struct TPixels;
 // Where the ink of a rectangle lies: its darkness, 0 to 255, in each part of a grid of
 // kLayoutColumns x kLayoutRows parts, row by row. Glyph cells and picture tiles are split the
 // same way, so a glyph's layout can be laid over a tile's.
-inline constexpr int kLayoutColumns = 3;
-inline constexpr int kLayoutRows = 4;
+inline constexpr int kLayoutColumns = 4;
+inline constexpr int kLayoutRows = 6;
 inline constexpr int kLayoutParts = kLayoutColumns * kLayoutRows;
 
 using TInkLayout = std::array<quint8, kLayoutParts>;

@@ -14,12 +14,6 @@
 
 namespace {
 
-// The pieces read from the glyph table; rebuilt whenever a yield may have changed the table.
-struct TGlyphPick {
-    std::unique_ptr<TGlyphMatcher> Matcher;
-    std::vector<int> Tones;
-};
-
 // The tone a glyph should carry for a tile (or a part of one) of each darkness: the picture's
 // levels and the tone map are fixed for a run, so they are looked up rather than worked out for
 // every part of every tile.
@@ -66,12 +60,12 @@ std::vector<int> TCharList::GlyphTones() const
 std::unique_ptr<TGlyphMatcher> TCharList::MakeMatcher(TMatching matching) const
 {
     if (matching == TMatching::Classic)
-        return std::make_unique<TClassicMatcher>(ChoiceByWeight());
+        return std::make_unique<TClassicMatcher>(ChoiceByWeight(), GlyphTones());
     std::vector<TInkLayout> layouts;
     layouts.reserve(Chars.size());
     for (const auto &rec : Chars)
         layouts.push_back(rec->Layout);
-    return std::make_unique<TDetailMatcher>(GlyphTones(), layouts, MinWeight, MaxWeight);
+    return std::make_unique<TDetailMatcher>(layouts);
 }
 
 void TCharList::ConvertRendered(const TPixels &pixels, const TRenderOptions &options)
@@ -80,14 +74,14 @@ void TCharList::ConvertRendered(const TPixels &pixels, const TRenderOptions &opt
     const int cellHeight = CellHeight;
     TRunProgress progress(QSize(pixels.Width, pixels.Height), cellWidth, cellHeight);
     ShowProgress(0);
-    const auto readTable = [&] { return TGlyphPick{MakeMatcher(options.Matching), GlyphTones()}; };
-    TGlyphPick pick = readTable();
-    TTableState pickBuiltFrom = TableState();
+    // Rebuilt whenever a yield may have changed the glyph table.
+    std::unique_ptr<TGlyphMatcher> matcher = MakeMatcher(options.Matching);
+    TTableState matcherBuiltFrom = TableState();
     const int columns = int((qint64(pixels.Width) + cellWidth) / (cellWidth + 1));
     std::optional<TToneDiffuser> diffuser;
     if (options.Dithering == TDithering::Diffusion)
-        diffuser.emplace(columns);
-    TTileReader reader(cellWidth + 1, cellHeight + 1, pick.Matcher->NeedsLayout());
+        diffuser.emplace(columns, matcher->CarriedError());
+    TTileReader reader(cellWidth + 1, cellHeight + 1, matcher->NeedsLayout());
     // Detail matching is the rendering that aims to look most like the picture, so it uses the
     // whole range of tones; the classic choice keeps the picture's own.
     const TToneLevels levels = options.Matching == TMatching::Detail
@@ -105,9 +99,9 @@ void TCharList::ConvertRendered(const TPixels &pixels, const TRenderOptions &opt
             lastWeight = GlyphWeightFor(tileWeight);
             const int wanted = wantedTones[size_t(tileWeight)];
             const int tone = diffuser ? diffuser->Wanted(column, wanted) : wanted;
-            const int index = pick.Matcher->Choose(tone, LayoutForTone(ink.Layout, wantedTones, tone - wanted));
+            const int index = matcher->Choose(tone, LayoutForTone(ink.Layout, wantedTones, tone - wanted));
             if (diffuser)
-                diffuser->Spread(column, wanted, pick.Tones[size_t(index)]);
+                diffuser->Spread(column, wanted, matcher->Tone(index));
             const PCharRec rec = GetChar(index);
             if (options.ColorCells) {
                 const TCellColors colors =
@@ -119,11 +113,11 @@ void TCharList::ConvertRendered(const TPixels &pixels, const TRenderOptions &opt
                 Data.AddCell(*rec, rec->Bold, rec->Underline, rec->Italic, rec->StrikeOut, color);
             }
 
-            const TAfterTile next = AfterTile(progress, lastWeight, pickBuiltFrom);
+            const TAfterTile next = AfterTile(progress, lastWeight, matcherBuiltFrom);
             if (next == TAfterTile::Stop)
                 return;
             if (next == TAfterTile::TableChanged)
-                pick = readTable();
+                matcher = MakeMatcher(options.Matching);
         }
         if (diffuser)
             diffuser->NextRow();

@@ -6,10 +6,6 @@
 namespace {
 
 constexpr int kFine = 256;
-// Sixteenths of each error carried on. With the whole error the few tones of a character set
-// build up into a busy texture; three quarters keep an area's average tone within about 1% and
-// look calmer (measured with scripts/bench-quality).
-constexpr int kCarried = 12;
 // Sixteenths of the carried error for the tile to the right and for the three below it, left to
 // right.
 constexpr int kToRight = 10;
@@ -27,8 +23,9 @@ void TToneDiffuser::TReceived::Add(int error, int from)
         Shares[size_t(Count++)] = {error, from};
 }
 
-TToneDiffuser::TToneDiffuser(int columns)
-    : ThisRow(size_t(std::max(columns, 0)) + 2), NextRowErrors(ThisRow.size())
+TToneDiffuser::TToneDiffuser(int columns, int carried)
+    : Carried(carried)
+    , ThisRow(size_t(std::max(columns, 0)) + 2), NextRowErrors(ThisRow.size())
 {
 }
 
@@ -58,7 +55,7 @@ void TToneDiffuser::Spread(int column, int tone, int got)
     const size_t slot = size_t(column) + 1;
     if (column < 0 || slot + 1 >= ThisRow.size())
         return;
-    const int error = (WantedFine(slot, tone) - got * kFine) * kCarried / 16;
+    const int error = (WantedFine(slot, tone) - got * kFine) * Carried / 16;
     ThisRow[slot + 1].Add(error * kToRight / 16, tone);
     for (size_t k = 0; k < kBelow.size(); ++k)
         NextRowErrors[slot - 1 + k].Add(error * kBelow[k] / 16, tone);

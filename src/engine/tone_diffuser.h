@@ -12,7 +12,8 @@
 // the picture, and carried over an edge it would blur the edge into noise.
 class TToneDiffuser {
 public:
-    explicit TToneDiffuser(int columns);
+    // carried: the sixteenths of each error carried on (see TGlyphMatcher::CarriedError).
+    TToneDiffuser(int columns, int carried);
 
     // The tile's tone with the error carried to it, within 0 to 255.
     int Wanted(int column, int tone) const;
@@ -34,6 +35,7 @@ private:
     };
     int WantedFine(std::size_t slot, int tone) const;
 
+    int Carried;
     // Errors in 1/256 of a tone step, so that fractions of a step add up instead of being lost;
     // one slot either side of the row spares the edges a test.
     std::vector<TReceived> ThisRow;

@@ -81,6 +81,19 @@ public:
         }
     }
 
+    // Called after the page's last cell: a run of coloured backgrounds left open would also
+    // colour the line break and the indentation of the page's closing lines, a dark block under
+    // the picture. A run without a background stays open, as pages have always had it.
+    void EndBackground(QByteArray &page)
+    {
+        if (CurrentBackground == kNoBackground)
+            return;
+        page += "</FONT>";
+        CurrentColor = 0;
+        CurrentBackground = kNoBackground;
+        FirstColor = true;
+    }
+
 private:
     // Room for the longest cell: four closing style tags, a change of colour and background and
     // an escaped character.
@@ -222,8 +235,12 @@ QByteArray HtmlPage(const TRows &rows, const QString &title, TColor bgColor, con
     AppendLines(page, head);
     TRowWriter writer;
     const TBackgroundRow noBackgrounds;
+    const auto lastWithCells = std::find_if(rows.rbegin(), rows.rend(), [](const TRow &row) { return !row.empty(); });
+    const size_t last = rows.size() - size_t(lastWithCells - rows.rbegin()) - 1;
     for (size_t i = 0; i < rows.size(); ++i) {
         writer.Line(rows[i], i < cellBackgrounds.size() ? cellBackgrounds[i] : noBackgrounds, page);
+        if (i == last)
+            writer.EndBackground(page);
         page += "\r\n";
     }
     AppendLines(page, {"    </TT></PRE>", "    </FONT>", "  </BODY>", "", "</HTML>"});

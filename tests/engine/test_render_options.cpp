@@ -70,6 +70,23 @@ INSTANTIATE_TEST_SUITE_P(Bands, DetailMatching,
                          ::testing::Values(TBandCase{"DarkTop", true}, TBandCase{"DarkBottom", false}),
                          [](const auto &test) { return std::string(test.param.Name); });
 
+// Layouts are measured over the cell as text is shown, the line's whole height: a descender
+// reaches the bottom row of parts, where a capital standing on the baseline leaves it blank.
+TEST(DetailLayout, CoversTheLineHeightWithDescenders)
+{
+    TCharList list;
+    list.SetFont(Courier10());
+    list.AddCharSet(QStringLiteral("pP"));
+    const auto bottomRowInk = [&](int index) {
+        int sum = 0;
+        for (int column = 0; column < kLayoutColumns; ++column)
+            sum += list.Chars[size_t(index)]->Layout[size_t((kLayoutRows - 1) * kLayoutColumns + column)];
+        return sum;
+    };
+    EXPECT_GT(bottomRowInk(0), 0);
+    EXPECT_EQ(bottomRowInk(1), 0);
+}
+
 // Two glyphs of the same weight, one inked on the left, one on the right: the classic choice
 // takes the first of equal ones whatever the tile, detail matching the one on the tile's side.
 TEST(DetailMatchingTable, ChoosesBetweenGlyphsOfEqualWeightByWhereTheirInkLies)
@@ -81,10 +98,14 @@ TEST(DetailMatchingTable, ChoosesBetweenGlyphsOfEqualWeightByWhereTheirInkLies)
     AddMeasured(list, U'#', 255);
     list.CellWidth = 8;
     list.CellHeight = 12;
+    // Layouts to match the weights: R inked on its right half, L on its left, # all over.
     for (int row = 0; row < kLayoutRows; ++row) {
-        list.Chars[1]->Layout[size_t(row * kLayoutColumns + 2)] = 255;
-        list.Chars[2]->Layout[size_t(row * kLayoutColumns + 0)] = 255;
+        for (int column = 0; column < kLayoutColumns / 2; ++column) {
+            list.Chars[1]->Layout[size_t(row * kLayoutColumns + kLayoutColumns - 1 - column)] = 255;
+            list.Chars[2]->Layout[size_t(row * kLayoutColumns + column)] = 255;
+        }
     }
+    list.Chars[3]->Layout.fill(255);
     TImagePicture picture(BandedTiles(8, 12, 2, 1, QRect(0, 0, 4, 13)));
     list.SetPicture(&picture);
 
@@ -100,14 +121,14 @@ TEST(DetailMatchingTable, ChoosesBetweenGlyphsOfEqualWeightByWhereTheirInkLies)
 // listed, the one a row off, loses.
 TEST(DetailMatcher, PrefersInkAtTheRightHeightToInkOnTheRightSide)
 {
-    TInkLayout rowOff{}, partAside{};
+    TInkLayout blank{}, rowOff{}, partAside{}, full{};
     rowOff[size_t(kLayoutColumns)] = 255; // left part, second row
-    partAside[1] = 255;                   // middle part, top row
-    const int weight = 255 / kLayoutParts;
-    const TDetailMatcher matcher({weight, weight}, {rowOff, partAside}, 0, 255);
+    partAside[1] = 255;                   // second part, top row
+    full.fill(255);
+    const TDetailMatcher matcher({blank, rowOff, partAside, full});
     TTileLayout tile{};
     tile[0] = 255; // the tile is dark in its top left part
-    EXPECT_EQ(matcher.Choose(weight, tile), 1);
+    EXPECT_EQ(matcher.Choose(matcher.Tone(1), tile), 2);
 }
 
 struct TDitherCase {
@@ -131,10 +152,20 @@ TEST_P(Diffusion, KeepsAFlatGreysAverageToneWithinTwoPercent)
     list.Rendering.Dithering = TDithering::Diffusion;
     list.Convert();
 
+    // Each glyph's tone as the run's matching sees it: detail matching over the cell as shown.
+    std::vector<TInkLayout> layouts;
+    for (const auto &rec : list.Chars)
+        layouts.push_back(rec->Layout);
+    const TDetailMatcher detail(layouts);
     const auto stretched = [&](char32_t ch) {
-        for (const auto &rec : list.Chars)
-            if (rec->Ch == ch)
-                return double(rec->Weight - list.MinWeight) * 255.0 / double(list.MaxWeight - list.MinWeight);
+        for (int i = 0; i < list.Count(); ++i) {
+            const TCharRec &rec = *list.Chars[size_t(i)];
+            if (rec.Ch != ch)
+                continue;
+            if (GetParam().Matching == TMatching::Detail)
+                return double(detail.Tone(i));
+            return double(rec.Weight - list.MinWeight) * 255.0 / double(list.MaxWeight - list.MinWeight);
+        }
         return -1.0;
     };
     double sum = 0;
@@ -157,7 +188,7 @@ INSTANTIATE_TEST_SUITE_P(Matchings, Diffusion,
 // and stops at an edge: a tile of quite another tone receives nothing and keeps its own.
 TEST(ToneDiffuser, CarriesAnErrorWithinItsAreaButNotAcrossAnEdge)
 {
-    TToneDiffuser diffuser(4);
+    TToneDiffuser diffuser(4, 12);
     diffuser.Spread(1, 100, 60); // the glyph came out 40 lighter than the tile
     const int right = diffuser.Wanted(2, 100) - 100;
     EXPECT_GT(right, 0);

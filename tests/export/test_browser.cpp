@@ -161,4 +161,30 @@ INSTANTIATE_TEST_SUITE_P(Pages, Browser,
                              return std::string(param.param.name);
                          });
 
+// Coloured cells keep their backgrounds, and the last one ends with its row: the line breaks and
+// the indentation of the closing lines show the page's own background, not a block of the last.
+TEST(BrowserCells, BackgroundsEndWithTheLastRow)
+{
+    if (!QFile::exists(chromium))
+        GTEST_SKIP() << "chromium is not installed";
+    const TColor dark = MakeColor(0x20, 0x30, 0x40);
+    const TColor sand = MakeColor(0xC8, 0xB4, 0x8C);
+    const TRows rows = {{Cell(U'a'), Cell(U'b', red)}, {Cell(U'c'), Cell(U'd')}, {}};
+    const TBackgroundRows backgrounds = {{sand, dark}, {dark, dark}};
+    const QByteArray page = HtmlPage(rows, "Skribly", MakeColor(255, 255, 255), "", "Courier New",
+                                     QDateTime::currentDateTime(), backgrounds);
+
+    QString failure;
+    const QJsonObject shown = ShowInBrowser(page, failure);
+    ASSERT_FALSE(shown.isEmpty()) << failure.toStdString();
+    const QJsonArray chars = shown["chars"].toArray();
+    QStringList drawn; // each character and its background
+    for (const QJsonValue &c : chars)
+        drawn << c.toArray()[0].toString().replace("\n", "\\n") + "/" + c.toArray()[3].toString();
+    const QString sandCss = CssColour(sand), darkCss = CssColour(dark);
+    const QStringList expected = {"\\n/", "a/" + sandCss, "b/" + darkCss, "\\n/" + darkCss, "c/" + darkCss,
+                                  "d/" + darkCss, "\\n/", "\\n/", " /", " /", " /", " /"};
+    EXPECT_EQ(drawn.join(' ').toStdString(), expected.join(' ').toStdString());
+}
+
 } // namespace

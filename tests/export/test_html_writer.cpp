@@ -168,6 +168,21 @@ TEST(HtmlPage, CellBackgroundsAreWrittenPerRunOfCells)
     EXPECT_EQ(HtmlPage(rows, "Skribly", MakeColor(255, 255, 255), "", "Courier New", midnight, {}), Page(rows));
 }
 
+// The last coloured background ends with the last cell, even when empty rows follow it, so that
+// neither the line breaks nor the indentation of the closing lines take it on.
+TEST(HtmlPage, LastCellBackgroundEndsWithItsRow)
+{
+    const TColor sand = MakeColor(0xC8, 0xB4, 0x8C);
+    const TRows rows = {{Cell(U'a')}, {Cell(U'b', red)}, {}};
+    const QByteArray page = HtmlPage(rows, "Skribly", MakeColor(255, 255, 255), "", "Courier New", midnight,
+                                     {{sand}, {sand}});
+
+    EXPECT_EQ(RowLines(page), QStringList({"<FONT COLOR=\"#000000\" STYLE=\"background-color:#C8B48C\">a",
+                                           "</FONT><FONT COLOR=\"#FF0000\" STYLE=\"background-color:#C8B48C\">b"
+                                           "</FONT>",
+                                           ""}));
+}
+
 TEST(HtmlColour, HexDigits)
 {
     const std::pair<quint8, QString> bytes[] = {{0, "00"}, {10, "0A"}, {16, "10"}, {171, "AB"}, {255, "FF"}};
