@@ -50,9 +50,15 @@ public:
     void Load(const TPixels &pixels, int top, int bottom);
     // The sums of the tile that spans the band from column left to column right (inclusive).
     TTileSums Tile(int left, int right) const;
+    // Running totals of the loaded columns, from which Span adds up any columns in two look-ups a
+    // channel: for a band read in many small parts.
+    void MakeTotals();
+    // As Tile, from the totals.
+    TTileSums Span(int left, int right) const;
 
 private:
     std::vector<quint32> Red, Green, Blue;
+    std::vector<quint64> RedTotals, GreenTotals, BlueTotals;
     std::vector<quint32> RedBlueLanes, GreenLanes;
     int Width = 0;
     qint64 Lines = 0;
