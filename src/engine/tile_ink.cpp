@@ -35,8 +35,7 @@ void TTileReader::Load(const TPixels &pixels, int top)
         Whole.Load(pixels, top, top + TileHeight - 1);
     for (int row = 0; row < Rows; ++row) {
         const TPartSpan ys = PartOfSpan(TileHeight, Rows, row);
-        PartBands[size_t(row)].Load(pixels, top + ys.First, top + ys.End - 1);
-        PartBands[size_t(row)].MakeTotals();
+        PartBands[size_t(row)].LoadTotals(pixels, top + ys.First, top + ys.End - 1);
     }
 }
 

@@ -136,18 +136,34 @@ TTileSums TBandSums::Tile(int left, int right) const
     return sums;
 }
 
-void TBandSums::MakeTotals()
+// Each column's lines are added up and carried into the totals in one pass along the band.
+void TBandSums::LoadTotals(const TPixels &pixels, int top, int bottom)
 {
+    Width = pixels.Width;
+    Lines = qint64(bottom) - top + 1;
+    const int first = std::max(top, 0);
+    const int last = std::min(bottom, pixels.Height - 1);
+    LinesInside = std::max<qint64>(0, qint64(last) - first + 1);
     const size_t width = size_t(Width);
     const quint64 whiteBelow = quint64(Lines - LinesInside) * 255;
     RedTotals.resize(width + 1);
     GreenTotals.resize(width + 1);
     BlueTotals.resize(width + 1);
+    quint64 red = 0, green = 0, blue = 0;
     RedTotals[0] = GreenTotals[0] = BlueTotals[0] = 0;
     for (size_t x = 0; x < width; ++x) {
-        RedTotals[x + 1] = RedTotals[x] + Red[x] + whiteBelow;
-        GreenTotals[x + 1] = GreenTotals[x] + Green[x] + whiteBelow;
-        BlueTotals[x + 1] = BlueTotals[x] + Blue[x] + whiteBelow;
+        red += whiteBelow;
+        green += whiteBelow;
+        blue += whiteBelow;
+        for (int y = first; y <= last; ++y) {
+            const QRgb pixel = pixels.Line(y)[x];
+            red += qRed(pixel);
+            green += qGreen(pixel);
+            blue += qBlue(pixel);
+        }
+        RedTotals[x + 1] = red;
+        GreenTotals[x + 1] = green;
+        BlueTotals[x + 1] = blue;
     }
 }
 
