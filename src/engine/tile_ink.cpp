@@ -35,7 +35,7 @@ void TTileReader::Load(const TPixels &pixels, int top)
         Whole.Load(pixels, top, top + TileHeight - 1);
     for (int row = 0; row < Rows; ++row) {
         const TPartSpan ys = PartOfSpan(TileHeight, Rows, row);
-        PartBands[size_t(row)].Load(pixels, top + ys.First, top + ys.End - 1);
+        PartBands[size_t(row)].LoadTotals(pixels, top + ys.First, top + ys.End - 1);
     }
 }
 
@@ -46,7 +46,7 @@ TTileSums TTileReader::ReadParts(int left, TTileSums *parts) const
         for (int column = 0; column < Columns; ++column) {
             const TPartSpan &xs = ColumnSpans[size_t(column)];
             TTileSums &part = parts[row * Columns + column];
-            part = PartBands[size_t(row)].Tile(left + xs.First, left + xs.End - 1);
+            part = PartBands[size_t(row)].Span(left + xs.First, left + xs.End - 1);
             Add(whole, part);
         }
     }

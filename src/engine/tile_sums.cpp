@@ -136,6 +136,61 @@ TTileSums TBandSums::Tile(int left, int right) const
     return sums;
 }
 
+// Each column's lines are added up and carried into the totals in one pass along the band.
+void TBandSums::LoadTotals(const TPixels &pixels, int top, int bottom)
+{
+    Width = pixels.Width;
+    Lines = qint64(bottom) - top + 1;
+    const int first = std::max(top, 0);
+    const int last = std::min(bottom, pixels.Height - 1);
+    LinesInside = std::max<qint64>(0, qint64(last) - first + 1);
+    const size_t width = size_t(Width);
+    const quint64 whiteBelow = quint64(Lines - LinesInside) * 255;
+    RedTotals.resize(width + 1);
+    GreenTotals.resize(width + 1);
+    BlueTotals.resize(width + 1);
+    quint64 red = 0, green = 0, blue = 0;
+    RedTotals[0] = GreenTotals[0] = BlueTotals[0] = 0;
+    for (size_t x = 0; x < width; ++x) {
+        red += whiteBelow;
+        green += whiteBelow;
+        blue += whiteBelow;
+        for (int y = first; y <= last; ++y) {
+            const QRgb pixel = pixels.Line(y)[x];
+            red += qRed(pixel);
+            green += qGreen(pixel);
+            blue += qBlue(pixel);
+        }
+        RedTotals[x + 1] = red;
+        GreenTotals[x + 1] = green;
+        BlueTotals[x + 1] = blue;
+    }
+}
+
+TTileSums TBandSums::Span(int left, int right) const
+{
+    TTileSums sums;
+    if (right < left || Lines <= 0)
+        return sums;
+    const quint64 columns = quint64(qint64(right) - left + 1);
+    sums.Count = columns * quint64(Lines);
+    const int first = std::max(left, 0);
+    const int last = std::min(right, Width - 1);
+    quint64 inside = 0;
+    if (first <= last) {
+        sums.Red = RedTotals[size_t(last) + 1] - RedTotals[size_t(first)];
+        sums.Green = GreenTotals[size_t(last) + 1] - GreenTotals[size_t(first)];
+        sums.Blue = BlueTotals[size_t(last) + 1] - BlueTotals[size_t(first)];
+        inside = quint64(last - first + 1);
+    }
+    // Columns right of the picture are white all the way down.
+    const quint64 white = (columns - inside) * quint64(Lines) * 255;
+    sums.Red += white;
+    sums.Green += white;
+    sums.Blue += white;
+    return sums;
+}
+
 int WeightOf(const TTileSums &sums)
 {
     if (sums.Count == 0)

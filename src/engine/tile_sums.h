@@ -50,9 +50,15 @@ public:
     void Load(const TPixels &pixels, int top, int bottom);
     // The sums of the tile that spans the band from column left to column right (inclusive).
     TTileSums Tile(int left, int right) const;
+    // Loads running totals of the columns instead, from which Span adds up any columns in two
+    // look-ups a channel: for a band of a few lines read in many small parts.
+    void LoadTotals(const TPixels &pixels, int top, int bottom);
+    // As Tile, for a band loaded with its totals.
+    TTileSums Span(int left, int right) const;
 
 private:
     std::vector<quint32> Red, Green, Blue;
+    std::vector<quint64> RedTotals, GreenTotals, BlueTotals;
     std::vector<quint32> RedBlueLanes, GreenLanes;
     int Width = 0;
     qint64 Lines = 0;

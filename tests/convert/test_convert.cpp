@@ -295,6 +295,8 @@ TEST_F(ConvertTest, RenderingOptionsGiveTheDesktopResultWithThoseSettings)
         {{"--match", "detail"}, {TMatching::Detail, TDithering::None, false}},
         {{"--dither", "diffusion", "--match", "classic"}, {TMatching::Classic, TDithering::Diffusion, false}},
         {{"--cells", "--match", "detail", "--dither", "diffusion"}, {TMatching::Detail, TDithering::Diffusion, true}},
+        {{"--match", "shape", "--dither", "diffusion"}, {TMatching::Shape, TDithering::Diffusion, false}},
+        {{"--match", "shape"}, {TMatching::Shape, TDithering::None, false}},
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Arguments.join(' ').toStdString());
@@ -494,6 +496,8 @@ TEST_F(ConvertTest, PagesAreTheSameWithTheGlyphCacheColdAndWarm)
     detail.Rendering = {TMatching::Detail, TDithering::None, true};
     TConfig monoDiffusion;
     monoDiffusion.Rendering = {TMatching::Detail, TDithering::Diffusion, false};
+    TConfig shape = colour;
+    shape.Rendering = {TMatching::Shape, TDithering::None, false};
     struct TCase {
         QStringList Arguments;
         TConfig Config;
@@ -505,6 +509,7 @@ TEST_F(ConvertTest, PagesAreTheSameWithTheGlyphCacheColdAndWarm)
         {{"--color", "--format", "rtf"}, colour, TKind::Rtf},
         {{"--match", "detail", "--cells", "--color", "--format", "html"}, detail, TKind::Html},
         {{"--match", "detail", "--dither", "diffusion", "--format", "txt"}, monoDiffusion, TKind::Text},
+        {{"--match", "shape", "--color", "--format", "html"}, shape, TKind::Html},
     };
     for (size_t i = 0; i < cases.size(); ++i) {
         const TCase &c = cases[i];
@@ -837,7 +842,8 @@ TEST_F(ConvertTest, AJpegConvertedInTwoPartsEqualsOneRun)
 {
     ASSERT_TRUE(MakePicture(1203, 1001, 5).save(Path("photo.jpg"), "jpeg", 80));
     for (const QStringList &mode : {QStringList{"--format", "txt"}, QStringList{"--color", "--format", "html"},
-                                    QStringList{"--invert", "--format", "ansi", "--colors", "256"}}) {
+                                    QStringList{"--invert", "--format", "ansi", "--colors", "256"},
+                                    QStringList{"--color", "--match", "shape", "--format", "html"}}) {
         SCOPED_TRACE(mode.join(' ').toStdString());
         const TRun two = RunConverter(QStringList{"-j", "2"} + mode + QStringList{Path("photo.jpg")});
         const TRun one = RunConverter(QStringList{"-j", "1"} + mode + QStringList{Path("photo.jpg")});

@@ -525,6 +525,13 @@ TEST_F(ConfigFileTest, RenderingSectionRoundTripsAndIsWrittenOnlyWhenChosen)
     Config.Load();
     EXPECT_EQ(Config.Rendering, (TRenderOptions{TMatching::Detail, TDithering::Diffusion, true}));
 
+    Config.Rendering.Matching = TMatching::Shape;
+    Config.Save();
+    EXPECT_TRUE(ReadBytes(SettingsPath()).contains(WithCrLf("MATCHING=SHAPE\n")));
+    Config.Rendering = TRenderOptions();
+    Config.Load();
+    EXPECT_EQ(Config.Rendering, (TRenderOptions{TMatching::Shape, TDithering::Diffusion, true}));
+
     // Back to the classic: the keys stay and say so.
     Config.Rendering = TRenderOptions();
     Config.Save();

@@ -517,6 +517,11 @@ TEST_F(PreferencesTest, RenderingPageShowsAndAppliesMatchingDitheringAndCells)
     Find<QCheckBox>("cbColorCells")->click();
     Click("btnOK");
     EXPECT_EQ(Config.Rendering, (TRenderOptions{TMatching::Detail, TDithering::Diffusion, true}));
+
+    Open();
+    matching->setCurrentIndex(matching->findText("Shape"));
+    Click("btnOK");
+    EXPECT_EQ(Config.Rendering.Matching, TMatching::Shape);
 }
 
 } // namespace
