@@ -78,7 +78,11 @@ TOutputFormat FormatByName(const QString &name)
         return TOutputFormat::Text;
     if (n == "ansi")
         return TOutputFormat::Ansi;
-    throw TUsageError(QStringLiteral("--format wants html, rtf, txt or ansi, not '%1'").arg(name));
+    if (n == "png")
+        return TOutputFormat::Png;
+    if (n == "svg")
+        return TOutputFormat::Svg;
+    throw TUsageError(QStringLiteral("--format wants html, rtf, txt, ansi, png or svg, not '%1'").arg(name));
 }
 
 TOutputFormat FormatByFileName(const QString &fileName)
@@ -90,6 +94,10 @@ TOutputFormat FormatByFileName(const QString &fileName)
         return TOutputFormat::Rtf;
     if (suffix == "ans")
         return TOutputFormat::Ansi;
+    if (suffix == "png")
+        return TOutputFormat::Png;
+    if (suffix == "svg")
+        return TOutputFormat::Svg;
     return TOutputFormat::Text;
 }
 
@@ -266,6 +274,10 @@ QString FormatExtension(TOutputFormat format)
         return QStringLiteral(".rtf");
     case TOutputFormat::Ansi:
         return QStringLiteral(".ans");
+    case TOutputFormat::Png:
+        return QStringLiteral(".png");
+    case TOutputFormat::Svg:
+        return QStringLiteral(".svg");
     case TOutputFormat::Text:
         break;
     }

@@ -210,6 +210,8 @@ QByteArray TPictureConverter::Write(TRichOutput *richText, const QString &output
             CharList.SaveAsText(outputFile);
             break;
         case TOutputFormat::Ansi:
+        case TOutputFormat::Png:
+        case TOutputFormat::Svg:
             WriteWholeFile(outputFile, Content(richText));
             break;
         }
@@ -229,6 +231,12 @@ QByteArray TPictureConverter::Content(TRichOutput *richText) const
         return richText->StreamOutRtf();
     case TOutputFormat::Ansi:
         return AnsiText(CharList.Data.Rows, Settings.AnsiColors);
+    case TOutputFormat::Png:
+        return QtParts().DrawPicture(TPictureFormat::Png, CharList.Data.Rows, CharList.Data.Backgrounds,
+                                     Settings.HtmlBgColor, Settings.Font);
+    case TOutputFormat::Svg:
+        return QtParts().DrawPicture(TPictureFormat::Svg, CharList.Data.Rows, CharList.Data.Backgrounds,
+                                     Settings.HtmlBgColor, Settings.Font);
     case TOutputFormat::Text:
         break;
     }

@@ -5,6 +5,7 @@
 #include "picture_limits.h"
 #include "picture_reader.h"
 
+#include <QGuiApplication>
 #include <QImage>
 
 namespace {
@@ -50,6 +51,22 @@ public:
     {
         return std::make_unique<TQtReadPicture>(ReadPictureFile(fileName));
     }
+    void StartDrawing() override
+    {
+        if (!QCoreApplication::instance())
+            App = std::make_unique<QGuiApplication>(Argc, Argv);
+    }
+    QByteArray DrawPicture(TPictureFormat format, const TRows &rows, const TBackgroundRows &backgrounds, TColor page,
+                           const TFontDesc &font) override
+    {
+        return CellPicture(format, rows, backgrounds, page, font);
+    }
+
+private:
+    int Argc = 1;
+    char Name[16] = "skribly-convert";
+    char *Argv[2] = {Name, nullptr};
+    std::unique_ptr<QGuiApplication> App;
 };
 
 } // namespace

@@ -52,6 +52,24 @@ TEST_F(SaveTest, TheFileTypeAloneChoosesTheWriter)
     EXPECT_TRUE(Dialogs.Errors.isEmpty()) << Dialogs.Errors.join("\n").toStdString();
 }
 
+TEST_F(SaveTest, PicturesShowTheTextAsTheWindowDoesAtItsOwnSize)
+{
+    Start();
+    Settings().AllowColor = true;
+    Generate();
+    const TRows &rows = Chars().Data.Rows;
+    const int shownRows = int(rows.size()) - 1; // the run's closing empty row
+    const QImage png = QImage(Save("art.svg", 4));
+    ASSERT_FALSE(png.isNull()) << "the PNG type writes a PNG picture whatever the name";
+    EXPECT_EQ(png.width(), int(std::ceil(Text().ContentWidth() - 1e-6)));
+    EXPECT_EQ(png.height(), shownRows * Text().LineHeight());
+
+    const QString svg = QString::fromUtf8(ReadAll(Save("art.png", 5)));
+    EXPECT_TRUE(svg.startsWith("<?xml")) << svg.left(80).toStdString();
+    EXPECT_EQ(svg.count("<text "), shownRows);
+    EXPECT_TRUE(Dialogs.Errors.isEmpty()) << Dialogs.Errors.join("\n").toStdString();
+}
+
 TEST_F(SaveTest, TheDialogRemembersNameAndTypeForTheSession)
 {
     Start();
