@@ -81,23 +81,17 @@ void AppendBackgrounds(QByteArray &out, const TRow &row, const TBackgroundRow &b
     }
 }
 
-quint8 StyleBits(const TCell &cell)
-{
-    return quint8(FlagSet(cell.Bold) | FlagSet(cell.Italic) << 1 | FlagSet(cell.Underline) << 2 |
-                  FlagSet(cell.StrikeOut) << 3);
-}
-
 QByteArray StyleAttributes(quint8 style)
 {
     QByteArray attributes;
-    if (style & 1)
+    if (style & csBold)
         attributes += " font-weight=\"bold\"";
-    if (style & 2)
+    if (style & csItalic)
         attributes += " font-style=\"italic\"";
     QByteArrayList lines;
-    if (style & 4)
+    if (style & csUnderline)
         lines << "underline";
-    if (style & 8)
+    if (style & csStrikeOut)
         lines << "line-through";
     if (!lines.isEmpty())
         attributes += " text-decoration=\"" + lines.join(' ') + "\"";
@@ -117,9 +111,9 @@ void AppendText(QByteArray &out, const TRow &row, int baseline, const TCellLayou
     size_t start = 0;
     while (start < row.size()) {
         const TColor color = row[start].Color();
-        const quint8 style = StyleBits(row[start]);
+        const quint8 style = CellStyle(row[start]);
         size_t end = start + 1;
-        while (end < row.size() && row[end].Color() == color && StyleBits(row[end]) == style)
+        while (end < row.size() && row[end].Color() == color && CellStyle(row[end]) == style)
             ++end;
         out += "<tspan fill=\"" + Hex(color) + "\"" + StyleAttributes(style) + ">";
         for (size_t i = start; i < end; ++i)
