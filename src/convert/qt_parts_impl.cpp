@@ -41,6 +41,13 @@ private:
     QImage Image;
 };
 
+// Started for drawing alone and never destroyed: the parts live until the process ends, when Qt's
+// own objects that an application's end would use are already gone.
+int DrawingArgc = 1;
+char DrawingName[] = "skribly-convert";
+char *DrawingArgv[] = {DrawingName, nullptr};
+QGuiApplication *DrawingApp = nullptr;
+
 class TLinkedQtParts : public TQtParts {
 public:
     std::unique_ptr<TGlyphMeasurer> NewFontSystem(char *programName) override
@@ -54,19 +61,13 @@ public:
     void StartDrawing() override
     {
         if (!QCoreApplication::instance())
-            App = std::make_unique<QGuiApplication>(Argc, Argv);
+            DrawingApp = new QGuiApplication(DrawingArgc, DrawingArgv);
     }
     QByteArray DrawPicture(TPictureFormat format, const TRows &rows, const TBackgroundRows &backgrounds, TColor page,
                            const TFontDesc &font) override
     {
         return CellPicture(format, rows, backgrounds, page, font);
     }
-
-private:
-    int Argc = 1;
-    char Name[16] = "skribly-convert";
-    char *Argv[2] = {Name, nullptr};
-    std::unique_ptr<QGuiApplication> App;
 };
 
 } // namespace

@@ -182,7 +182,8 @@ TEST(BrowserSvg, DrawsEachCellsColourWhereTheTextPutsIt)
                              "--disable-background-networking", "--disable-component-update", "--disable-sync",
                              "--user-data-dir=" + profile.path(), "--hide-scrollbars",
                              "--force-device-scale-factor=1",
-                             QString("--window-size=%1,%2").arg(size.width() + 40).arg(size.height() + 40),
+                             // a small window shows less than its size says
+                             QString("--window-size=%1,%2").arg(size.width() + 400).arg(size.height() + 300),
                              "--screenshot=" + dir.filePath("shown.png"),
                              QUrl::fromLocalFile(dir.filePath("page.svg")).toString()});
     ASSERT_TRUE(browser.waitForFinished(120000)) << "the browser did not finish";
