@@ -296,6 +296,13 @@ void ApplyTerminalDefaults(TConvertOptions &options, const TOutputTerminal &term
         options.Colors = AnsiColorsFor(terminal.ColorTerm, terminal.Term);
 }
 
+void CheckTerminalOutput(const TConvertOptions &options, const TOutputTerminal &terminal)
+{
+    if (terminal.IsTerminal && options.ToStandardOutput() && IsPictureFormat(options.Format))
+        throw TUsageError(QStringLiteral("a %1 picture is not written to a terminal; name a file with -o")
+                              .arg(options.Format == TOutputFormat::Png ? "PNG" : "SVG"));
+}
+
 // Terminals that show 24-bit colour say so in COLORTERM; TERM names the rest.
 TAnsiColors AnsiColorsFor(const QString &colorTerm, const QString &term)
 {

@@ -81,6 +81,8 @@ struct TOutputTerminal {
 // follow what the terminal names itself.
 void ApplyTerminalDefaults(TConvertOptions &options, const TOutputTerminal &terminal);
 TAnsiColors AnsiColorsFor(const QString &colorTerm, const QString &term);
+// A picture's bytes would garble a terminal's screen: throws TUsageError when one would go there.
+void CheckTerminalOutput(const TConvertOptions &options, const TOutputTerminal &terminal);
 
 QString FormatExtension(TOutputFormat format);
 QString ConvertVersionText();

@@ -529,6 +529,7 @@ TEST_F(ConvertTest, PagesAreTheSameWithTheGlyphCacheColdAndWarm)
         {{"--color", "--format", "rtf"}, colour, TKind::Rtf},
         {{"--match", "detail", "--cells", "--color", "--format", "html"}, detail, TKind::Html},
         {{"--match", "detail", "--dither", "diffusion", "--format", "txt"}, monoDiffusion, TKind::Text},
+        {{"--match", "detail", "--cells", "--color", "--format", "png", "-o", "-"}, detail, TKind::Png},
     };
     for (size_t i = 0; i < cases.size(); ++i) {
         const TCase &c = cases[i];
@@ -552,6 +553,12 @@ TEST_F(ConvertTest, PagesAreTheSameWithTheGlyphCacheColdAndWarm)
             break;
         case TKind::Text:
             EXPECT_EQ(warm.Out, desktop.Text);
+            break;
+        case TKind::Png:
+            EXPECT_EQ(warm.Out, desktop.Png);
+            break;
+        case TKind::Svg:
+            EXPECT_EQ(warm.Out, desktop.Svg);
             break;
         }
     }
