@@ -10,6 +10,8 @@
 #include <QImage>
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 inline const TColor pictureBlue = MakeColor(0x10, 0x30, 0xC0);
 inline const TColor pictureGreen = MakeColor(0x20, 0xA0, 0x40);
 inline const TColor picturePage = MakeColor(0xF0, 0xE8, 0xD8);
