@@ -1,7 +1,9 @@
 // Speed of the writers on the cells of a colour run over a 4000 x 3000 picture: the HTML page
-// next to terminal text in each kind of colour, so that they can be compared.
+// next to terminal text in each kind of colour and the pictures of the text, so that they can be
+// compared.
 #include "ansi_writer.h"
 #include "bench_support.h"
+#include "cell_picture.h"
 #include "char_list.h"
 #include "html_writer.h"
 
@@ -10,16 +12,21 @@
 
 namespace {
 
+TFontDesc CourierTen()
+{
+    TFontDesc font;
+    font.Name = QStringLiteral("Courier");
+    font.Size = 10;
+    return font;
+}
+
 const TRows &ColourCells()
 {
     static const TRows rows = [] {
         const QImage picture = GradientPicture(4000, 3000);
         TImagePicture source(picture);
         TCharList list;
-        TFontDesc font;
-        font.Name = QStringLiteral("Courier");
-        font.Size = 10;
-        list.SetFont(font);
+        list.SetFont(CourierTen());
         list.AddCharSet(QStringLiteral(". ,:;=+itIYVXRBMW"));
         list.UseColor = true;
         list.SetPicture(&source);
@@ -39,16 +46,19 @@ void BM_Writer(benchmark::State &state)
     for (const TRow &row : rows)
         cells += qint64(row.size());
     for (auto _ : state) {
-        const QByteArray bytes = kind == 0 ? HtmlPage(rows, "t", 0xFFFFFF, {}, "Courier", QDateTime())
-                                           : AnsiText(rows, colors[kind - 1]);
+        const QByteArray bytes =
+            kind == 0   ? HtmlPage(rows, "t", 0xFFFFFF, {}, "Courier", QDateTime())
+            : kind <= 3 ? AnsiText(rows, colors[kind - 1])
+                        : CellPicture(kind == 4 ? TPictureFormat::Png : TPictureFormat::Svg, rows, {}, 0xFFFFFF,
+                                      CourierTen());
         benchmark::DoNotOptimize(bytes.data());
     }
     state.counters["Mcells/s"] =
         benchmark::Counter(double(cells) / 1e6 * double(state.iterations()), benchmark::Counter::kIsRate);
-    const char *labels[] = {"html", "ansi truecolor", "ansi 256", "ansi 16"};
+    const char *labels[] = {"html", "ansi truecolor", "ansi 256", "ansi 16", "png", "svg"};
     state.SetLabel(labels[kind]);
 }
-BENCHMARK(BM_Writer)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Writer)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

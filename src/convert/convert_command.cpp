@@ -1,9 +1,26 @@
 #include "convert_command.h"
 
+#include "qt_parts.h"
 #include "terminal_report.h"
 
 #include <QDir>
 #include <QThread>
+
+namespace {
+
+// Pictures of the text are drawn with the font system; without it none can be made.
+bool StartDrawing()
+{
+    try {
+        QtParts().StartDrawing();
+        return true;
+    } catch (const TError &e) {
+        ReportError(stderr, QStringLiteral("pictures of the text"), e.Message());
+        return false;
+    }
+}
+
+} // namespace
 
 int RunConversion(const TConvertOptions &options, TGlyphTableSource &glyphs, TBatchObserver &observer)
 {
@@ -22,6 +39,8 @@ int RunConversion(const TConvertOptions &options, TGlyphTableSource &glyphs, TBa
     try {
         // Before the batch's threads start: measuring may first have to start the font system.
         const TGlyphTable table = glyphs.Table(settings.Font, settings.Chars);
+        if (IsPictureFormat(options.Format) && !StartDrawing())
+            return ExitFailed;
         const int failures = RunBatch(PlanBatch(options), settings, table, options.Format, jobs, observer);
         return failures == 0 ? ExitDone : ExitFailed;
     } catch (const TError &e) {

@@ -80,7 +80,11 @@ TOutputFormat FormatByName(const QString &name)
         return TOutputFormat::Text;
     if (n == "ansi")
         return TOutputFormat::Ansi;
-    throw TUsageError(QStringLiteral("--format wants html, rtf, txt or ansi, not '%1'").arg(name));
+    if (n == "png")
+        return TOutputFormat::Png;
+    if (n == "svg")
+        return TOutputFormat::Svg;
+    throw TUsageError(QStringLiteral("--format wants html, rtf, txt, ansi, png or svg, not '%1'").arg(name));
 }
 
 TOutputFormat FormatByFileName(const QString &fileName)
@@ -92,6 +96,10 @@ TOutputFormat FormatByFileName(const QString &fileName)
         return TOutputFormat::Rtf;
     if (suffix == "ans")
         return TOutputFormat::Ansi;
+    if (suffix == "png")
+        return TOutputFormat::Png;
+    if (suffix == "svg")
+        return TOutputFormat::Svg;
     return TOutputFormat::Text;
 }
 
@@ -281,6 +289,10 @@ QString FormatExtension(TOutputFormat format)
         return QStringLiteral(".rtf");
     case TOutputFormat::Ansi:
         return QStringLiteral(".ans");
+    case TOutputFormat::Png:
+        return QStringLiteral(".png");
+    case TOutputFormat::Svg:
+        return QStringLiteral(".svg");
     case TOutputFormat::Text:
         break;
     }
@@ -316,6 +328,13 @@ void ApplyTerminalDefaults(TConvertOptions &options, const TOutputTerminal &term
     const bool manyColours = *options.Colors == TAnsiColors::TrueColor || *options.Colors == TAnsiColors::Palette256;
     if (manyColours && options.Color.value_or(true))
         UseTerminalPicture(options);
+}
+
+void CheckTerminalOutput(const TConvertOptions &options, const TOutputTerminal &terminal)
+{
+    if (terminal.IsTerminal && options.ToStandardOutput() && IsPictureFormat(options.Format))
+        throw TUsageError(QStringLiteral("a %1 picture is not written to a terminal; name a file with -o")
+                              .arg(options.Format == TOutputFormat::Png ? "PNG" : "SVG"));
 }
 
 // Terminals that show 24-bit colour say so in COLORTERM; TERM names the rest.

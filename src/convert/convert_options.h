@@ -8,9 +8,15 @@
 #include <QStringList>
 #include <optional>
 
-// The kinds of file the converter writes: the three of the desktop program's save dialog, and
-// text for a terminal.
-enum class TOutputFormat { Html, Rtf, Text, Ansi };
+// The kinds of file the converter writes: those of the desktop program's save dialog, and text
+// for a terminal.
+enum class TOutputFormat { Html, Rtf, Text, Ansi, Png, Svg };
+
+// Whether the result is a picture of the text rather than text.
+inline bool IsPictureFormat(TOutputFormat format)
+{
+    return format == TOutputFormat::Png || format == TOutputFormat::Svg;
+}
 
 // The size in characters the picture is scaled to before the run; 0 leaves that side to follow
 // the picture. Both set: the largest size that fits inside both. Neither: no scaling.
@@ -76,6 +82,8 @@ struct TOutputTerminal {
 // terminal names itself.
 void ApplyTerminalDefaults(TConvertOptions &options, const TOutputTerminal &terminal);
 TAnsiColors AnsiColorsFor(const QString &colorTerm, const QString &term);
+// A picture's bytes would garble a terminal's screen: throws TUsageError when one would go there.
+void CheckTerminalOutput(const TConvertOptions &options, const TOutputTerminal &terminal);
 
 QString FormatExtension(TOutputFormat format);
 QString ConvertVersionText();

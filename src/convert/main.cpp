@@ -55,7 +55,14 @@ int main(int argc, char **argv)
         std::fputs(qPrintable(options.Help ? ConvertHelpText() : ConvertVersionText()), stdout);
         return ExitDone;
     }
-    ApplyTerminalDefaults(options, StandardOutputTerminal());
+    const TOutputTerminal terminal = StandardOutputTerminal();
+    try {
+        CheckTerminalOutput(options, terminal);
+    } catch (const TUsageError &e) {
+        ReportUsageError(stderr, e.Message());
+        return ExitUsage;
+    }
+    ApplyTerminalDefaults(options, terminal);
 
     qputenv("QT_QPA_PLATFORM", PlatformsThatCanStart(qgetenv("QT_QPA_PLATFORM")));
     qInstallMessageHandler(KeepQtQuiet);

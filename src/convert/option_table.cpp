@@ -15,12 +15,13 @@ std::vector<TOptionGroup> BuildGroups()
         {"Output",
          {
              {"--format KIND",
-              "html, rtf, txt or ansi (text in colour for a terminal); default: from the -o name's extension "
-              "(.htm or .html, .rtf, .ans), else txt, and ansi when standard output is a terminal",
-              {"--format"}, TValueKind::Words, {"html", "rtf", "txt", "ansi"}},
+              "html, rtf, txt, ansi (text in colour for a terminal), png or svg (a picture of the text in its "
+              "font, as the desktop program shows it); default: from the -o name's extension (.htm or .html, "
+              ".rtf, .ans, .png, .svg), else txt, and ansi when standard output is a terminal",
+              {"--format"}, TValueKind::Words, {"html", "rtf", "txt", "ansi", "png", "svg"}},
              {"-o FILE", "write the one picture's result to FILE ('-': standard output)", {"-o"}, file, {}},
              {"--output-dir DIR",
-              "write each picture's result to DIR, named after the picture (.htm, .rtf, .txt or .ans)",
+              "write each picture's result to DIR, named after the picture (.htm, .rtf, .txt, .ans, .png or .svg)",
               {"--output-dir"}, TValueKind::Directory, {}},
          },
          "Without -o or --output-dir the result goes to standard output; on a terminal it is ansi text as "

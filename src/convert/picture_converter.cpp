@@ -241,6 +241,8 @@ QByteArray TPictureConverter::Write(TRichOutput *richText, const QString &output
             CharList.SaveAsText(outputFile);
             break;
         case TOutputFormat::Ansi:
+        case TOutputFormat::Png:
+        case TOutputFormat::Svg:
             WriteWholeFile(outputFile, Content(richText));
             break;
         }
@@ -260,6 +262,12 @@ QByteArray TPictureConverter::Content(TRichOutput *richText) const
         return richText->StreamOutRtf();
     case TOutputFormat::Ansi:
         return AnsiText(CharList.Data.Rows, Settings.AnsiColors, CharList.Data.Backgrounds);
+    case TOutputFormat::Png:
+        return QtParts().DrawPicture(TPictureFormat::Png, CharList.Data.Rows, CharList.Data.Backgrounds,
+                                     Settings.HtmlBgColor, Settings.Font);
+    case TOutputFormat::Svg:
+        return QtParts().DrawPicture(TPictureFormat::Svg, CharList.Data.Rows, CharList.Data.Backgrounds,
+                                     Settings.HtmlBgColor, Settings.Font);
     case TOutputFormat::Text:
         break;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cell_picture.h"
 #include "glyph_cache.h"
 #include "glyph_table.h"
 #include "picture_source.h"
@@ -32,6 +33,12 @@ public:
     virtual std::unique_ptr<TGlyphMeasurer> NewFontSystem(char *programName) = 0;
     // The picture file read with every decoder Qt has. Throws TError, as ReadPictureFile does.
     virtual std::unique_ptr<TReadPicture> ReadPicture(const QString &fileName) = 0;
+    // Starts what drawing text needs, unless the font system has: on the thread that runs main,
+    // before any other thread starts.
+    virtual void StartDrawing() = 0;
+    // The rows as a picture, as the desktop program saves it. Throws TError, as CellPicture does.
+    virtual QByteArray DrawPicture(TPictureFormat format, const TRows &rows, const TBackgroundRows &backgrounds,
+                                   TColor page, const TFontDesc &font) = 0;
 };
 
 // The parts, loaded or linked by the program. Throws TError when they cannot be loaded.

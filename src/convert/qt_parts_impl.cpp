@@ -4,6 +4,7 @@
 #include "font_system.h"
 #include "picture_reader.h"
 
+#include <QGuiApplication>
 #include <QImage>
 
 namespace {
@@ -18,6 +19,13 @@ private:
     QImage Image;
 };
 
+// Started for drawing alone and never destroyed: the parts live until the process ends, when Qt's
+// own objects that an application's end would use are already gone.
+int DrawingArgc = 1;
+char DrawingName[] = "skribly-convert";
+char *DrawingArgv[] = {DrawingName, nullptr};
+QGuiApplication *DrawingApp = nullptr;
+
 class TLinkedQtParts : public TQtParts {
 public:
     std::unique_ptr<TGlyphMeasurer> NewFontSystem(char *programName) override
@@ -27,6 +35,16 @@ public:
     std::unique_ptr<TReadPicture> ReadPicture(const QString &fileName) override
     {
         return std::make_unique<TQtReadPicture>(ReadPictureFile(fileName));
+    }
+    void StartDrawing() override
+    {
+        if (!QCoreApplication::instance())
+            DrawingApp = new QGuiApplication(DrawingArgc, DrawingArgv);
+    }
+    QByteArray DrawPicture(TPictureFormat format, const TRows &rows, const TBackgroundRows &backgrounds, TColor page,
+                           const TFontDesc &font) override
+    {
+        return CellPicture(format, rows, backgrounds, page, font);
     }
 };
 

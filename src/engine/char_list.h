@@ -94,6 +94,7 @@ public:
     void SaveAsText(const QString &fileName) const;
     void SaveAsRichText(const QString &fileName) const;
     void SaveAsHtml(const QString &title, TColor bgColor, const QString &background, const QString &fileName) const;
+    void SaveAsPicture(TPictureFormat format, TColor page, const TFontDesc &font, const QString &fileName) const;
 
     // Conversion run
     void Convert();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cell_picture.h"
 #include "font_desc.h"
 #include "rich_output.h"
 #include "text_grid.h"
@@ -25,6 +26,8 @@ public:
     void SaveAsHtml(const QString &title, TColor bgColor, const QString &background, const QString &fileName) const;
     void SaveAsText(const QString &fileName) const;
     void SaveAsRichText(const QString &fileName) const;
+    // The text as a picture drawn in the font on the page's colour, as the text window shows it.
+    void SaveAsPicture(TPictureFormat format, TColor page, const TFontDesc &font, const QString &fileName) const;
 
     TRichOutput *Output = nullptr;
     TRows Rows;

@@ -160,6 +160,36 @@ QString TRichDocument::SelectedText(const QString &lineBreak) const
     return text;
 }
 
+TRows TRichDocument::SelectedRows(TBackgroundRows &backgrounds) const
+{
+    const TTextPos from = SelectionStart();
+    const TTextPos to = SelectionEnd();
+    TRows rows;
+    backgrounds.clear();
+    for (int line = from.Line; line <= to.Line; ++line) {
+        const TRichLine &chars = Line(line);
+        const int first = line == from.Line ? from.Column : 0;
+        const int last = line == to.Line ? to.Column : int(chars.size());
+        TRow &row = rows.emplace_back();
+        TBackgroundRow &rowBackgrounds = backgrounds.emplace_back();
+        for (int col = first; col < last; ++col) {
+            const TRichChar &ch = chars[size_t(col)];
+            TCell cell;
+            cell.Ch = ch.Ch;
+            cell.Bold = FlagByte(ch.Format.Style & rsBold);
+            cell.Underline = FlagByte(ch.Format.Style & rsUnderline);
+            cell.Italic = FlagByte(ch.Format.Style & rsItalic);
+            cell.StrikeOut = FlagByte(ch.Format.Style & rsStrikeOut);
+            cell.Red = quint8(RedOf(ch.Format.Color));
+            cell.Green = quint8(GreenOf(ch.Format.Color));
+            cell.Blue = quint8(BlueOf(ch.Format.Color));
+            row.push_back(cell);
+            rowBackgrounds.push_back(ch.Format.Background);
+        }
+    }
+    return rows;
+}
+
 QString TRichDocument::SelectedHtml() const
 {
     return RichTextToHtml(*this, SelectionStart(), SelectionEnd());

@@ -102,6 +102,10 @@ public:
     TTextPos EndPos() const;
 
     QString SelectedText(const QString &lineBreak = QStringLiteral("\n")) const;
+    // The selection as the store's rows and their backgrounds, for the writers of the store's
+    // files: a selection that ends at the start of a line ends with that line's empty row, as a
+    // complete run does.
+    TRows SelectedRows(TBackgroundRows &backgrounds) const;
     QString SelectedHtml() const;
     QByteArray SelectedRtf() const;
 

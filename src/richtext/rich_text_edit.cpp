@@ -1,5 +1,6 @@
 #include "rich_text_edit.h"
 
+#include "cell_picture.h"
 #include "rich_print.h"
 
 #include <QClipboard>
@@ -11,7 +12,9 @@
 #include <QGlyphRun>
 #include <QPainter>
 #include <QScrollBar>
+#include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -29,6 +32,20 @@ QString RunText(const TRichLine &line, int first, int end)
     for (int col = first; col < end; ++col)
         AppendCodePoint(text, line[size_t(col)].Ch);
     return text;
+}
+
+// The steps a wheel or a zoom command moves through.
+constexpr std::array<double, 15> ZoomSteps = {0.25, 0.33, 0.5, 0.67, 0.75, 0.9, 1, 1.1, 1.25, 1.5, 1.75, 2, 2.5, 3, 4};
+
+QFont Zoomed(QFont font, double zoom)
+{
+    if (zoom == 1)
+        return font;
+    if (font.pointSizeF() > 0)
+        font.setPointSizeF(font.pointSizeF() * zoom);
+    else if (font.pixelSize() > 0)
+        font.setPixelSize(std::max(1, int(std::lround(font.pixelSize() * zoom))));
+    return font;
 }
 
 enum class TCharClass { Space, Word, Other };
@@ -90,9 +107,62 @@ void TRichTextEdit::CopySelection() const
     QGuiApplication::clipboard()->setMimeData(mime);
 }
 
+void TRichTextEdit::CopySelectionAsTerminalText(TAnsiColors colors) const
+{
+    if (!m_doc.HasSelection())
+        return;
+    TBackgroundRows backgrounds;
+    const TRows rows = m_doc.SelectedRows(backgrounds);
+    QGuiApplication::clipboard()->setText(QString::fromUtf8(AnsiText(rows, colors, backgrounds)));
+}
+
 void TRichTextEdit::Print(QPrinter &printer, const QString &jobTitle) const
 {
     PrintRichText(m_doc, printer, jobTitle);
+}
+
+void TRichTextEdit::SetZoom(double zoom)
+{
+    zoom = std::clamp(zoom, ZoomSteps.front(), ZoomSteps.back());
+    if (zoom == m_zoom)
+        return;
+    // The top line stays on top, and the column at the left edge at the left.
+    const int topLine = verticalScrollBar()->value();
+    const double leftColumn = horizontalScrollBar()->value() / m_charWidth;
+    m_zoom = zoom;
+    OnFormatChanged();
+    verticalScrollBar()->setValue(topLine);
+    horizontalScrollBar()->setValue(int(std::lround(leftColumn * m_charWidth)));
+    emit ZoomChanged(m_zoom);
+}
+
+void TRichTextEdit::ZoomIn()
+{
+    const auto next = std::upper_bound(ZoomSteps.begin(), ZoomSteps.end(), m_zoom + 1e-9);
+    if (next != ZoomSteps.end())
+        SetZoom(*next);
+}
+
+void TRichTextEdit::ZoomOut()
+{
+    const auto next = std::lower_bound(ZoomSteps.begin(), ZoomSteps.end(), m_zoom - 1e-9);
+    if (next != ZoomSteps.begin())
+        SetZoom(*std::prev(next));
+}
+
+void TRichTextEdit::wheelEvent(QWheelEvent *event)
+{
+    if (!(event->modifiers() & Qt::ControlModifier)) {
+        QAbstractScrollArea::wheelEvent(event);
+        return;
+    }
+    // A notch of a wheel is 120; a touchpad sends many small steps, gathered here into notches.
+    m_wheelZoom += event->angleDelta().y();
+    for (; m_wheelZoom >= 120; m_wheelZoom -= 120)
+        ZoomIn();
+    for (; m_wheelZoom <= -120; m_wheelZoom += 120)
+        ZoomOut();
+    event->accept();
 }
 
 void TRichTextEdit::OnDocumentChanged()
@@ -124,7 +194,7 @@ void TRichTextEdit::Refresh()
 void TRichTextEdit::UpdateFonts()
 {
     const TFontDesc &desc = m_doc.DefaultFont();
-    const QFont base = desc.ToQFont();
+    const QFont base = Zoomed(desc.ToQFont(), m_zoom);
     m_metrics.clear();
     for (int style = 0; style < int(m_fonts.size()); ++style) {
         QFont font = base;
@@ -139,9 +209,10 @@ void TRichTextEdit::UpdateFonts()
     const QFontMetricsF &plain = m_metrics.front();
     m_fixedPitch = QFontInfo(m_fonts.front()).fixedPitch();
     m_glyphCache.clear();
-    m_charWidth = std::max(1.0, plain.horizontalAdvance(QLatin1Char('M')));
-    m_lineHeight = std::max(1, int(std::ceil(plain.lineSpacing())));
-    m_ascent = int(std::ceil(plain.ascent()));
+    const TCellLayout cells = CellLayoutOf(plain);
+    m_charWidth = cells.Advance;
+    m_lineHeight = cells.LineHeight;
+    m_ascent = cells.Ascent;
     horizontalScrollBar()->setSingleStep(int(std::ceil(m_charWidth)));
 }
 

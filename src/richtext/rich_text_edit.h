@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ansi_writer.h"
 #include "rich_document.h"
 
 #include <QAbstractScrollArea>
@@ -33,8 +34,18 @@ public:
     int SelectionLength() const;
     QString SelectedText() const;
     void CopySelection() const;
+    // Puts the selection on the clipboard as text for a terminal, its colours as escapes.
+    void CopySelectionAsTerminalText(TAnsiColors colors) const;
     void SelectAll();
     void Print(QPrinter &printer, const QString &jobTitle) const;
+
+    // How large the text is shown, 1 for its own size. Only the view changes: the document, its
+    // files, the clipboard and the print keep the font's own size.
+    double Zoom() const { return m_zoom; }
+    void SetZoom(double zoom);
+    // The next larger or smaller of the usual steps, from a quarter to four times the size.
+    void ZoomIn();
+    void ZoomOut();
 
     // Width in pixels of the longest line as last measured, and the height of one line.
     double ContentWidth() const { return m_maxWidth; }
@@ -47,8 +58,12 @@ public:
     TTextPos PositionAt(QPointF point) const;
     QPointF PointAt(TTextPos pos) const;
 
+signals:
+    void ZoomChanged(double zoom);
+
 protected:
     bool event(QEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void scrollContentsBy(int dx, int dy) override;
@@ -73,6 +88,8 @@ private:
     mutable QList<quint32> m_glyphs;
     mutable QList<QPointF> m_glyphPositions;
     bool m_fixedPitch = true;
+    double m_zoom = 1;
+    int m_wheelZoom = 0; // wheel turned with Ctrl held, in eighths of a degree, not yet a step
     double m_charWidth = 1;
     int m_lineHeight = 1;
     int m_ascent = 0;

@@ -20,7 +20,7 @@ public:
 
     struct SaveChoice {
         QString FileName;
-        int Type = 1; // 1 HTML, 2 RTF, 3 plain text: the order of the dialog's file types
+        int Type = 1; // 1 HTML, 2 RTF, 3 plain text, 4 PNG, 5 SVG: the order of the dialog's file types
     };
     virtual std::optional<SaveChoice> SaveText(QWidget *parent, const SaveChoice &previous) = 0;
     virtual bool Print(QWidget *parent, QPrinter &printer) = 0;

@@ -153,10 +153,20 @@ void TformMDI::createActions()
 
     mmEditGenerateText = createAction(QStringLiteral("&Generate Text"), &TformMDI::mmEditGenerateTextClick);
     mmEditCopyText = createAction(QStringLiteral("&Copy  Text to Clipboard"), &TformMDI::mmEditCopyTextClick);
+    mmEditCopyTerminalText =
+        createAction(QStringLiteral("Copy as &Terminal Text"), &TformMDI::mmEditCopyTerminalTextClick);
     mmPasteBMP = createAction(QStringLiteral("&Paste BMP from Clipboard"), &TformMDI::mmPasteBMPClick);
     mmPasteBMP->setVisible(false);
     mmEditSelectAll = createAction(QStringLiteral("Select &All"), &TformMDI::mmEditSelectAllClick);
     mmEditFont = createAction(QStringLiteral("&Preferences ..."), &TformMDI::mmEditFontClick);
+
+    mmViewZoomIn = createAction(QStringLiteral("Zoom &In"), &TformMDI::mmViewZoomInClick);
+    // Ctrl+= as well: the plus sign needs Shift on most keyboards.
+    mmViewZoomIn->setShortcuts({QKeySequence::ZoomIn, QKeySequence(Qt::CTRL | Qt::Key_Equal)});
+    mmViewZoomOut = createAction(QStringLiteral("Zoom &Out"), &TformMDI::mmViewZoomOutClick);
+    mmViewZoomOut->setShortcut(QKeySequence::ZoomOut);
+    mmViewActualSize = createAction(QStringLiteral("&Actual Size"), &TformMDI::mmViewActualSizeClick);
+    mmViewActualSize->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));
 
     mmHelpContents = createAction(QStringLiteral("&Contents"), &TformMDI::mmHelpClick);
     mmHelpKeywordsearch = createAction(QStringLiteral("&Keyword search "), &TformMDI::mmHelpClick);
@@ -181,11 +191,17 @@ void TformMDI::createMenus()
     mmEdit->addAction(mmEditGenerateText);
     mmEdit->addSeparator();
     mmEdit->addAction(mmEditCopyText);
+    mmEdit->addAction(mmEditCopyTerminalText);
     mmEdit->addAction(mmPasteBMP);
     mmEdit->addAction(mmEditSelectAll);
     mmEdit->addSeparator();
     mmEdit->addAction(mmEditFont);
     connect(mmEdit, &QMenu::aboutToShow, this, [this] { Guarded([this] { mmEditClick(); }); });
+
+    mmView = menuBar()->addMenu(QStringLiteral("&View"));
+    mmView->addAction(mmViewZoomIn);
+    mmView->addAction(mmViewZoomOut);
+    mmView->addAction(mmViewActualSize);
 
     mmHelp = menuBar()->addMenu(QStringLiteral("&Help"));
     mmHelp->addAction(mmHelpContents);
@@ -203,6 +219,7 @@ void TformMDI::createEditShortcuts()
     const std::pair<QAction *, QKeySequence> items[] = {
         {mmEditGenerateText, QKeySequence(Qt::CTRL | Qt::Key_G)},
         {mmEditCopyText, QKeySequence(Qt::CTRL | Qt::Key_C)},
+        {mmEditCopyTerminalText, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C)},
         {mmPasteBMP, QKeySequence(Qt::CTRL | Qt::Key_V)},
         {mmEditSelectAll, QKeySequence(Qt::CTRL | Qt::Key_A)},
         {mmEditFont, QKeySequence(Qt::CTRL | Qt::Key_P)},
@@ -256,7 +273,9 @@ void TformMDI::FormDestroy()
 
 void TformMDI::mmEditClick()
 {
-    mmEditCopyText->setEnabled(formText && formText->reText->SelectionLength() != 0);
+    const bool selected = formText && formText->reText->SelectionLength() != 0;
+    mmEditCopyText->setEnabled(selected);
+    mmEditCopyTerminalText->setEnabled(selected);
     PasteBMPEnabled = ClipboardHoldsBitmap();
     mmPasteBMP->setEnabled(PasteBMPEnabled);
 }
@@ -280,6 +299,16 @@ void TformMDI::mmEditCopyTextClick()
 {
     formText->reText->CopySelection();
 }
+
+// Text made without colour keeps the terminal's own colours, as skribly-convert --mono writes it.
+void TformMDI::mmEditCopyTerminalTextClick()
+{
+    formText->reText->CopySelectionAsTerminalText(CharList.UseColor ? TAnsiColors::TrueColor : TAnsiColors::None);
+}
+
+void TformMDI::mmViewZoomInClick() { formText->reText->ZoomIn(); }
+void TformMDI::mmViewZoomOutClick() { formText->reText->ZoomOut(); }
+void TformMDI::mmViewActualSizeClick() { formText->reText->SetZoom(1); }
 
 void TformMDI::mmEditSelectAllClick()
 {
@@ -408,6 +437,11 @@ void TformMDI::SaveTextAs()
         break;
     case 3:
         CharList.SaveAsText(choice->FileName);
+        break;
+    case 4:
+    case 5:
+        CharList.SaveAsPicture(choice->Type == 4 ? TPictureFormat::Png : TPictureFormat::Svg,
+                               formText->reText->BackgroundColor(), formText->reText->DefaultFont(), choice->FileName);
         break;
     default:
         CharList.SaveAsHtml(Config.HtmlTitle, Config.HtmlBgColor, Config.HtmlBackground, choice->FileName);

@@ -49,9 +49,13 @@ public:
     void mmFileMRUClick(int index);
     void mmEditGenerateTextClick();
     void mmEditCopyTextClick();
+    void mmEditCopyTerminalTextClick();
     void mmPasteBMPClick();
     void mmEditSelectAllClick();
     void mmEditFontClick();
+    void mmViewZoomInClick();
+    void mmViewZoomOutClick();
+    void mmViewActualSizeClick();
     void mmHelpClick();
 
     // Commands
@@ -84,6 +88,7 @@ public:
 
     QMenu *mmFIle;
     QMenu *mmEdit;
+    QMenu *mmView;
     QMenu *mmHelp;
     QAction *mmLoadBMP;
     QAction *mmSaveText;
@@ -92,9 +97,13 @@ public:
     std::array<QAction *, 5> mmFileMRU{};
     QAction *mmEditGenerateText;
     QAction *mmEditCopyText;
+    QAction *mmEditCopyTerminalText;
     QAction *mmPasteBMP;
     QAction *mmEditSelectAll;
     QAction *mmEditFont;
+    QAction *mmViewZoomIn;
+    QAction *mmViewZoomOut;
+    QAction *mmViewActualSize;
     QAction *mmHelpContents;
     QAction *mmHelpKeywordsearch;
     QAction *mmHelpAbout;

@@ -2,6 +2,8 @@
 
 #include "rich_text_edit.h"
 
+#include <cmath>
+
 TformText::TformText(TCharList &charList, QWidget *parent)
     : TformChild(charList, QStringLiteral("Text File"), parent)
 {
@@ -14,4 +16,9 @@ TformText::TformText(TCharList &charList, QWidget *parent)
     reText->SetDefaultFont(font);
     setWidget(reText);
     resize(320, 240);
+    // The caption says when the text is not shown at its own size.
+    connect(reText, &TRichTextEdit::ZoomChanged, this, [this](double zoom) {
+        const QString caption = QStringLiteral("Text File");
+        setWindowTitle(zoom == 1 ? caption : QStringLiteral("%1 (%2%)").arg(caption).arg(std::lround(zoom * 100)));
+    });
 }

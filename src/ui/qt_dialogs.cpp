@@ -19,8 +19,11 @@ const QStringList SaveFilters = {
     QStringLiteral("Html File (*.htm)"),
     QStringLiteral("Rich Text (*.rtf)"),
     QStringLiteral("Text File (*.txt)"),
+    QStringLiteral("PNG picture (*.png)"),
+    QStringLiteral("SVG picture (*.svg)"),
 };
-const QStringList SaveSuffixes = {QStringLiteral("htm"), QStringLiteral("rtf"), QStringLiteral("txt")};
+const QStringList SaveSuffixes = {QStringLiteral("htm"), QStringLiteral("rtf"), QStringLiteral("txt"),
+                                  QStringLiteral("png"), QStringLiteral("svg")};
 
 // Every other format the loader reads, as one more file type after the bitmaps.
 QString OtherPicturesFilter()
@@ -88,7 +91,7 @@ std::optional<TDialogProvider::SaveChoice> TQtDialogs::SaveText(QWidget *parent,
         dialog.setDefaultSuffix(SaveSuffixes.value(SaveFilters.indexOf(filter)));
     };
     QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, useSuffixOf);
-    dialog.selectNameFilter(SaveFilters.value(qBound(1, previous.Type, 3) - 1));
+    dialog.selectNameFilter(SaveFilters.value(qBound(1, previous.Type, int(SaveFilters.size())) - 1));
     useSuffixOf(dialog.selectedNameFilter());
     if (!previous.FileName.isEmpty())
         dialog.selectFile(previous.FileName);

@@ -72,6 +72,9 @@ struct TDesktopResult {
     QByteArray Html;
     QByteArray Text;
     QByteArray Rtf;
+    QByteArray Png;
+    QByteArray Svg;
+    QByteArray TerminalCopy; // all of the text window's text, copied as terminal text in 24-bit colour
 };
 
 // What the desktop program saves after "Generate Text" on this picture with these settings:
@@ -99,7 +102,13 @@ TDesktopResult DesktopSave(const QString &pictureFile, const TConfig &config, co
     charList.SaveAsHtml(config.HtmlTitle, config.HtmlBgColor, config.HtmlBackground, base + ".htm");
     charList.SaveAsText(base + ".txt");
     charList.SaveAsRichText(base + ".rtf");
-    return {ReadFile(base + ".htm"), ReadFile(base + ".txt"), ReadFile(base + ".rtf")};
+    charList.SaveAsPicture(TPictureFormat::Png, reText.BackgroundColor(), reText.DefaultFont(), base + ".png");
+    charList.SaveAsPicture(TPictureFormat::Svg, reText.BackgroundColor(), reText.DefaultFont(), base + ".svg");
+    reText.SelectAll();
+    TBackgroundRows backgrounds;
+    const QByteArray terminalCopy = AnsiText(reText.SelectedRows(backgrounds), TAnsiColors::TrueColor);
+    return {ReadFile(base + ".htm"), ReadFile(base + ".txt"), ReadFile(base + ".rtf"), ReadFile(base + ".png"),
+            ReadFile(base + ".svg"), terminalCopy};
 }
 
 class ConvertTest : public ::testing::Test {
@@ -115,7 +124,7 @@ protected:
     QTemporaryDir Dir;
 };
 
-enum class TKind { Html, Rtf, Text };
+enum class TKind { Html, Rtf, Text, Png, Svg };
 
 struct TFormatCase {
     QStringList Arguments;
@@ -136,6 +145,11 @@ TEST_F(ConvertTest, FormatFollowsTheOptionElseTheOutputNameAndMatchesTheDesktopS
         {{"--format", "txt", "-o", "g.rtf"}, "g.rtf", TKind::Text},
         {{"--format", "rtf", "--output-dir", "out"}, "out/pic.rtf", TKind::Rtf},
         {{"--format", "html", "--output-dir", "out"}, "out/pic.htm", TKind::Html},
+        {{"-o", "h.PNG"}, "h.PNG", TKind::Png},
+        {{"-o", "i.svg"}, "i.svg", TKind::Svg},
+        {{"--format", "png", "-o", "j.txt"}, "j.txt", TKind::Png},
+        {{"--format", "svg", "--output-dir", "out"}, "out/pic.svg", TKind::Svg},
+        {{"--format", "png", "-o", "-"}, {}, TKind::Png},
         {{"--output-dir", "out"}, "out/pic.txt", TKind::Text},
         {{}, {}, TKind::Text},
         {{"-o", "-"}, {}, TKind::Text},
@@ -168,8 +182,42 @@ TEST_F(ConvertTest, FormatFollowsTheOptionElseTheOutputNameAndMatchesTheDesktopS
         case TKind::Text:
             EXPECT_EQ(written, desktop.Text);
             break;
+        case TKind::Png:
+            EXPECT_TRUE(written.startsWith("\x89PNG"));
+            EXPECT_EQ(written, desktop.Png);
+            break;
+        case TKind::Svg:
+            EXPECT_TRUE(written.startsWith("<?xml"));
+            EXPECT_EQ(written, desktop.Svg);
+            break;
         }
     }
+}
+
+TEST_F(ConvertTest, TerminalTextInFullColourIsWhatTheDesktopCopiesForATerminal)
+{
+    TConfig config;
+    config.AllowColor = true;
+    const TDesktopResult desktop = DesktopSave(Path("pic.png"), config, Dir.path());
+    const TRun run = RunConverter({"--format", "ansi", "--colors", "truecolor", Path("pic.png")});
+    ASSERT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+    EXPECT_TRUE(run.Out.startsWith("\x1b[38;2;")) << run.Out.left(40).toStdString();
+    EXPECT_EQ(run.Out, desktop.TerminalCopy);
+}
+
+// A picture of the text is as wide as its columns of the font's advance, whatever size the
+// picture it was made from.
+TEST_F(ConvertTest, PictureOfTheTextIsItsColumnsOfTheFontsAdvanceWide)
+{
+    const TRun run = RunConverter({"--columns", "100", "--color", "--cells", "--font", "Courier New", "--size", "9",
+                                   "-o", Path("wide.png"), Path("pic.png")});
+    ASSERT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+    TFontDesc font;
+    font.Name = "Courier New";
+    font.Size = 9;
+    const QImage picture(Path("wide.png"));
+    EXPECT_EQ(picture.width(), int(std::ceil(100 * ScreenCell(font).width() - 1e-6)));
+    EXPECT_EQ(picture.height() % int(std::ceil(ScreenCell(font).height())), 0);
 }
 
 TEST_F(ConvertTest, SettingsFileGivesFontSlotColourAndPageAndIsNeverWritten)
@@ -510,6 +558,7 @@ TEST_F(ConvertTest, PagesAreTheSameWithTheGlyphCacheColdAndWarm)
         {{"--match", "detail", "--cells", "--color", "--format", "html"}, detail, TKind::Html},
         {{"--match", "detail", "--dither", "diffusion", "--format", "txt"}, monoDiffusion, TKind::Text},
         {{"--match", "shape", "--color", "--format", "html"}, shape, TKind::Html},
+        {{"--match", "detail", "--cells", "--color", "--format", "png", "-o", "-"}, detail, TKind::Png},
     };
     for (size_t i = 0; i < cases.size(); ++i) {
         const TCase &c = cases[i];
@@ -533,6 +582,12 @@ TEST_F(ConvertTest, PagesAreTheSameWithTheGlyphCacheColdAndWarm)
             break;
         case TKind::Text:
             EXPECT_EQ(warm.Out, desktop.Text);
+            break;
+        case TKind::Png:
+            EXPECT_EQ(warm.Out, desktop.Png);
+            break;
+        case TKind::Svg:
+            EXPECT_EQ(warm.Out, desktop.Svg);
             break;
         }
     }

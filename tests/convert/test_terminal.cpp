@@ -246,9 +246,14 @@ TEST_F(TerminalTest, OnATerminalTheDefaultIsAnsiAsWideAsTheTerminalInTheColoursI
     const TRun piped = RunConverter({Path("pic.png")});
     EXPECT_TRUE(piped.Out.endsWith("\r\n\r\n"));
     EXPECT_FALSE(piped.Out.contains('\x1b'));
-    // A format or a file asked for is what the terminal gets.
+    // A format or a file asked for is what the terminal gets; a picture's bytes are refused.
     const TRun text = RunConverter({"--format", "txt", Path("pic.png")});
     EXPECT_EQ(RunInTerminal({"--format", "txt", Path("pic.png")}, {"TERM=xterm"}, 37).Shown, text.Out);
+    for (const char *format : {"png", "svg"}) {
+        const TTerminalRun picture = RunInTerminal({"--format", format, "-o", "-", Path("pic.png")}, {}, 37);
+        EXPECT_EQ(picture.ExitCode, 2) << format;
+        EXPECT_EQ(picture.Shown, "") << format;
+    }
 }
 
 TEST_F(TerminalTest, AnsiColoursAreThePagesColoursCellForCell)

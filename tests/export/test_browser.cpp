@@ -4,10 +4,12 @@
 
 #include "cells.h"
 #include "html_writer.h"
+#include "picture_cells.h"
 #include "text_writer.h"
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -185,6 +187,35 @@ TEST(BrowserCells, BackgroundsEndWithTheLastRow)
     const QStringList expected = {"\\n/", "a/" + sandCss, "b/" + darkCss, "\\n/" + darkCss, "c/" + darkCss,
                                   "d/" + darkCss, "\\n/", "\\n/", " /", " /", " /", " /"};
     EXPECT_EQ(drawn.join(' ').toStdString(), expected.join(' ').toStdString());
+}
+
+// The SVG picture as the browser draws it: each cell's colour in the middle of the cell, where
+// the text window puts it.
+TEST(BrowserSvg, DrawsEachCellsColourWhereTheTextPutsIt)
+{
+    if (!QFile::exists(chromium))
+        GTEST_SKIP() << "chromium is not installed";
+    const TPicturePage page = ColourCellsPage();
+    const TCellLayout cells = LayoutOf(page.Font);
+    const QByteArray svg = CellPicture(TPictureFormat::Svg, page.Rows, page.Backgrounds, picturePage, page.Font);
+    QTemporaryDir dir;
+    QTemporaryDir profile;
+    ASSERT_TRUE(WriteFile(dir.filePath("page.svg"), svg));
+
+    const QSize size = PictureSize(page.Rows, cells);
+    QProcess browser;
+    browser.start(chromium, {"--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
+                             "--disable-background-networking", "--disable-component-update", "--disable-sync",
+                             "--user-data-dir=" + profile.path(), "--hide-scrollbars",
+                             "--force-device-scale-factor=1",
+                             // a small window shows less than its size says
+                             QString("--window-size=%1,%2").arg(size.width() + 400).arg(size.height() + 300),
+                             "--screenshot=" + dir.filePath("shown.png"),
+                             QUrl::fromLocalFile(dir.filePath("page.svg")).toString()});
+    ASSERT_TRUE(browser.waitForFinished(120000)) << "the browser did not finish";
+    const QImage shown(dir.filePath("shown.png"));
+    ASSERT_FALSE(shown.isNull()) << browser.readAllStandardError().right(2000).toStdString();
+    ExpectCellsWhereTheTextPutsThem(shown.copy(QRect(QPoint(0, 0), size)), page, cells, 2);
 }
 
 } // namespace

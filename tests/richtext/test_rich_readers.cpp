@@ -95,4 +95,22 @@ TEST_F(RichReadersTest, LongTextRunsOverSeveralPagesAndWideLinesAreNotCut)
     EXPECT_EQ(joined, wide) << out.toStdString();
 }
 
+// Zoom is the view's alone: a page holds as many lines of the same size whatever the window shows.
+TEST_F(RichReadersTest, PrintoutIsTheSameAtEveryZoom)
+{
+    QString text;
+    for (int i = 0; i < 150; ++i)
+        text += QStringLiteral("line %1 of the text art\n").arg(i);
+    Fill(edit.Document(), text);
+    const auto printed = [this] {
+        return RunReader(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), PrintToPdf(), QStringLiteral("-")});
+    };
+    const QString actualSize = printed();
+    ASSERT_GE(actualSize.count(QLatin1Char('\f')), 2) << actualSize.toStdString();
+    edit.SetZoom(3);
+    EXPECT_EQ(printed(), actualSize);
+    edit.SetZoom(0.25);
+    EXPECT_EQ(printed(), actualSize);
+}
+
 } // namespace

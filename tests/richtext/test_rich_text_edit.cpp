@@ -3,6 +3,7 @@
 
 #include "error.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QImage>
@@ -10,6 +11,7 @@
 #include <QPrinter>
 #include <QScrollBar>
 #include <QTest>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 
 namespace {
@@ -53,6 +55,63 @@ TEST_F(RichTextEditTest, CopyPutsTextHtmlAndRtfOnTheClipboard)
     EXPECT_TRUE(mime->html().contains(QStringLiteral("color:#FF0000"))) << mime->html().toStdString();
     EXPECT_TRUE(mime->data(QStringLiteral("text/rtf")).startsWith("{\\rtf1"));
     EXPECT_EQ(mime->data(QStringLiteral("application/rtf")), mime->data(QStringLiteral("text/rtf")));
+}
+
+TEST_F(RichTextEditTest, TerminalCopyHoldsTheSelectionWithItsColoursAsEscapes)
+{
+    Show(QStringLiteral("ab\ncd\n"), MakeColor(255, 0, 0));
+    edit.SelectAll();
+    edit.CopySelectionAsTerminalText(TAnsiColors::TrueColor);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(),
+              QStringLiteral("\x1b[38;2;255;0;0mab\x1b[0m\n\x1b[38;2;255;0;0mcd\x1b[0m\n"));
+
+    edit.Document().SetSelection(TTextPos{0, 1}, TTextPos{1, 1});
+    edit.CopySelectionAsTerminalText(TAnsiColors::None);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("b\x1b[0m\nc\x1b[0m\n"));
+}
+
+// The wheel with Ctrl held and the zoom commands change the size the text is shown at, and that
+// alone: the document, its font, what is copied and streamed out stay as they were.
+TEST_F(RichTextEditTest, ZoomChangesOnlyHowLargeTheTextIsShown)
+{
+    Show(QStringLiteral("zoom me\nplease"), MakeColor(0, 128, 0));
+    const TFontDesc font = edit.DefaultFont();
+    const QByteArray rtf = edit.Document().StreamOutRtf();
+    const int lineHeight = edit.LineHeight();
+    const double width = edit.ContentWidth();
+    const auto wheel = [this](int delta, Qt::KeyboardModifiers modifiers) {
+        const QPointF at(20, 20);
+        QWheelEvent event(at, edit.viewport()->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, modifiers,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(edit.viewport(), &event);
+    };
+
+    wheel(120, Qt::ControlModifier);
+    EXPECT_DOUBLE_EQ(edit.Zoom(), 1.1);
+    wheel(240, Qt::ControlModifier);
+    EXPECT_DOUBLE_EQ(edit.Zoom(), 1.5);
+    EXPECT_GT(edit.LineHeight(), lineHeight);
+    EXPECT_NEAR(edit.ContentWidth(), width * 1.5, width * 0.1);
+    wheel(60, Qt::ControlModifier); // half a notch of a touchpad's steps
+    EXPECT_DOUBLE_EQ(edit.Zoom(), 1.5);
+    wheel(-120, {}); // without Ctrl the wheel scrolls
+    EXPECT_DOUBLE_EQ(edit.Zoom(), 1.5);
+
+    EXPECT_EQ(edit.DefaultFont(), font);
+    EXPECT_EQ(edit.Document().StreamOutRtf(), rtf);
+    edit.SelectAll();
+    EXPECT_EQ(edit.SelectedText(), QStringLiteral("zoom me\nplease"));
+
+    for (int i = 0; i < 20; ++i)
+        edit.ZoomOut();
+    EXPECT_DOUBLE_EQ(edit.Zoom(), 0.25);
+    EXPECT_LT(edit.LineHeight(), lineHeight);
+    for (int i = 0; i < 20; ++i)
+        edit.ZoomIn();
+    EXPECT_DOUBLE_EQ(edit.Zoom(), 4);
+    edit.SetZoom(1);
+    EXPECT_EQ(edit.LineHeight(), lineHeight);
+    EXPECT_DOUBLE_EQ(edit.ContentWidth(), width);
 }
 
 TEST_F(RichTextEditTest, CopyWithoutSelectionLeavesTheClipboardAlone)

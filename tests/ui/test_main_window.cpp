@@ -56,10 +56,11 @@ TEST_F(ProgramTest, MenuTreeIsTheProgramsOwn)
 {
     Start();
     const QList<QAction *> menus = Mdi().menuBar()->actions();
-    ASSERT_EQ(menus.size(), 3);
+    ASSERT_EQ(menus.size(), 4);
     EXPECT_EQ(menus[0]->text(), "&File");
     EXPECT_EQ(menus[1]->text(), "&Edit");
-    EXPECT_EQ(menus[2]->text(), "&Help");
+    EXPECT_EQ(menus[2]->text(), "&View");
+    EXPECT_EQ(menus[3]->text(), "&Help");
 
     ExpectItems(Mdi().mmFIle, {
         {"&Load Picture ...", "Ctrl+L", true}, {"-", "", true},
@@ -71,14 +72,18 @@ TEST_F(ProgramTest, MenuTreeIsTheProgramsOwn)
     ExpectItems(Mdi().mmEdit, {
         {"&Generate Text", "Ctrl+G", true}, {"-", "", true},
         {"&Copy  Text to Clipboard", "Ctrl+C", true},
+        {"Copy as &Terminal Text", "Ctrl+Shift+C", true},
         {"&Paste BMP from Clipboard", "Ctrl+V", false},
         {"Select &All", "Ctrl+A", true}, {"-", "", true},
         {"&Preferences ...", "Ctrl+P", true},
     });
+    ExpectItems(Mdi().mmView, {
+        {"Zoom &In", "Ctrl++", true}, {"Zoom &Out", "Ctrl+-", true}, {"&Actual Size", "Ctrl+0", true},
+    });
     ExpectItems(Mdi().mmHelp, {
         {"&Contents", "", true}, {"&Keyword search ", "", true}, {"-", "", true}, {"About...", "", true},
     });
-    for (QMenu *menu : {Mdi().mmFIle, Mdi().mmEdit, Mdi().mmHelp})
+    for (QMenu *menu : {Mdi().mmFIle, Mdi().mmEdit, Mdi().mmView, Mdi().mmHelp})
         for (QAction *action : menu->actions())
             EXPECT_TRUE(Mdi().ItemEnabled(action)) << action->text().toStdString();
 }

@@ -38,6 +38,8 @@ TEST(SaveDialogTest, ANameWithoutExtensionGetsTheChosenTypesOne)
         {"art", 1, "art.htm"},
         {"art", 2, "art.rtf"},
         {"art", 3, "art.txt"},
+        {"art", 4, "art.png"},
+        {"art", 5, "art.svg"},
         {"notes.txt", 1, "notes.txt"},
         {"page.html", 2, "page.html"},
     };

@@ -1,5 +1,7 @@
 #include "ui_fixture.h"
 
+#include "ansi_writer.h"
+
 #include <QClipboard>
 #include <QDir>
 #include <QMimeData>
@@ -49,6 +51,24 @@ TEST_F(SaveTest, TheFileTypeAloneChoosesTheWriter)
     EXPECT_EQ(lines.size(), int(Chars().Data.Rows.size()) + 1);
     EXPECT_EQ(lines[0].size(), int(Chars().Data.Rows[0].size()));
     EXPECT_TRUE(text.endsWith("\r\n\r\n"));
+    EXPECT_TRUE(Dialogs.Errors.isEmpty()) << Dialogs.Errors.join("\n").toStdString();
+}
+
+TEST_F(SaveTest, PicturesShowTheTextAsTheWindowDoesAtItsOwnSize)
+{
+    Start();
+    Settings().AllowColor = true;
+    Generate();
+    const TRows &rows = Chars().Data.Rows;
+    const int shownRows = int(rows.size()) - 1; // the run's closing empty row
+    const QImage png = QImage(Save("art.svg", 4));
+    ASSERT_FALSE(png.isNull()) << "the PNG type writes a PNG picture whatever the name";
+    EXPECT_EQ(png.width(), int(std::ceil(Text().ContentWidth() - 1e-6)));
+    EXPECT_EQ(png.height(), shownRows * Text().LineHeight());
+
+    const QString svg = QString::fromUtf8(ReadAll(Save("art.png", 5)));
+    EXPECT_TRUE(svg.startsWith("<?xml")) << svg.left(80).toStdString();
+    EXPECT_EQ(svg.count("<text "), shownRows);
     EXPECT_TRUE(Dialogs.Errors.isEmpty()) << Dialogs.Errors.join("\n").toStdString();
 }
 
@@ -125,6 +145,60 @@ TEST_F(ProgramTest, CopyPutsTheSelectionOnTheClipboardOnlyWhenThereIsOne)
     ASSERT_NE(data, nullptr);
     EXPECT_EQ(data->text().trimmed(), Text().Document().PlainText().trimmed());
     EXPECT_TRUE(data->hasHtml());
+}
+
+// What skribly-convert --format ansi --colors truecolor writes for the same rows; text made
+// without colour keeps the terminal's own colours.
+TEST_F(ProgramTest, CopyAsTerminalTextPutsTheSelectionInTheConvertersAnsi)
+{
+    Start();
+    Settings().AllowColor = true;
+    Image().SetPicture(Stripes(60, 40));
+    Mdi().mmEditGenerateText->trigger();
+
+    QGuiApplication::clipboard()->setText("untouched");
+    PressKeys(QKeySequence("Ctrl+Shift+C"));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "untouched") << "nothing selected, nothing copied";
+
+    PressKeys(QKeySequence("Ctrl+A"));
+    PressKeys(QKeySequence("Ctrl+Shift+C"));
+    const QByteArray colour = AnsiText(Chars().Data.Rows, TAnsiColors::TrueColor);
+    EXPECT_TRUE(colour.startsWith("\x1b[38;2;"));
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toUtf8(), colour);
+
+    Settings().AllowColor = false;
+    Mdi().mmEditGenerateText->trigger();
+    Text().SelectAll();
+    Mdi().mmEditCopyTerminalText->trigger();
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toUtf8(), AnsiText(Chars().Data.Rows, TAnsiColors::None));
+}
+
+TEST_F(SaveTest, ZoomKeysChangeOnlyTheViewNeverTheFiles)
+{
+    Start();
+    Settings().AllowColor = true;
+    Generate();
+    const QByteArray png = ReadAll(Save("actual.png", 4));
+    const QByteArray rtf = ReadAll(Save("actual.rtf", 2));
+    const QByteArray text = ReadAll(Save("actual.txt", 3));
+    const int lineHeight = Text().LineHeight();
+
+    PressKeys(QKeySequence("Ctrl++"));
+    PressKeys(QKeySequence("Ctrl+="));
+    EXPECT_DOUBLE_EQ(Text().Zoom(), 1.25);
+    EXPECT_EQ(Program->formText->windowTitle(), "Text File (125%)");
+    EXPECT_GT(Text().LineHeight(), lineHeight);
+    EXPECT_EQ(ReadAll(Save("zoomed.png", 4)), png);
+    EXPECT_EQ(ReadAll(Save("zoomed.rtf", 2)), rtf);
+    EXPECT_EQ(ReadAll(Save("zoomed.txt", 3)), text);
+
+    for (int i = 0; i < 4; ++i)
+        PressKeys(QKeySequence("Ctrl+-"));
+    EXPECT_DOUBLE_EQ(Text().Zoom(), 0.75);
+    PressKeys(QKeySequence("Ctrl+0"));
+    EXPECT_DOUBLE_EQ(Text().Zoom(), 1);
+    EXPECT_EQ(Program->formText->windowTitle(), "Text File");
+    EXPECT_EQ(Text().LineHeight(), lineHeight);
 }
 
 TEST_F(ProgramTest, CancellingThePrintDialogPrintsNothingAndKeepsTheSelection)
