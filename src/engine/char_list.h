@@ -17,6 +17,7 @@
 class TBandSums;
 class TRunProgress;
 class TGlyphMatcher;
+class TPixelCurve;
 struct TGlyphTable;
 
 // Why a conversion run refuses to start. The run checks these before it clears the store, so
@@ -118,6 +119,8 @@ public:
     TRenderOptions Rendering;
     // Not owned; none: the glyph's ink follows the tile's darkness.
     const TToneMap *Tone = nullptr;
+    // Not owned; none: the run reads the picture's pixels as they are.
+    const TPixelCurve *Curve = nullptr;
 
 private:
     // The font engine draws no font taller than this many pixels (it puts a stand-in font in its
