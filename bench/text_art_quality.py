@@ -1,119 +1,248 @@
-"""How faithfully text art reproduces a picture, measured the way a viewer sees it.
+"""How faithfully text art reproduces a photo, judged on the text drawn as people see it.
 
-Each result is drawn in one monospaced font (dark ink on white, or its own colours), the drawing
-and the picture are both blurred by one cell width, as a viewer at a distance sees them, and then
-compared:
+A terminal or a browser draws each character in a cell as wide as the font's advance and as tall
+as its line spacing (ascent + descent), the glyph on its baseline; block elements and Braille are
+drawn as shapes that fill the cell, as terminals draw them. Every tool's text is drawn that way in
+one font (Liberation Mono at 20 px: cells of 12 x 23 pixels), in its own ink and background
+colours, or dark ink on white paper where it has none. The photo is resized to the same pixels;
+both are blurred with a Gaussian at two viewing distances (sigma = one cell width, and half a cell
+width closer up) and compared on the blurred images taken every round(sigma / 2) pixels:
 
-  SSIM          structural similarity of the two grey images, sampled at two pixels per cell
-                width after the blur (Gaussian window, sigma 1.5 pixels)
-  tone-fit SSIM SSIM after the drawing's brightness and contrast are fitted to the picture by least
-                squares: text art cannot be darker than its heaviest glyph, and a reader's eye
-                adapts to that, so this compares what the text shows rather than its ink budget
-  correlation   Pearson correlation of the two grey images
-  dE2000        mean CIEDE2000 colour difference of the colour drawing against the picture
+  grey    tone-fit SSIM  SSIM (7 x 7 window) after the drawing's brightness and contrast are
+                         fitted to the photo by least squares: text art cannot be darker than its
+                         heaviest glyph and the eye adapts to that
+          cell error     root-mean-square error of each cell's mean tone after the same fit
+                         (grey levels), and the correlation of cell tones
+  colour  colour SSIM    mean SSIM of the red, green and blue planes
+          dE2000         mean CIEDE2000 difference at half a cell width
 
-Usage: text_art_quality.py FONT_FILE WORK_DIR JOB...
-where each JOB is a JSON object {"picture", "label", "columns", "rows", "mode", "kind", "file"}:
-kind "text" is plain text, "ansi" text with terminal colour codes, "html" a page of
-skribly-convert. Prints one table row per job.
+Usage: text_art_quality.py --convert EXE --work DIR [--columns "80 160"] [--photos N]
+                           [--mode ARGS]... [--peer COMMAND]... [--save DIR] PICTURE...
+  --mode ARGS     a run of skribly-convert with these arguments (e.g. "--match detail")
+  --peer COMMAND  a run of chafa or jp2a, e.g. "chafa --symbols ascii -c none --invert"; the
+                  judge adds the grid and the picture
+Without --mode or --peer every default mode runs. Prints a table per photo and width, the means,
+and whether each goal holds on every photo.
 """
 
+import argparse
 import html
-import json
+import os
 import re
+import shlex
+import subprocess
 import sys
 
 import numpy as np
 from PIL import Image, ImageDraw, ImageFont
 
-# The drawing's cell: the advance of the font at this size, and a height in the proportion of
-# skribly-convert's default tile (9 x 14 pixels), so every tool is drawn on the same grid.
+FONT_FILE = "/usr/share/fonts/truetype/liberation2/LiberationMono-Regular.ttf"
+FALLBACK_FONT_FILE = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf"
 FONT_PIXELS = 20
-TILE_ASPECT = 14 / 9
+PAPER, INK = (255, 255, 255), (0, 0, 0)
+
+GREY_MODES = ["", "--dither diffusion", "--match detail", "--match detail --dither diffusion"]
+GREY_PEERS = ["jp2a --invert", "chafa --symbols ascii --dither diffusion -c none --invert",
+              "chafa --symbols ascii -c none --invert"]
+COLOUR_MODES = ["--color --cells", "--color --cells --match detail --dither diffusion",
+                "--color --match shape", "--color --match shape --symbols blocks"]
+COLOUR_PEERS = ["chafa -c full --symbols ascii", "chafa -c full"]
+
+# (ours, theirs, kind): ours must beat theirs at both distances on every photo and width.
+GOALS = [("--match detail --dither diffusion", "chafa --symbols ascii --dither diffusion -c none --invert", "grey"),
+         ("--color --match shape", "chafa -c full --symbols ascii", "colour"),
+         ("--color --match shape --symbols blocks", "chafa -c full", "colour")]
+
+GREY_KEYS = [("tf-SSIM 1", "tone-fit SSIM, sigma 1 cell", 1), ("tf-SSIM 1/2", "sigma 1/2 cell", 1),
+             ("cell error", "cell-tone error after the fit", -1), ("cell corr", "correlation of cell tones", 1)]
+COLOUR_KEYS = [("SSIM 1", "colour SSIM, sigma 1 cell", 1), ("SSIM 1/2", "sigma 1/2 cell", 1),
+               ("dE2000", "mean dE2000 at 1/2 cell", -1)]
+
+
+# ---------------------------------------------------------------------------------------------
+# Drawing text
+
+def font_charset(path):
+    """The code points a font has, from fontconfig's list of ranges."""
+    ranges = subprocess.run(["fc-query", "--format", "%{charset}", path], capture_output=True,
+                            text=True, check=True).stdout.split()
+    points = set()
+    for r in ranges:
+        first, _, last = r.partition("-")
+        points.update(range(int(first, 16), int(last or first, 16) + 1))
+    return points
+
+
+def block_element(code, w, h):
+    """Coverage of a block element (U+2580..U+259F), snapped to pixels as terminals draw it."""
+    cov = np.zeros((h, w), dtype=np.float32)
+    hx, hy = w // 2, h // 2
+
+    def fill(x0, y0, x1, y1, value=1.0):
+        cov[round(y0):round(y1), round(x0):round(x1)] = value
+
+    n = code - 0x2580
+    if n == 0:
+        fill(0, 0, w, hy)
+    elif 1 <= n <= 8:  # lower one eighth .. full block
+        fill(0, h - h * n / 8, w, h)
+    elif 9 <= n <= 15:  # left seven eighths .. left one eighth
+        fill(0, 0, w * (16 - n) / 8, h)
+    elif n == 16:
+        fill(hx, 0, w, h)
+    elif 17 <= n <= 19:  # light, medium and dark shade
+        fill(0, 0, w, h, (n - 16) / 4)
+    elif n == 20:
+        fill(0, 0, w, h / 8)
+    elif n == 21:
+        fill(w - w / 8, 0, w, h)
+    else:  # quadrants: upper left, upper right, lower left, lower right
+        quads = {0x2596: "LL", 0x2597: "LR", 0x2598: "UL", 0x2599: "UL LL LR", 0x259A: "UL LR",
+                 0x259B: "UL UR LL", 0x259C: "UL UR LR", 0x259D: "UR", 0x259E: "UR LL",
+                 0x259F: "UR LL LR"}[code]
+        for q in quads.split():
+            x0, x1 = (0, hx) if q[1] == "L" else (hx, w)
+            y0, y1 = (0, hy) if q[0] == "U" else (hy, h)
+            fill(x0, y0, x1, y1)
+    return cov
+
+
+def braille(code, w, h):
+    """Coverage of a Braille pattern: its dots as squares centred in a 2 x 4 grid of the cell."""
+    cov = np.zeros((h, w), dtype=np.float32)
+    bits = code - 0x2800
+    dots = [(0, 0), (0, 1), (0, 2), (1, 0), (1, 1), (1, 2), (0, 3), (1, 3)]  # (column, row) of bit i
+    side = max(1, round(w / 4))
+    for i, (col, row) in enumerate(dots):
+        if bits >> i & 1:
+            cx, cy = (col + 0.5) * w / 2, (row + 0.5) * h / 4
+            x0, y0 = int(round(cx - side / 2)), int(round(cy - side / 2))
+            cov[max(0, y0):y0 + side, max(0, x0):x0 + side] = 1.0
+    return cov
 
 
 class Font:
-    def __init__(self, path):
+    def __init__(self, path=FONT_FILE, fallback=FALLBACK_FONT_FILE):
         self.font = ImageFont.truetype(path, FONT_PIXELS)
+        self.ascent, descent = self.font.getmetrics()
         self.width = round(self.font.getlength("M"))
-        self.height = round(self.width * TILE_ASPECT)
+        self.height = self.ascent + descent
+        self.charset = font_charset(path)
+        self.fallback = ImageFont.truetype(fallback, FONT_PIXELS)
+        self.fallback_charset = font_charset(fallback)
         self.masks = {}
+        self.missing = set()
 
-    # The ink of one character as coverage 0..1 over its cell, drawn from the cell's top-left.
     def mask(self, ch):
+        """The ink of one character as coverage 0..1 over its cell."""
         if ch not in self.masks:
-            image = Image.new("L", (self.width, self.height), 0)
-            ImageDraw.Draw(image).text((0, 0), ch, font=self.font, fill=255)
-            self.masks[ch] = np.asarray(image, dtype=np.float32) / 255.0
+            self.masks[ch] = self._draw(ch)
         return self.masks[ch]
 
+    def _draw(self, ch):
+        code = ord(ch)
+        if 0x2580 <= code <= 0x259F:
+            return block_element(code, self.width, self.height)
+        if 0x2800 <= code <= 0x28FF:
+            return braille(code, self.width, self.height)
+        font = self.font if code in self.charset else self.fallback if code in self.fallback_charset else None
+        image = Image.new("L", (self.width, self.height), 0)
+        if font is None:
+            self.missing.add(ch)
+        elif not ch.isspace():
+            ImageDraw.Draw(image).text((0, self.ascent), ch, font=font, fill=255, anchor="ls")
+        return np.asarray(image, dtype=np.float32) / 255.0
 
-# A cell: character, ink colour (r, g, b) or None for black, background or None for the page.
-def parse_text(text):
-    return [[(ch, None, None) for ch in line] for line in text.replace("\r", "").split("\n")]
 
+class Cells:
+    """A grid of characters with their ink and background colours (None: the page's own)."""
 
-SGR = re.compile(r"\x1b\[([0-9;]*)([A-Za-z])")
+    def __init__(self):
+        self.rows = [[]]
+        self.coloured = False
 
-
-def parse_ansi(text):
-    rows, row = [], []
-    fg = bg = None
-    inverse = False
-    pos = 0
-    text = text.replace("\r", "")
-    while pos < len(text):
-        m = SGR.match(text, pos)
-        if m:
-            if m.group(2) == "m":
-                fg, bg, inverse = apply_sgr(m.group(1), fg, bg, inverse)
-            pos = m.end()
-            continue
-        if text[pos] == "\x1b":  # another escape sequence (cursor on/off): skip it whole
-            m = re.compile(r"\x1b[\[\]?]*[0-9;?]*[A-Za-z]").match(text, pos)
-            pos = m.end() if m else pos + 1
-            continue
-        ch = text[pos]
-        pos += 1
+    def add(self, ch, fg, bg):
         if ch == "\n":
-            rows.append(row)
-            row = []
+            self.rows.append([])
         else:
-            row.append((ch, bg, fg) if inverse else (ch, fg, bg))
-    if row:
-        rows.append(row)
-    return rows
+            self.rows[-1].append((ch, fg, bg))
+            self.coloured = self.coloured or fg is not None or bg is not None
 
 
-def apply_sgr(params, fg, bg, inverse):
-    codes = [int(p) if p else 0 for p in params.split(";")] if params else [0]
+# ---------------------------------------------------------------------------------------------
+# Reading each tool's output
+
+SGR = re.compile(r"\x1b\[([0-9;]*)m")
+OTHER_ESCAPE = re.compile(r"\x1b(?:\[[0-9;?]*[A-Za-z]|\][^\x07]*\x07|.)")
+
+
+def palette_256(n):
+    if n < 16:
+        base = [(0, 0, 0), (205, 0, 0), (0, 205, 0), (205, 205, 0), (0, 0, 238), (205, 0, 205),
+                (0, 205, 205), (229, 229, 229), (127, 127, 127), (255, 0, 0), (0, 255, 0),
+                (255, 255, 0), (92, 92, 255), (255, 0, 255), (0, 255, 255), (255, 255, 255)]
+        return base[n]
+    if n < 232:
+        n -= 16
+        level = [0, 95, 135, 175, 215, 255]
+        return (level[n // 36], level[n // 6 % 6], level[n % 6])
+    v = 8 + 10 * (n - 232)
+    return (v, v, v)
+
+
+def apply_sgr(codes, state):
+    """Applies one SGR sequence to state = [fg, bg, inverse]."""
     i = 0
     while i < len(codes):
         c = codes[i]
         if c == 0:
-            fg = bg = None
-            inverse = False
+            state[:] = [None, None, False]
         elif c == 7:
-            inverse = True
+            state[2] = True
         elif c == 27:
-            inverse = False
-        elif c in (38, 48) and i + 4 < len(codes) and codes[i + 1] == 2:
-            colour = tuple(codes[i + 2:i + 5])
-            if c == 38:
-                fg = colour
-            else:
-                bg = colour
-            i += 4
-        elif c == 39:
-            fg = None
-        elif c == 49:
-            bg = None
+            state[2] = False
+        elif c in (38, 48) and i + 1 < len(codes):
+            slot = 0 if c == 38 else 1
+            if codes[i + 1] == 2 and i + 4 < len(codes):
+                state[slot] = tuple(codes[i + 2:i + 5])
+                i += 3
+            elif codes[i + 1] == 5 and i + 2 < len(codes):
+                state[slot] = palette_256(codes[i + 2])
+                i += 1
+            i += 1
+        elif c in (39, 49):
+            state[0 if c == 39 else 1] = None
+        elif 30 <= c <= 37 or 90 <= c <= 97:
+            state[0] = palette_256(c - 30 if c < 90 else c - 82)
+        elif 40 <= c <= 47 or 100 <= c <= 107:
+            state[1] = palette_256(c - 40 if c < 100 else c - 92)
         i += 1
-    return fg, bg, inverse
 
 
-TAG = re.compile(r'<(/?)FONT(?: COLOR="#([0-9A-F]{6})")?(?: STYLE="background-color:#([0-9A-F]{6})")?[^>]*>|<[^>]*>|&[a-z]+;|[^<&]',
-                 re.S)
+def parse_ansi(text):
+    """Plain or ansi text; reverse video swaps ink and background, the page's own included."""
+    cells = Cells()
+    state = [None, None, False]
+    pos = 0
+    text = text.replace("\r", "")
+    while pos < len(text):
+        if text[pos] == "\x1b":
+            m = SGR.match(text, pos)
+            if m:
+                apply_sgr([int(p) if p else 0 for p in m.group(1).split(";")], state)
+            pos = (m or OTHER_ESCAPE.match(text, pos)).end()
+            continue
+        fg, bg, inverse = state
+        if inverse:
+            fg, bg = bg or PAPER, fg or INK
+        cells.add(text[pos], fg, bg)
+        pos += 1
+    return cells
+
+
+HTML_TOKEN = re.compile(r"<(/?)FONT\b([^>]*)>|<[^>]*>|&#?\w+;|[^<&]", re.S | re.I)
+HTML_FG = re.compile(r'\bCOLOR="#([0-9A-Fa-f]{6})"', re.I)
+HTML_BG = re.compile(r"background-color:\s*#([0-9A-Fa-f]{6})", re.I)
 
 
 def hex_colour(text):
@@ -121,100 +250,117 @@ def hex_colour(text):
 
 
 def parse_html(page):
+    """A page of skribly-convert: the text between <PRE><TT> and </TT></PRE>, coloured by <FONT>
+    spans (the page-wide <FONT> that only names the face is the page's own colour)."""
     body = page.split("<PRE><TT>", 1)[1].split("</TT></PRE>", 1)[0]
-    body = body.replace("\r\n", "\n").lstrip("\n")
-    rows, row = [], []
-    fg, bg = None, None
-    for m in TAG.finditer(body):
+    body = body.replace("\r\n", "\n").removeprefix("\n")
+    cells = Cells()
+    stack = [(None, None)]
+    for m in HTML_TOKEN.finditer(body):
         token = m.group(0)
-        if token.startswith("<FONT"):
-            fg = hex_colour(m.group(2)) if m.group(2) else None
-            bg = hex_colour(m.group(3)) if m.group(3) else None
-        elif token.startswith("<"):
-            continue
-        else:
-            ch = html.unescape(token)
-            if ch == "\n":
-                rows.append(row)
-                row = []
-            else:
-                row.append((ch, fg, bg))
-    if row:
-        rows.append(row)
-    return rows
+        if m.group(1) == "/":
+            if len(stack) > 1:
+                stack.pop()
+        elif m.group(2) is not None:
+            fg, bg = HTML_FG.search(m.group(2)), HTML_BG.search(m.group(2))
+            stack.append((hex_colour(fg.group(1)) if fg else None, hex_colour(bg.group(1)) if bg else None))
+        elif not token.startswith("<"):
+            cells.add(html.unescape(token), *stack[-1])
+    return cells
 
 
-def render(cells, columns, rows, font, colour):
-    """The cells drawn on white, as grey (float, 0..255) or as RGB."""
-    h, w = rows * font.height, columns * font.width
-    page = np.full((h, w, 3), 255.0, dtype=np.float32)
-    black = (0, 0, 0)
-    for y, row in enumerate(cells[:rows]):
-        for x, (ch, fg, bg) in enumerate(row[:columns]):
-            top, left = y * font.height, x * font.width
-            cell = page[top:top + font.height, left:left + font.width]
-            if colour and bg is not None:
-                cell[:] = bg
-            if ch != " ":
-                ink = np.asarray(fg if (colour and fg is not None) else black, dtype=np.float32)
-                a = font.mask(ch)[:, :, None]
-                cell[:] = cell * (1 - a) + ink * a
-    return page
+def page_colours(page):
+    """The ink and paper of an HTML page (its body's BGCOLOR), else dark on white."""
+    bg = re.search(r'BGCOLOR\s*="#([0-9A-Fa-f]{6})"', page, re.I)
+    return INK, hex_colour(bg.group(1)) if bg else PAPER
 
+
+def render(cells, columns, rows, font, ink=INK, paper=PAPER):
+    """The cells drawn as RGB (float 0..255); cells beyond the text are paper."""
+    glyphs, index = {" ": 0}, np.zeros((rows, columns), dtype=np.int32)
+    fg = np.empty((rows, columns, 3), dtype=np.float32)
+    bg = np.empty((rows, columns, 3), dtype=np.float32)
+    fg[:], bg[:] = ink, paper
+    for y, row in enumerate(cells.rows[:rows]):
+        for x, (ch, f, b) in enumerate(row[:columns]):
+            index[y, x] = glyphs.setdefault(ch, len(glyphs))
+            if f is not None:
+                fg[y, x] = f
+            if b is not None:
+                bg[y, x] = b
+    masks = np.stack([font.mask(ch) for ch in glyphs])
+    a = masks[index][..., None]  # rows, columns, cell height, cell width, 1
+    drawing = bg[:, :, None, None, :] + a * (fg - bg)[:, :, None, None, :]
+    return drawing.transpose(0, 2, 1, 3, 4).reshape(rows * font.height, columns * font.width, 3)
+
+
+# ---------------------------------------------------------------------------------------------
+# Measuring
 
 def grey(rgb):
     return rgb[..., 0] * 0.299 + rgb[..., 1] * 0.587 + rgb[..., 2] * 0.114
 
 
-def gaussian_kernel(sigma):
-    radius = max(1, int(round(3 * sigma)))
-    x = np.arange(-radius, radius + 1, dtype=np.float64)
-    k = np.exp(-x * x / (2 * sigma * sigma))
-    return k / k.sum()
+def blur_matrix(n, sigma, step):
+    """Rows of weights that blur a line of n pixels (edges extended) and keep every step-th."""
+    radius = int(np.ceil(3 * sigma))
+    taps = np.arange(-radius, radius + 1)
+    kernel = np.exp(-taps * taps / (2.0 * sigma * sigma))
+    kernel /= kernel.sum()
+    centres = np.arange(0, n, step)
+    m = np.zeros((len(centres), n))
+    for i, c in enumerate(centres):
+        np.add.at(m[i], np.clip(c + taps, 0, n - 1), kernel)
+    return m
 
 
-def blur(image, sigma):
-    """Separable Gaussian blur of a 2-D image, edges extended."""
-    k = gaussian_kernel(sigma)
-    r = len(k) // 2
-    padded = np.pad(image, ((0, 0), (r, r)), mode="edge")
-    out = sum(k[i] * padded[:, i:i + image.shape[1]] for i in range(len(k)))
-    padded = np.pad(out, ((r, r), (0, 0)), mode="edge")
-    return sum(k[i] * padded[i:i + image.shape[0], :] for i in range(len(k)))
+def blur_sample(image, sigma, step):
+    """The image blurred with a Gaussian and taken every step pixels (per plane if RGB)."""
+    v = blur_matrix(image.shape[0], sigma, step)
+    h = blur_matrix(image.shape[1], sigma, step).T
+    if image.ndim == 2:
+        return v @ image.astype(np.float64) @ h
+    return np.stack([v @ image[..., c].astype(np.float64) @ h for c in range(image.shape[2])], -1)
 
 
-def sampled(image, block):
-    """The blurred image at two pixels per cell width: what is left after the blur needs no more,
-    and SSIM's window then spans a few cells, the scale at which text art shows a picture."""
-    h, w = image.shape[0] // block * block, image.shape[1] // block * block
-    image = image[:h, :w]
-    return image.reshape(h // block, block, w // block, block, *image.shape[2:]).mean(axis=(1, 3))
-
-
-def blur_rgb(image, sigma):
-    return np.stack([blur(image[..., c], sigma) for c in range(3)], axis=-1)
+def box7(image):
+    """Mean over each full 7 x 7 window."""
+    s = np.pad(image, ((1, 0), (1, 0))).cumsum(0).cumsum(1)
+    return (s[7:, 7:] - s[:-7, 7:] - s[7:, :-7] + s[:-7, :-7]) / 49.0
 
 
 def ssim(a, b):
+    """Mean SSIM with a 7 x 7 uniform window and sample covariances, over the whole windows."""
     c1, c2 = (0.01 * 255) ** 2, (0.03 * 255) ** 2
-    mu_a, mu_b = blur(a, 1.5), blur(b, 1.5)
-    var_a = blur(a * a, 1.5) - mu_a * mu_a
-    var_b = blur(b * b, 1.5) - mu_b * mu_b
-    cov = blur(a * b, 1.5) - mu_a * mu_b
+    mu_a, mu_b = box7(a), box7(b)
+    norm = 49 / 48
+    var_a = (box7(a * a) - mu_a * mu_a) * norm
+    var_b = (box7(b * b) - mu_b * mu_b) * norm
+    cov = (box7(a * b) - mu_a * mu_b) * norm
     s = ((2 * mu_a * mu_b + c1) * (2 * cov + c2)) / ((mu_a ** 2 + mu_b ** 2 + c1) * (var_a + var_b + c2))
     return float(s.mean())
 
 
-def tone_fit(drawing, picture):
-    """The drawing's brightness and contrast fitted to the picture by least squares."""
-    d, p = drawing.ravel().astype(np.float64), picture.ravel().astype(np.float64)
+def fit_line(d, p):
+    """a, b of the least-squares fit a * d + b ~ p."""
+    d, p = d.ravel(), p.ravel()
     variance = d.var()
     a = ((d - d.mean()) * (p - p.mean())).mean() / variance if variance > 0 else 0.0
-    return np.clip(a * (drawing - d.mean()) + p.mean(), 0, 255)
+    return a, p.mean() - a * d.mean()
+
+
+def tone_fit(drawing, picture):
+    a, b = fit_line(drawing, picture)
+    return np.clip(a * drawing + b, 0, 255)
+
+
+def cell_means(image, rows, columns):
+    h, w = image.shape[0] // rows, image.shape[1] // columns
+    return image.reshape(rows, h, columns, w).mean(axis=(1, 3))
 
 
 def srgb_to_lab(rgb):
-    c = rgb / 255.0
+    c = np.clip(rgb, 0, 255) / 255.0
     c = np.where(c <= 0.04045, c / 12.92, ((c + 0.055) / 1.055) ** 2.4)
     m = np.array([[0.4124564, 0.3575761, 0.1804375],
                   [0.2126729, 0.7151522, 0.0721750],
@@ -256,45 +402,220 @@ def delta_e2000(lab1, lab2):
     return np.sqrt((dLp / Sl) ** 2 + (dCp / Sc) ** 2 + (dHp / Sh) ** 2 + Rt * (dCp / Sc) * (dHp / Sh))
 
 
+def distances(font):
+    """(sigma, step) for a viewer one cell width away and half of it."""
+    return [(s, max(1, round(s / 2))) for s in (font.width, font.width / 2)]
+
+
+def measure_grey(drawing, picture, rows, columns, font):
+    d, p = grey(drawing), grey(picture)
+    result = {}
+    for key, (sigma, step) in zip(("tf-SSIM 1", "tf-SSIM 1/2"), distances(font)):
+        bd, bp = blur_sample(d, sigma, step), blur_sample(p, sigma, step)
+        result[key] = ssim(tone_fit(bd, bp), bp)
+    cd, cp = cell_means(d, rows, columns), cell_means(p, rows, columns)
+    a, b = fit_line(cd, cp)
+    result["cell error"] = float(np.sqrt(((a * cd + b - cp) ** 2).mean()))
+    result["cell corr"] = float(np.corrcoef(cd.ravel(), cp.ravel())[0, 1]) if cd.std() > 0 else 0.0
+    return result
+
+
+def measure_colour(drawing, picture, font):
+    result = {}
+    for key, (sigma, step) in zip(("SSIM 1", "SSIM 1/2"), distances(font)):
+        bd, bp = blur_sample(drawing, sigma, step), blur_sample(picture, sigma, step)
+        result[key] = float(np.mean([ssim(bd[..., c], bp[..., c]) for c in range(3)]))
+        if key == "SSIM 1/2":
+            result["dE2000"] = float(delta_e2000(srgb_to_lab(bd), srgb_to_lab(bp)).mean())
+    return result
+
+
 def load_picture(path, columns, rows, font):
     """The picture at the drawing's size, laid on white where it is transparent."""
     picture = Image.open(path)
     if picture.mode != "RGB":
-        white = Image.new("RGBA", picture.size, (255, 255, 255, 255))
+        white = Image.new("RGBA", picture.size, PAPER + (255,))
         picture = Image.alpha_composite(white, picture.convert("RGBA")).convert("RGB")
     size = (columns * font.width, rows * font.height)
     return np.asarray(picture.resize(size, Image.LANCZOS), dtype=np.float32)
 
 
-def measure(job, font):
-    with open(job["file"], encoding="utf-8", errors="replace") as f:
-        content = f.read().lstrip("\ufeff")
-    parse = {"text": parse_text, "ansi": parse_ansi, "html": parse_html}[job["kind"]]
-    cells = parse(content)
-    columns, rows = job["columns"], job["rows"]
-    colour = job["mode"] == "colour"
-    drawing = render(cells, columns, rows, font, colour)
-    picture = load_picture(job["picture"], columns, rows, font)
-    sigma = font.width / 2  # a Gaussian whose width at half height is about one cell
-    block = font.width // 2
-    if colour:
-        d, p = sampled(blur_rgb(drawing, sigma), block), sampled(blur_rgb(picture, sigma), block)
-        result = {"dE2000": float(delta_e2000(srgb_to_lab(d), srgb_to_lab(p)).mean())}
-        if job.get("save"):
-            Image.fromarray(np.concatenate([picture, drawing], 1).astype(np.uint8)).save(job["save"])
-        return result
-    d, p = sampled(blur(grey(drawing), sigma), block), sampled(blur(grey(picture), sigma), block)
-    if job.get("save"):
-        Image.fromarray(np.concatenate([grey(picture), grey(drawing)], 1).astype(np.uint8)).save(job["save"])
-    return {"SSIM": ssim(d, p), "tone-fit SSIM": ssim(tone_fit(d, p), p),
-            "correlation": float(np.corrcoef(d.ravel(), p.ravel())[0, 1])}
+# ---------------------------------------------------------------------------------------------
+# Running the tools
+
+class Unavailable(Exception):
+    pass
+
+
+def run(command, env=None):
+    done = subprocess.run(command, capture_output=True, env=env)
+    if done.returncode != 0:
+        message = done.stderr.decode(errors="replace").strip().splitlines()
+        raise Unavailable(message[0] if message else "exit status %d" % done.returncode)
+    return done.stdout
+
+
+def run_skribly(exe, mode, picture, columns, out):
+    """skribly-convert's result as cells and page colours; an HTML page unless the mode asks for
+    another format."""
+    args = shlex.split(mode)
+    fmt = args[args.index("--format") + 1] if "--format" in args[:-1] else "html"
+    path = out + {"html": ".htm", "ansi": ".ans"}.get(fmt, ".txt")
+    env = dict(os.environ, COLORTERM="truecolor")
+    run([exe] + args + ["--columns", str(columns), "--format", fmt, "-o", path, picture], env)
+    content = open(path, encoding="utf-8", errors="replace").read().lstrip("\ufeff")
+    if fmt == "html":
+        return parse_html(content), page_colours(content)
+    return parse_ansi(content), (INK, PAPER)
+
+
+def run_peer(command, picture, columns, rows):
+    args = shlex.split(command)
+    if args[0] == "chafa":
+        args += ["-f", "symbols", "--stretch", "--size", "%dx%d" % (columns, rows), picture]
+    elif args[0] == "jp2a":
+        args += ["--width=%d" % columns, "--height=%d" % rows, picture]
+    else:
+        args += [picture]
+    return parse_ansi(run(args).decode("utf-8", errors="replace")), (INK, PAPER)
+
+
+def measure_photo(options, font, picture, columns, modes, unavailable):
+    """One record per mode that runs; the grid is that of skribly-convert's classic result."""
+    name = os.path.splitext(os.path.basename(picture))[0]
+    out = os.path.join(options.work, "%s-%d" % (name, columns))
+    classic, _ = run_skribly(options.convert, "", picture, columns, out + "-grid")
+    rows = sum(1 for row in classic.rows if row)
+    records = []
+    for label, is_peer in modes:
+        if label in unavailable:
+            continue
+        try:
+            if is_peer:
+                cells, (ink, paper) = run_peer(label, picture, columns, rows)
+            else:
+                tag = re.sub(r"[^A-Za-z0-9]+", "_", label).strip("_") or "classic"
+                cells, (ink, paper) = run_skribly(options.convert, label, picture, columns, out + "-" + tag)
+        except Unavailable as e:
+            unavailable[label] = str(e)
+            print("bench-quality: %s: not measured: %s" % (display(label), e), file=sys.stderr)
+            continue
+        drawing = render(cells, columns, rows, font, ink, paper)
+        photo = load_picture(picture, columns, rows, font)
+        kind = "colour" if cells.coloured else "grey"
+        if kind == "grey":
+            scores = measure_grey(drawing, photo, rows, columns, font)
+        else:
+            scores = measure_colour(drawing, photo, font)
+        if options.save:
+            tag = re.sub(r"[^A-Za-z0-9]+", "_", display(label)).strip("_")
+            both = np.concatenate([photo, drawing], 1).astype(np.uint8)
+            Image.fromarray(both).save(os.path.join(options.save, "%s-%d-%s.png" % (name, columns, tag)))
+        records.append(dict(photo=name, columns=columns, rows=rows, label=label, kind=kind, **scores))
+    return records
+
+
+# ---------------------------------------------------------------------------------------------
+# Reporting
+
+def display(label):
+    return label if label.startswith(("chafa", "jp2a")) else ("skribly " + label).strip()
+
+
+def keys_of(kind):
+    return GREY_KEYS if kind == "grey" else COLOUR_KEYS
+
+
+def print_table(title, records, kind):
+    keys = keys_of(kind)
+    width = max(len(display(r["label"])) for r in records)
+    print("\n" + title)
+    print("| %-*s | %s |" % (width, "mode", " | ".join("%11s" % k for k, _, _ in keys)))
+    print("|%s|%s|" % ("-" * (width + 2), "|".join("-" * 13 for _ in keys)))
+    for r in records:
+        print("| %-*s | %s |" % (width, display(r["label"]), " | ".join("%11.3f" % r[k] for k, _, _ in keys)))
+
+
+def print_report(records, modes):
+    groups = {}
+    for r in records:
+        groups.setdefault((r["photo"], r["columns"], r["rows"], r["kind"]), []).append(r)
+    for (photo, columns, rows, kind), rs in groups.items():
+        print_table("%s, %d x %d, %s" % (photo, columns, rows, kind), rs, kind)
+    for kind in ("grey", "colour"):
+        means = []
+        for label, _ in modes:
+            rs = [r for r in records if r["label"] == label and r["kind"] == kind]
+            if rs:
+                means.append(dict(label=label, **{k: np.mean([r[k] for r in rs]) for k, _, _ in keys_of(kind)}))
+        if means:
+            print_table("Mean over every photo and width, %s (%s)" % (
+                kind, "; ".join("%s: %s" % (k, d) for k, d, _ in keys_of(kind))), means, kind)
+    print_goals(records)
+
+
+def ahead(key, ours, theirs):
+    """Whether ours meets the goal on this score: higher SSIM, lower cell error, dE2000 no worse."""
+    if key == "cell corr":
+        return True
+    if key == "dE2000":
+        return ours <= theirs
+    return ours < theirs if key == "cell error" else ours > theirs
+
+
+def print_goals(records):
+    print("\nGoals (each must hold on every photo and width measured):")
+    widths = sorted({r["columns"] for r in records})
+    for ours, theirs, kind in GOALS:
+        pairs = {}
+        for r in records:
+            if r["label"] in (ours, theirs) and r["kind"] == kind:
+                pairs.setdefault((r["photo"], r["columns"]), {})[r["label"]] = r
+        pairs = {k: v for k, v in pairs.items() if len(v) == 2}
+        if not pairs:
+            print("- %s ahead of %s: not measured" % (display(ours), theirs))
+            continue
+        misses = []
+        for (photo, columns), pair in pairs.items():
+            lost = [k for k, _, _ in keys_of(kind) if not ahead(k, pair[ours][k], pair[theirs][k])]
+            if lost:
+                misses.append("%s at %d: %s" % (photo, columns, ", ".join(lost)))
+        verdict = "HOLDS" if not misses else "FAILS on %d of %d" % (len(misses), len(pairs))
+        print("- %s ahead of %s (%d photos x %s columns): %s" % (
+            display(ours), theirs, len({p for p, _ in pairs}), "/".join(map(str, widths)), verdict))
+        for miss in misses:
+            print("    behind: " + miss)
 
 
 def main():
-    font = Font(sys.argv[1])
-    for arg in sys.argv[2:]:
-        job = json.loads(arg)
-        print(json.dumps(dict(job, **measure(job, font))), flush=True)
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("--convert", required=True)
+    parser.add_argument("--work", required=True)
+    parser.add_argument("--columns", default="80 160")
+    parser.add_argument("--photos", type=int, default=0, help="only the first N photos")
+    parser.add_argument("--mode", action="append", default=[])
+    parser.add_argument("--peer", action="append", default=[])
+    parser.add_argument("--save")
+    parser.add_argument("pictures", nargs="+")
+    options = parser.parse_args()
+    if options.mode or options.peer:
+        modes = [(m, False) for m in options.mode] + [(p, True) for p in options.peer]
+    else:
+        modes = ([(m, False) for m in GREY_MODES] + [(p, True) for p in GREY_PEERS]
+                 + [(m, False) for m in COLOUR_MODES] + [(p, True) for p in COLOUR_PEERS])
+    if options.save:
+        os.makedirs(options.save, exist_ok=True)
+    pictures = options.pictures[:options.photos] if options.photos else options.pictures
+    font = Font()
+    print("Drawn in Liberation Mono at %d px: cells of %d x %d pixels, the glyph on its baseline; "
+          "blurred at sigma = 1 and 1/2 cell width." % (FONT_PIXELS, font.width, font.height))
+    records, unavailable = [], {}
+    for picture in pictures:
+        for columns in map(int, options.columns.split()):
+            records += measure_photo(options, font, picture, columns, modes, unavailable)
+    print_report(records, modes)
+    if font.missing:
+        print("\nNo installed font has: " + " ".join("U+%04X" % ord(c) for c in sorted(font.missing)))
 
 
 if __name__ == "__main__":

@@ -1,6 +1,7 @@
 #include "picture_converter.h"
 
 #include "ansi_writer.h"
+#include "cell_scaling.h"
 #include "decoded_picture.h"
 #include "file_writer.h"
 #include "html_writer.h"
@@ -35,19 +36,6 @@ void UseGlyphTable(TCharList &list, const TConvertSettings &settings)
 }
 
 } // namespace
-
-QSize CellCount(QSize picture, const TScaling &scaling, QSizeF screenCell)
-{
-    // Characters across per character down that keep the picture's shape on screen.
-    const double across = double(picture.width()) / picture.height() * screenCell.height() / screenCell.width();
-    const auto count = [](double value) { return int(std::clamp<double>(std::round(value), 1, INT_MAX)); };
-    if (scaling.Columns > 0) {
-        const QSize byWidth(scaling.Columns, count(scaling.Columns / across));
-        if (scaling.Rows <= 0 || byWidth.height() <= scaling.Rows)
-            return byWidth;
-    }
-    return {std::min(count(scaling.Rows * across), scaling.Columns > 0 ? scaling.Columns : INT_MAX), scaling.Rows};
-}
 
 TPictureConverter::TPictureConverter(const TConvertSettings &settings, const TGlyphTable &glyphs,
                                      TOutputFormat format, int threads)
@@ -90,11 +78,12 @@ QByteArray TPictureConverter::ConvertInput(TPictureInput input, const QString &o
 
 QByteArray TPictureConverter::ConvertWhole(TReadPicture &whole, const QString &outputFile)
 {
+    TRgbPicture opaque = whole.Opaque();
     if (Settings.Scaling.Any() && !whole.Size().isEmpty()) {
-        const QSize cells = CellCount(whole.Size(), Settings.Scaling, ScreenCellSize);
-        whole.ScaleToCells(cells, QSize(CharList.CellWidth, CharList.CellHeight));
+        const QSize cells = CellCount(whole.Size(), Settings.Scaling.Columns, Settings.Scaling.Rows, ScreenCellSize);
+        opaque = ScaleToCells(opaque, cells, QSize(CharList.CellWidth, CharList.CellHeight));
     }
-    TRgbPictureSource picture(whole.Opaque());
+    TRgbPictureSource picture(std::move(opaque));
     return Convert(picture, outputFile);
 }
 

@@ -13,10 +13,6 @@
 #include <memory>
 #include <optional>
 
-// How many characters across and down show the picture in its own proportions when each
-// character takes `screenCell` on screen, within the columns and rows the scaling asks for.
-QSize CellCount(QSize picture, const TScaling &scaling, QSizeF screenCell);
-
 // A picture file made ready for a converter: opened to be decoded band by band while a classic
 // run at the picture's own size converts it, or else read whole.
 struct TPictureInput {

@@ -16,17 +16,14 @@ class TReadPicture {
 public:
     virtual ~TReadPicture() = default;
     virtual QSize Size() const = 0;
-    // Scales the picture smoothly to exactly the pixels that a run with this cell size turns into
-    // `cells` characters: a tile is one pixel larger than the cell each way. Throws TError.
-    virtual void ScaleToCells(QSize cells, QSize cellSize) = 0;
     // The picture with its transparent parts laid on white, as a run reads it.
     virtual TRgbPicture Opaque() const = 0;
 };
 
 // What the converter takes from Qt's drawing library: the font system that measures glyph
-// tables, Qt's picture readers and smooth scaling. Loading that library and the forty it needs
-// takes most of a short run's time, and a run that recalls its table, reads a PNG or JPEG with
-// its own decoders and scales nothing needs none of it; so the converter reaches these parts
+// tables and Qt's picture readers. Loading that library and the forty it needs takes most of a
+// short run's time, and a run that recalls its table and reads a PNG or JPEG with its own
+// decoders needs none of it; so the converter reaches these parts
 // through this interface, which loads them on first use.
 class TQtParts {
 public:

@@ -2,38 +2,16 @@
 
 #include "error.h"
 #include "font_system.h"
-#include "picture_limits.h"
 #include "picture_reader.h"
 
 #include <QImage>
 
 namespace {
 
-QImage ScaleToCells(const QImage &picture, QSize cells, QSize cellSize)
-{
-    const qint64 width = qint64(cells.width()) * (cellSize.width() + 1);
-    const qint64 height = qint64(cells.height()) * (cellSize.height() + 1);
-    CheckPixelLimit(width, height,
-                    QStringLiteral("Scaled to %1 x %2 characters the picture would be")
-                        .arg(cells.width())
-                        .arg(cells.height()));
-    QImage scaled;
-    if (width <= INT_MAX && height <= INT_MAX)
-        scaled = picture.scaled(int(width), int(height), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    if (scaled.isNull())
-        throw TError(QStringLiteral("cannot scale the picture to %1 x %2 characters (%3 x %4 pixels)")
-                         .arg(cells.width())
-                         .arg(cells.height())
-                         .arg(width)
-                         .arg(height));
-    return scaled;
-}
-
 class TQtReadPicture : public TReadPicture {
 public:
     explicit TQtReadPicture(QImage image) : Image(std::move(image)) {}
     QSize Size() const override { return Image.size(); }
-    void ScaleToCells(QSize cells, QSize cellSize) override { Image = ::ScaleToCells(Image, cells, cellSize); }
     TRgbPicture Opaque() const override { return RgbPictureOf(Image); }
 
 private:

@@ -7,6 +7,7 @@
 #include "config.h"
 #include "converter_run.h"
 #include "grey_ramp.h"
+#include "cell_scaling.h"
 #include "picture_converter.h"
 #include "picture_reader.h"
 #include "rich_document.h"
@@ -731,7 +732,7 @@ TEST_F(ConvertTest, ColumnsThatWouldPassTheLimitFailThatPictureAlone)
     ASSERT_TRUE(MakePicture(4000, 1, 0).save(Path("wide.png")));
     TCharList measure;
     measure.SetFont(TConfig().GetFont());
-    const int dotRows = CellCount(QSize(1, 1), TScaling{5000, 0}, ScreenCell(TConfig().GetFont())).height();
+    const int dotRows = CellCount(QSize(1, 1), 5000, 0, ScreenCell(TConfig().GetFont())).height();
     const QByteArray size = QByteArray::number(5000 * (measure.CellWidth + 1)) + " x " +
                             QByteArray::number(dotRows * (measure.CellHeight + 1));
 

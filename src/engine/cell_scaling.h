@@ -1,0 +1,63 @@
+#pragma once
+
+#include "picture_source.h"
+
+#include <QSize>
+#include <QSizeF>
+#include <vector>
+
+// How many characters across and down show the picture in its own proportions when each
+// character takes `screenCell` on screen, within `columns` and `rows`; 0 lets that side follow
+// the other. At least one of them must be positive.
+QSize CellCount(QSize picture, int columns, int rows, QSizeF screenCell);
+
+// The picture scaled to exactly the pixels that a run with this cell size turns into `cells`
+// characters: a tile is one pixel larger than the cell each way. Each pixel is the average of the
+// part of the picture it covers, as the run averages each tile; a side that grows is
+// interpolated. Throws TError when the scaled picture would pass the pixel limit or cannot be
+// held.
+TRgbPicture ScaleToCells(const TRgbPicture &picture, QSize cells, QSize cellSize);
+
+// The pixels ScaleToCells makes for `cells`, checked against the pixel limit. Throws TError.
+QSize ScaledPictureSize(QSize cells, QSize cellSize);
+
+// Scales a picture handed over one line at a time, top to bottom, holding only the scaled picture
+// and the few lines of it still being summed: the scaling of ScaleToCells for a picture that is
+// being decoded.
+class TLineScaler {
+public:
+    // Throws std::bad_alloc when the scaled picture cannot be held.
+    TLineScaler(QSize from, QSize to);
+    TLineScaler(const TLineScaler &) = delete;
+    TLineScaler &operator=(const TLineScaler &) = delete;
+
+    // The next line of the picture, opaque 32-bit RGB, `from.width()` pixels.
+    void AddLine(const quint32 *line);
+    // The scaled picture, once every line has been added.
+    TRgbPicture Result();
+
+    // Which source pixels make one scaled pixel along a side, with their weights.
+    struct TTaps {
+        std::vector<int> First;
+        std::vector<int> Count;
+        std::vector<int> Offset;
+        std::vector<float> Weights;
+    };
+
+private:
+    void FinishRow(int row);
+
+    QSize From;
+    QSize To;
+    TTaps Across;
+    TTaps Down;
+    int NextLine = 0;
+    // The first scaled row some source line still adds to.
+    int OpenRow = 0;
+    // One line scaled across, red, green and blue floats a pixel.
+    std::vector<float> Scaled;
+    // The rows still being summed, row r in slot r % Slots.
+    int Slots = 1;
+    std::vector<float> Sums;
+    std::shared_ptr<std::vector<quint32>> Pixels;
+};
