@@ -406,6 +406,12 @@ TEST_F(ConvertTest, BadUsageExitsWithTwoAndAShortUsageText)
         {"--settings", Path("no-such.cfg"), pic},
         {"--match", "best", pic},
         {"--dither", "ordered", pic},
+        {"--brightness", "101", pic},
+        {"--contrast", "-101", pic},
+        {"--contrast", "much", pic},
+        {"--gamma", "0.05", pic},
+        {"--gamma", "11", pic},
+        {"--gamma", "nan", pic},
     };
     for (const QStringList &arguments : cases) {
         SCOPED_TRACE(arguments.join(' ').toStdString());
