@@ -35,8 +35,3 @@ TRgbPicture TScaledPicture::Pixels()
     }
     return Last.Scaled;
 }
-
-std::unique_ptr<TPictureBands> TScaledPicture::Bands()
-{
-    return Size.PictureSize() ? Source.Bands() : nullptr;
-}

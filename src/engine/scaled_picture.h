@@ -20,8 +20,6 @@ public:
     void SetSize(const TTextSize &size, QSize cellSize, QSizeF screenCell);
 
     TRgbPicture Pixels() override;
-    // At the picture's own size the source's bands pass through.
-    std::unique_ptr<TPictureBands> Bands() override;
 
 private:
     TPictureSource &Source;

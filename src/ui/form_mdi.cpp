@@ -327,7 +327,7 @@ void TformMDI::LateInitialize()
     Config.Load();
     formText->reText->SetBackgroundColor(Config.HtmlBgColor);
     CharList.SetOutput(&formText->reText->Document());
-    CharList.SetPicture(&RunPicture->Source());
+    CharList.SetPicture(formBMP->ImageBMP);
     CharList.ProgressBar = ProgressBarView.get();
     CharList.ProgressLabel = ProgressLabelView.get();
     UpdateHistoryMenu();

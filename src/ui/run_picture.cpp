@@ -6,6 +6,7 @@
 void TRunPicture::Prepare(TCharList &list, const TTextSize &size, const TPictureAdjustments &adjustments)
 {
     Scaled.SetSize(size, QSize(list.CellWidth, list.CellHeight), ScreenCell(list.Font));
+    list.SetPicture(size.PictureSize() ? &Window : &Scaled);
     list.Tone = adjustments.Invert ? &Mirrored : nullptr;
     Curve.reset();
     if (adjustments.ChangesPixels())

@@ -16,8 +16,8 @@ class TRunPicture {
 public:
     explicit TRunPicture(TPictureSource &window) : Window(window), Scaled(window) {}
 
-    TPictureSource &Source() { return Scaled; }
-    // After the engine has its font, so that the scaling knows the cell.
+    // Attaches the picture to the engine, scaled unless at its own size, with the adjustments;
+    // after the engine has its font, so that the scaling knows the cell.
     void Prepare(TCharList &list, const TTextSize &size, const TPictureAdjustments &adjustments);
     // The characters the window's picture takes at this size in this font; none at its own size.
     QSize Cells(const TTextSize &size, QSizeF screenCell);
