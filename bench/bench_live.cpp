@@ -16,6 +16,7 @@
 #include "rich_text_edit.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QSlider>
