@@ -5,7 +5,6 @@
 
 #include <array>
 #include <memory>
-#include <vector>
 
 // Brightness, contrast and gamma as one lookup table applied to red, green and blue alike
 // before a run reads the pixels. Brightness moves each value towards white (or black) by its
