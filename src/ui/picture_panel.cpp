@@ -10,6 +10,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QScopedValueRollback>
 #include <QSlider>
 #include <QSpinBox>
@@ -36,6 +38,7 @@ double SliderToGamma(int position)
 QSlider *LevelSlider(int low, int high)
 {
     auto *slider = new QSlider(Qt::Horizontal);
+    slider->setMinimumWidth(60);
     slider->setRange(low, high);
     slider->setPageStep(10);
     return slider;
@@ -46,7 +49,20 @@ QPushButton *ResetButton(const QString &name)
     auto *button = new QPushButton(QObject::tr("Reset"));
     button->setObjectName(name);
     button->setAutoDefault(false);
+    // As narrow as its word, so that the panel leaves the windows their room.
+    button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    button->setMaximumWidth(button->fontMetrics().horizontalAdvance(button->text()) + 16);
     return button;
+}
+
+// A label above its row of controls, so that the panel stays narrow.
+void AddLabelledRow(QGridLayout *grid, int row, QLabel *label, std::initializer_list<QWidget *> controls)
+{
+    grid->addWidget(label, 2 * row, 0, 1, int(controls.size()));
+    int column = 0;
+    for (QWidget *control : controls)
+        grid->addWidget(control, 2 * row + 1, column++);
+    grid->setColumnStretch(0, 1);
 }
 
 } // namespace
@@ -57,13 +73,23 @@ TPicturePanel::TPicturePanel(TConfig &config, QWidget *parent) : QDockWidget(tr(
     setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
     auto *content = new QWidget;
     auto *layout = new QVBoxLayout(content);
+    cbLive = new QCheckBox(tr("&Live"));
+    cbLive->setObjectName(QStringLiteral("cbLive"));
+    cbLive->setToolTip(tr("Every change of the size, an adjustment, the picture, the font, the character set, "
+                          "the colour mode or the rendering makes the text again at once."));
+    // First, where it shows however short the window.
+    layout->addWidget(cbLive);
     layout->addWidget(createSizeGroup());
     layout->addWidget(createAdjustmentGroup());
-    cbLive = new QCheckBox(tr("&Live: every change regenerates the text"));
-    cbLive->setObjectName(QStringLiteral("cbLive"));
-    layout->addWidget(cbLive);
     layout->addStretch(1);
-    setWidget(content);
+    // Scrolled rather than squeezed, so that the panel never makes the main window larger.
+    auto *scroller = new QScrollArea;
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroller->setWidgetResizable(true);
+    scroller->setWidget(content);
+    scroller->setMinimumWidth(content->sizeHint().width() + scroller->verticalScrollBar()->sizeHint().width());
+    setWidget(scroller);
     connectControls();
     FillFromConfig();
 }
@@ -81,6 +107,8 @@ QWidget *TPicturePanel::createSizeGroup()
     spinRows = new QSpinBox;
     spinRows->setObjectName(QStringLiteral("spinRows"));
     spinRows->setRange(1, TTextSize::kMaxCells);
+    for (QSpinBox *spin : {spinColumns, spinRows})
+        spin->setMaximumWidth(spin->fontMetrics().horizontalAdvance(QStringLiteral("1000000")) + 30);
     cbKeepProportions = new QCheckBox(tr("&Keep proportions"));
     cbKeepProportions->setObjectName(QStringLiteral("cbKeepProportions"));
     grid->addWidget(cbSize, 0, 0, 1, 2);
@@ -101,9 +129,10 @@ QWidget *TPicturePanel::createAdjustmentGroup()
     addLevelRow(grid, 0, tr("&Brightness:"), sliderBrightness, spinBrightness, btnBrightnessReset);
     addLevelRow(grid, 1, tr("&Contrast:"), sliderContrast, spinContrast, btnContrastReset);
     addGammaRow(grid, 2);
-    cbInvert = new QCheckBox(tr("&Invert: light characters for a dark page"));
+    cbInvert = new QCheckBox(tr("&Invert"));
     cbInvert->setObjectName(QStringLiteral("cbInvert"));
-    grid->addWidget(cbInvert, 3, 0, 1, 4);
+    cbInvert->setToolTip(tr("Light characters for a dark page: light parts of the picture get the heaviest characters."));
+    grid->addWidget(cbInvert, 6, 0, 1, 3);
     sliderBrightness->setObjectName(QStringLiteral("sliderBrightness"));
     spinBrightness->setObjectName(QStringLiteral("spinBrightness"));
     btnBrightnessReset->setObjectName(QStringLiteral("btnBrightnessReset"));
@@ -122,10 +151,7 @@ void TPicturePanel::addLevelRow(QGridLayout *grid, int row, const QString &capti
     reset = ResetButton(QString());
     auto *label = new QLabel(caption);
     label->setBuddy(slider);
-    grid->addWidget(label, row, 0);
-    grid->addWidget(slider, row, 1);
-    grid->addWidget(spin, row, 2);
-    grid->addWidget(reset, row, 3);
+    AddLabelledRow(grid, row, label, {slider, spin, reset});
     QSlider *s = slider;
     QSpinBox *n = spin;
     connect(s, &QSlider::valueChanged, n, &QSpinBox::setValue);
@@ -145,10 +171,7 @@ void TPicturePanel::addGammaRow(QGridLayout *grid, int row)
     btnGammaReset = ResetButton(QStringLiteral("btnGammaReset"));
     auto *label = new QLabel(tr("&Gamma:"));
     label->setBuddy(sliderGamma);
-    grid->addWidget(label, row, 0);
-    grid->addWidget(sliderGamma, row, 1);
-    grid->addWidget(spinGamma, row, 2);
-    grid->addWidget(btnGammaReset, row, 3);
+    AddLabelledRow(grid, row, label, {sliderGamma, spinGamma, btnGammaReset});
     // The number is the value; the slider follows it, and moves it only when moved itself.
     connect(sliderGamma, &QSlider::valueChanged, this, [this](int position) {
         if (GammaToSlider(spinGamma->value()) != position)
