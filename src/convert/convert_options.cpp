@@ -2,6 +2,7 @@
 
 #include "color.h"
 #include "symbol_sets.h"
+#include "picture_adjustments.h"
 
 #include <QCommandLineParser>
 #include <QFileInfo>
@@ -36,6 +37,9 @@ struct TOptionSet {
     QCommandLineOption Fit{"fit", {}, "size"};
     QCommandLineOption Colors{"colors", {}, "kind"};
     QCommandLineOption Invert{"invert"};
+    QCommandLineOption Brightness{"brightness", {}, "n"};
+    QCommandLineOption Contrast{"contrast", {}, "n"};
+    QCommandLineOption Gamma{"gamma", {}, "g"};
     QCommandLineOption Jobs{{"j", "jobs"}, {}, "n"};
 
     void AddTo(QCommandLineParser &parser) const
@@ -43,7 +47,7 @@ struct TOptionSet {
         for (const QCommandLineOption *o : {&Help, &Version, &Format, &Output, &OutputDir, &Font, &Size, &Chars,
                                             &Symbols, &Slot, &Settings, &Color, &Mono, &Title, &BgColor, &Background,
                                             &Match, &Dither, &Cells, &Columns, &Rows, &Fit, &Colors, &Invert,
-                                            &Jobs})
+                                            &Brightness, &Contrast, &Gamma, &Jobs})
             parser.addOption(*o);
     }
 };
@@ -59,6 +63,15 @@ int IntegerValue(const QCommandLineParser &parser, const QCommandLineOption &opt
                               .arg(low)
                               .arg(high)
                               .arg(text));
+    return value;
+}
+
+double GammaValue(const QString &text)
+{
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    if (!ok || !(value >= TPictureAdjustments::kMinGamma && value <= TPictureAdjustments::kMaxGamma))
+        throw TUsageError(QStringLiteral("--gamma wants a number from 0.1 to 10, not '%1'").arg(text));
     return value;
 }
 
@@ -231,6 +244,14 @@ void ReadConversionOptions(const QCommandLineParser &parser, const TOptionSet &o
     if (parser.isSet(o.Fit))
         result.Scaling = FitValue(parser.value(o.Fit));
     result.Invert = parser.isSet(o.Invert);
+    if (parser.isSet(o.Brightness))
+        result.Brightness =
+            IntegerValue(parser, o.Brightness, TPictureAdjustments::kMinLevel, TPictureAdjustments::kMaxLevel);
+    if (parser.isSet(o.Contrast))
+        result.Contrast =
+            IntegerValue(parser, o.Contrast, TPictureAdjustments::kMinLevel, TPictureAdjustments::kMaxLevel);
+    if (parser.isSet(o.Gamma))
+        result.Gamma = GammaValue(parser.value(o.Gamma));
 }
 
 void ReadOutputOptions(const QCommandLineParser &parser, const TOptionSet &o, TConvertOptions &result)

@@ -59,6 +59,9 @@ struct TConvertOptions {
     std::optional<bool> ColorCells;
     std::optional<TAnsiColors> Colors;
     bool Invert = false;
+    std::optional<int> Brightness;
+    std::optional<int> Contrast;
+    std::optional<double> Gamma;
     TScaling Scaling;
     int Jobs = 0; // 0: one per core
 

@@ -46,7 +46,10 @@ TConvertSettings ResolveSettings(const TConvertOptions &options)
     s.HtmlBgColor = options.BgColor.value_or(config.HtmlBgColor);
     s.HtmlBackground = options.Background.value_or(config.HtmlBackground);
     s.Scaling = options.Scaling;
-    s.Invert = options.Invert;
+    s.Adjustments.Brightness = options.Brightness.value_or(config.Adjustments.Brightness);
+    s.Adjustments.Contrast = options.Contrast.value_or(config.Adjustments.Contrast);
+    s.Adjustments.Gamma = options.Gamma.value_or(config.Adjustments.Gamma);
+    s.Adjustments.Invert = options.Invert || config.Adjustments.Invert;
     s.AnsiColors = s.Color ? options.Colors.value_or(TAnsiColors::Palette16) : TAnsiColors::None;
     return s;
 }

@@ -3,6 +3,7 @@
 #include "color.h"
 #include "convert_options.h"
 #include "font_desc.h"
+#include "picture_adjustments.h"
 
 #include <QString>
 
@@ -18,7 +19,7 @@ struct TConvertSettings {
     QString HtmlBackground;
 
     TScaling Scaling;
-    bool Invert = false;
+    TPictureAdjustments Adjustments;
     TAnsiColors AnsiColors = TAnsiColors::None;
 };
 

@@ -38,10 +38,21 @@ std::vector<TOptionGroup> BuildGroups()
               {"--invert"}, none, {}},
          },
          "Ansi text is in colour unless --mono or --colors none is given."},
+        {"Adjustments (default: none, or those of the settings file)",
+         {
+             {"--brightness N", "lighten (1 to 100) or darken (-1 to -100) the picture before matching",
+              {"--brightness"}, free, {}},
+             {"--contrast N", "raise (1 to 100) or lower (-1 to -100) the picture's contrast before matching",
+              {"--contrast"}, free, {}},
+             {"--gamma G", "bend the picture's middle tones before matching: above 1 lightens them, below 1 "
+              "darkens them (0.1 to 10)", {"--gamma"}, free, {}},
+         },
+         {}},
         {"Settings (default: those of a new Skribly, or of the settings file)",
          {
              {"--settings FILE",
-              "take font, character set, colour mode and HTML settings from a Skribly.cfg (the file is only read)",
+              "take font, character set, colour mode, rendering, adjustments and HTML settings from a Skribly.cfg "
+              "(the file is only read)",
               {"--settings"}, file, {}},
              {"--font NAME", "font face, for example \"Courier New\"", {"--font"}, free, {}},
              {"--size POINTS", "font size in points", {"--size"}, free, {}},

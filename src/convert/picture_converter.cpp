@@ -51,13 +51,18 @@ TPictureConverter::TPictureConverter(const TConvertSettings &settings, const TGl
 {
     UseGlyphTable(CharList, Settings);
     CharList.ProgressBar = &Progress;
-    if (Settings.Invert)
+    if (Settings.Adjustments.Invert)
         CharList.Tone = &MirroredTone;
+    if (Settings.Adjustments.ChangesPixels()) {
+        Curve.emplace(Settings.Adjustments);
+        CharList.Curve = &*Curve;
+    }
     // Only the rows are joined from two runs; the rich text of one run is a document of its own.
     if (threads >= 2 && Format != TOutputFormat::Rtf && SplitsIntoParts(Settings)) {
         LowerEngine = std::make_unique<TCharList>(Settings.Font, glyphs);
         UseGlyphTable(*LowerEngine, Settings);
         LowerEngine->Tone = CharList.Tone;
+        LowerEngine->Curve = CharList.Curve;
     }
 }
 

@@ -5,6 +5,7 @@
 #include "convert_settings.h"
 #include "glyph_table.h"
 #include "picture_lines.h"
+#include "pixel_curve.h"
 #include "qt_parts.h"
 
 #include <QString>
@@ -74,4 +75,5 @@ private:
     TOutputFormat Format;
     QSizeF ScreenCellSize;
     TMirroredTone MirroredTone;
+    std::optional<TPixelCurve> Curve;
 };

@@ -3,6 +3,7 @@
 #include "error.h"
 #include "glyph_table.h"
 #include "picture_limits.h"
+#include "pixel_curve.h"
 #include "run_progress.h"
 #include "tile_sums.h"
 
@@ -244,16 +245,20 @@ void TCharList::Convert()
         return;
     }
     if (!Rendering.IsClassic()) {
-        const TRgbPicture picture = PictureForRun();
+        TRgbPicture picture = PictureForRun();
         CheckReadyToConvert(picture.Size());
+        if (Curve)
+            picture = Curve->Mapped(picture.Pixels());
         Data.Clear();
         Cancelled = false;
         ConvertRendered(picture.Pixels(), Rendering);
         return;
     }
-    const std::unique_ptr<TPictureBands> picture = BandsForRun();
+    std::unique_ptr<TPictureBands> picture = BandsForRun();
     const QSize size = picture->Size();
     CheckReadyToConvert(size);
+    if (Curve)
+        picture = Curve->Mapped(std::move(picture));
     Data.Clear();
     Cancelled = false;
 

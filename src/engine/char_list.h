@@ -18,6 +18,7 @@ class TBandSums;
 class TRunProgress;
 class TGlyphMatcher;
 class TShapeMatcher;
+class TPixelCurve;
 struct TGlyphTable;
 
 // Why a conversion run refuses to start. The run checks these before it clears the store, so
@@ -122,6 +123,8 @@ public:
     TRenderOptions Rendering;
     // Not owned; none: the glyph's ink follows the tile's darkness.
     const TToneMap *Tone = nullptr;
+    // Not owned; none: the run reads the picture's pixels as they are.
+    const TPixelCurve *Curve = nullptr;
 
 private:
     // The font engine draws no font taller than this many pixels (it puts a stand-in font in its

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -31,6 +32,15 @@ const QString RenderingSection = QStringLiteral("RENDERING");
 const QString MatchingKey = QStringLiteral("MATCHING");
 const QString DitheringKey = QStringLiteral("DITHERING");
 const QString ColorCellsKey = QStringLiteral("COLORCELLS");
+const QString PictureSection = QStringLiteral("PICTURE");
+const QString ColumnsKey = QStringLiteral("COLUMNS");
+const QString RowsKey = QStringLiteral("ROWS");
+const QString ProportionsKey = QStringLiteral("KEEPPROPORTIONS");
+const QString BrightnessKey = QStringLiteral("BRIGHTNESS");
+const QString ContrastKey = QStringLiteral("CONTRAST");
+const QString GammaKey = QStringLiteral("GAMMA");
+const QString InvertKey = QStringLiteral("INVERT");
+const QString LiveKey = QStringLiteral("LIVE");
 
 QString UserCharSetSection(int n)
 {
@@ -61,6 +71,19 @@ void WriteRenderingValue(TProfileFile &file, const QString &key, const QString &
 {
     if (!classic || file.ReadValue(RenderingSection, key))
         file.WriteString(RenderingSection, key, value);
+}
+
+int ReadLevel(const TProfileFile &file, const QString &key)
+{
+    return std::clamp(file.ReadInteger(PictureSection, key, 0), TPictureAdjustments::kMinLevel,
+                      TPictureAdjustments::kMaxLevel);
+}
+
+double ReadGamma(const TProfileFile &file)
+{
+    bool ok = false;
+    const double gamma = file.ReadString(PictureSection, GammaKey, QString()).toDouble(&ok);
+    return ok ? std::clamp(gamma, TPictureAdjustments::kMinGamma, TPictureAdjustments::kMaxGamma) : 1.0;
 }
 
 bool IsValidCharSet(int index)
@@ -100,6 +123,9 @@ void TConfig::SetDefaults()
     HtmlBackground.clear();
     UseCss = true;
     Rendering = TRenderOptions();
+    TextSize = TTextSize();
+    Adjustments = TPictureAdjustments();
+    Live = false;
 }
 
 // A missing or unreadable file is not an error: the program then simply starts with defaults.
@@ -157,6 +183,7 @@ void TConfig::ReadFrom(const TProfileFile &file)
             CharSets[FirstUserCharSet + n] = chars;
     }
     ReadRendering(file);
+    ReadPictureSection(file);
 }
 
 // Values other than the ones we write read as the classic choice.
@@ -182,6 +209,37 @@ void TConfig::WriteRendering(TProfileFile &file) const
                         !Rendering.ColorCells);
 }
 
+void TConfig::ReadPictureSection(const TProfileFile &file)
+{
+    TextSize.Columns = std::clamp(file.ReadInteger(PictureSection, ColumnsKey, 0), 0, TTextSize::kMaxCells);
+    TextSize.Rows = std::clamp(file.ReadInteger(PictureSection, RowsKey, 0), 0, TTextSize::kMaxCells);
+    TextSize.KeepProportions = file.ReadBool(PictureSection, ProportionsKey, true);
+    Adjustments.Brightness = ReadLevel(file, BrightnessKey);
+    Adjustments.Contrast = ReadLevel(file, ContrastKey);
+    Adjustments.Gamma = ReadGamma(file);
+    Adjustments.Invert = file.ReadBool(PictureSection, InvertKey, false);
+    Live = file.ReadBool(PictureSection, LiveKey, false);
+}
+
+// The section is written whole once anything in it differs from the default, and kept up to
+// date from then on; a file that never had it stays as it was.
+void TConfig::WritePictureSection(TProfileFile &file) const
+{
+    const QString keys[] = {ColumnsKey, RowsKey, ProportionsKey, BrightnessKey, ContrastKey, GammaKey, InvertKey, LiveKey};
+    const bool present = std::any_of(std::begin(keys), std::end(keys),
+                                     [&](const QString &key) { return file.ReadValue(PictureSection, key).has_value(); });
+    if (!present && TextSize == TTextSize() && Adjustments.IsNeutral() && !Live)
+        return;
+    file.WriteInteger(PictureSection, ColumnsKey, TextSize.Columns);
+    file.WriteInteger(PictureSection, RowsKey, TextSize.Rows);
+    file.WriteBool(PictureSection, ProportionsKey, TextSize.KeepProportions);
+    file.WriteInteger(PictureSection, BrightnessKey, Adjustments.Brightness);
+    file.WriteInteger(PictureSection, ContrastKey, Adjustments.Contrast);
+    file.WriteString(PictureSection, GammaKey, QString::number(Adjustments.Gamma));
+    file.WriteBool(PictureSection, InvertKey, Adjustments.Invert);
+    file.WriteBool(PictureSection, LiveKey, Live);
+}
+
 void TConfig::WriteTo(TProfileFile &file) const
 {
     file.WriteInteger(MainSection, QStringLiteral("USINGCHARSET"), CharSetIndex);
@@ -205,6 +263,7 @@ void TConfig::WriteTo(TProfileFile &file) const
     for (int n = 0; n < CharSetCount - FirstUserCharSet; ++n)
         file.WriteString(UserCharSetSection(n), CharsKey, CharSets[FirstUserCharSet + n]);
     WriteRendering(file);
+    WritePictureSection(file);
 }
 
 int TConfig::GetCharSetCount() const

@@ -2,7 +2,9 @@
 
 #include "color.h"
 #include "font_desc.h"
+#include "picture_adjustments.h"
 #include "render_options.h"
+#include "text_size.h"
 
 #include <QString>
 #include <QStringList>
@@ -43,6 +45,12 @@ public:
     // Matching, dithering and cell colours; a file without the [RENDERING] section gives the
     // classic ones.
     TRenderOptions Rendering;
+    // The size in characters, the changes made to the picture before matching, and whether
+    // every change regenerates the text; a file without the [PICTURE] section gives the
+    // picture's own size, unchanged, and no live preview.
+    TTextSize TextSize;
+    TPictureAdjustments Adjustments;
+    bool Live = false;
     QString FileName;
     QStringList History;  // newest first, always five entries
     // The glyph table must be rebuilt before the next run. Set by Load and by the setters that
@@ -54,4 +62,6 @@ private:
     void WriteTo(TProfileFile &file) const;
     void ReadRendering(const TProfileFile &file);
     void WriteRendering(TProfileFile &file) const;
+    void ReadPictureSection(const TProfileFile &file);
+    void WritePictureSection(TProfileFile &file) const;
 };

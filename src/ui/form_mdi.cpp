@@ -7,10 +7,14 @@
 #include "form_bmp.h"
 #include "form_preferences.h"
 #include "form_text.h"
+#include "glyph_table.h"
 #include "image_bmp.h"
+#include "live_preview.h"
+#include "picture_panel.h"
 #include "picture_limits.h"
 #include "picture_reader.h"
 #include "rich_text_edit.h"
+#include "run_picture.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -27,6 +31,7 @@
 #include <QScopeGuard>
 #include <QShortcut>
 #include <QTimer>
+#include <tuple>
 
 namespace {
 
@@ -81,6 +86,18 @@ TformMDI::TformMDI(TCharList &charList, TConfig &config, TDialogProvider &dialog
     connect(InitTimer, &QTimer::timeout, this, [this] { Guarded([this] { InitTimerTimer(); }); });
     InitTimer->start();
     FormCreate();
+
+    // A live run is the generate command without its final pass over the events, which would
+    // start the next live run inside this one.
+    Live = std::make_unique<TLivePreview>(TLivePreview::TRunner{
+        [this] { return RunInProgress; },
+        [this] { CharList.Cancelled = true; },
+        [this] {
+            Guarded([this] {
+                GenerateText();
+                formText->reText->repaint();
+            });
+        }});
 }
 
 TformMDI::~TformMDI()
@@ -99,6 +116,20 @@ void TformMDI::SetWindows(TformBMP &bmp, TformText &text, TformPreferences &pref
     MdiArea->addSubWindow(formText);
     formText->show();
     MdiArea->setActiveSubWindow(formText);
+    RunPicture = std::make_unique<TRunPicture>(*formBMP->ImageBMP);
+    connect(formBMP->ImageBMP, &TImageBMP::PictureChanged, this, [this] { Live->Changed(); });
+}
+
+void TformMDI::SetPicturePanel(TPicturePanel &panel)
+{
+    PicturePanel = &panel;
+    addDockWidget(Qt::RightDockWidgetArea, &panel);
+    panel.CellsFor = [this](const TTextSize &size) {
+        return RunPicture->Cells(size, ScreenCell(Config.GetFont()));
+    };
+    connect(&panel, &TPicturePanel::Changed, this, [this] { Live->Changed(); });
+    connect(&panel, &TPicturePanel::LiveSwitched, this, [this](bool on) { Live->SetEnabled(on); });
+    connect(&panel, &TPicturePanel::StopRequested, this, [this] { CharList.Cancel(); });
 }
 
 template <typename Command> void TformMDI::Guarded(Command &&command)
@@ -329,6 +360,9 @@ void TformMDI::LateInitialize()
     CharList.ProgressBar = ProgressBarView.get();
     CharList.ProgressLabel = ProgressLabelView.get();
     UpdateHistoryMenu();
+    if (PicturePanel)
+        PicturePanel->FillFromConfig();
+    Live->SetEnabled(Config.Live);
     LateInitialized = true;
 }
 
@@ -409,6 +443,8 @@ void TformMDI::GenerateText()
         RunInProgress = false;
         if (CloseAfterRun)
             QTimer::singleShot(0, this, &QWidget::close);
+        else
+            Live->RunEnded();
     });
     if (Config.Changed)
         CharList.ClearChars();
@@ -422,7 +458,10 @@ void TformMDI::GenerateText()
     // Only a font the engine could measure reaches the text: one too large to draw would show
     // the last result in a stand-in font.
     reText->SetDefaultFont(Config.GetFont());
+    RunPicture->Prepare(CharList, Config.TextSize, Config.Adjustments);
     CharList.Convert();
+    if (PicturePanel)
+        PicturePanel->ShowProportionalRows();
 }
 
 void TformMDI::SaveTextAs()
@@ -452,7 +491,13 @@ void TformMDI::SaveTextAs()
 void TformMDI::ShowPreferences()
 {
     const auto applyBackground = qScopeGuard([this] { formText->reText->SetBackgroundColor(Config.HtmlBgColor); });
+    const auto glyphSettings = [this] {
+        return std::tuple(Config.GetFont(), Config.GetCharSet(Config.CharSetIndex), Config.AllowColor, Config.Rendering);
+    };
+    const auto before = glyphSettings();
     formPreferences->exec();
+    if (glyphSettings() != before)
+        Live->Changed();
 }
 
 void TformMDI::PrintText()

@@ -22,6 +22,9 @@ class TformAbout;
 class TformBMP;
 class TformPreferences;
 class TformText;
+class TLivePreview;
+class TPicturePanel;
+class TRunPicture;
 
 // The main window: the frame around the picture and text windows, the progress panel, and every
 // command of the program as an item of its menu bar.
@@ -33,6 +36,9 @@ public:
 
     // The windows created after this one; the picture and text windows become its children.
     void SetWindows(TformBMP &bmp, TformText &text, TformPreferences &preferences, TformAbout &about);
+    // The panel of size, adjustments and the Live switch, docked beside the windows.
+    void SetPicturePanel(TPicturePanel &panel);
+    TLivePreview &LivePreview() { return *Live; }
 
     // Called when the settings cannot be written at the end, after this window is gone.
     std::function<void(const QString &)> OnSaveError;
@@ -138,4 +144,7 @@ private:
     bool LateInitialized = false;
     bool RunInProgress = false;
     bool CloseAfterRun = false;
+    std::unique_ptr<TRunPicture> RunPicture;
+    std::unique_ptr<TLivePreview> Live;
+    TPicturePanel *PicturePanel = nullptr;
 };

@@ -29,6 +29,7 @@ void TImageBMP::SetPicture(const QImage &image)
     if (Picture.width() > 0 && Picture.height() > 0)
         resize(Picture.size());
     update();
+    emit PictureChanged();
 }
 
 QImage TImageBMP::Bitmap()

@@ -23,6 +23,9 @@ public:
     TRgbPicture Pixels() override { return RgbPictureOf(Bitmap()); }
     QSize sizeHint() const override { return size(); }
 
+signals:
+    void PictureChanged();
+
 protected:
     void paintEvent(QPaintEvent *event) override;
 

@@ -8,6 +8,7 @@
 #include "form_mdi.h"
 #include "form_preferences.h"
 #include "form_text.h"
+#include "picture_panel.h"
 #include "settings_location.h"
 
 #include <QApplication>
@@ -70,6 +71,8 @@ TProgram::TProgram(TDialogProvider &dialogs, const QString &programPath, int abo
     formAbout = std::make_unique<TformAbout>(aboutDelayMs);
     Publish(::formAbout, formAbout);
     formMDI->SetWindows(*formBMP, *formText, *formPreferences, *formAbout);
+    panelPicture = std::make_unique<TPicturePanel>(*Config);
+    formMDI->SetPicturePanel(*panelPicture);
 }
 
 TProgram::~TProgram()
@@ -80,6 +83,7 @@ TProgram::~TProgram()
     // reports the file it could not write.
     if (!UserSettingsFolder.isEmpty())
         QDir().mkpath(UserSettingsFolder);
+    panelPicture.reset();
     Destroy(::formAbout, formAbout);
     Destroy(::formPreferences, formPreferences);
     Destroy(::formText, formText);

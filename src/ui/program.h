@@ -11,6 +11,7 @@ class TformBMP;
 class TformMDI;
 class TformPreferences;
 class TformText;
+class TPicturePanel;
 
 // The two long-lived objects and the five windows, created and destroyed in their fixed order.
 // The program file's path decides where the settings file lies: beside the program, or in the
@@ -37,6 +38,7 @@ public:
     std::unique_ptr<TformText> formText;
     std::unique_ptr<TformPreferences> formPreferences;
     std::unique_ptr<TformAbout> formAbout;
+    std::unique_ptr<TPicturePanel> panelPicture;
 
 private:
     QString UserSettingsFolder; // empty when the settings lie beside the program

@@ -374,6 +374,20 @@ TEST_F(ConvertTest, RenderingOptionsGiveTheDesktopResultWithThoseSettings)
     EXPECT_EQ(rtf.Out.count("\\chcbpat"), 2);
 }
 
+// A PNG is converted band by band as it is decoded and a bitmap is read whole; the adjustments
+// reach both alike, and change the text.
+TEST_F(ConvertTest, AdjustmentsReachAPictureReadByBandsAsOneReadWhole)
+{
+    ASSERT_TRUE(QImage(Path("pic.png")).save(Path("pic.bmp")));
+    const QStringList adjustments = {"--color", "--brightness", "20", "--contrast=-30", "--gamma", "1.6"};
+    const TRun byBands = RunConverter(QStringList(adjustments) << "--format" << "html" << Path("pic.png"));
+    const TRun whole = RunConverter(QStringList(adjustments) << "--format" << "html" << Path("pic.bmp"));
+    ASSERT_EQ(byBands.ExitCode, 0) << byBands.Err.toStdString();
+    EXPECT_EQ(WithoutCreationLine(byBands.Out), WithoutCreationLine(whole.Out));
+    const TRun plain = RunConverter({"--color", "--format", "html", Path("pic.png")});
+    EXPECT_NE(WithoutCreationLine(plain.Out), WithoutCreationLine(byBands.Out));
+}
+
 TEST_F(ConvertTest, FailedPicturesAreReportedAndTheOthersStillConverted)
 {
     ASSERT_TRUE(MakePicture(30, 20, 3).save(Path("second.bmp")));
@@ -460,6 +474,12 @@ TEST_F(ConvertTest, BadUsageExitsWithTwoAndAShortUsageText)
         {"--symbols", "emoji", pic},
         {"--symbols", "blocks", "--chars", "ab", pic},
         {"--symbols", "ascii", "--slot", "5", pic},
+        {"--brightness", "101", pic},
+        {"--contrast", "-101", pic},
+        {"--contrast", "much", pic},
+        {"--gamma", "0.05", pic},
+        {"--gamma", "11", pic},
+        {"--gamma", "nan", pic},
     };
     for (const QStringList &arguments : cases) {
         SCOPED_TRACE(arguments.join(' ').toStdString());

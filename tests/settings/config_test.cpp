@@ -570,3 +570,52 @@ TEST_F(ConfigFileTest, SymbolSetsInUserSlotsComeBackExactly)
     EXPECT_EQ(SymbolSetChars(TSymbolSet::Blocks).toUcs4().size(), 33);
     EXPECT_EQ(SymbolSetChars(TSymbolSet::Braille).toUcs4().size(), 256);
 }
+
+namespace {
+
+// The [PICTURE] section: a file saved with the defaults is byte for byte what it was, and once
+// a value is chosen the whole section is written and comes back.
+TEST_F(ConfigFileTest, PictureSectionRoundTripsAndIsWrittenOnlyWhenChosen)
+{
+    const QByteArray older = WithCrLf("; kept\n[MAIN]\nUSINGCHARSET=0\nALLOWCOLOR=0\n[OTHER]\nX=1\n");
+    WriteBytes(SettingsPath(), older);
+    Config.Load();
+    Config.Save();
+    const QByteArray withoutSection = ReadBytes(SettingsPath());
+    EXPECT_FALSE(withoutSection.contains("PICTURE"));
+    Config.Load();
+    Config.Save();
+    EXPECT_EQ(ReadBytes(SettingsPath()), withoutSection);
+
+    Config.TextSize = {120, 40, false};
+    Config.Adjustments = {20, -30, 1.2, true};
+    Config.Live = true;
+    Config.Save();
+    EXPECT_TRUE(ReadBytes(SettingsPath()).endsWith(WithCrLf("[PICTURE]\nCOLUMNS=120\nROWS=40\nKEEPPROPORTIONS=0\n"
+                                                            "BRIGHTNESS=20\nCONTRAST=-30\nGAMMA=1.2\nINVERT=1\nLIVE=1\n")));
+    Config.Load();
+    EXPECT_EQ(Config.TextSize, (TTextSize{120, 40, false}));
+    EXPECT_EQ(Config.Adjustments, (TPictureAdjustments{20, -30, 1.2, true}));
+    EXPECT_TRUE(Config.Live);
+
+    // Back to the defaults: the section stays and says so.
+    Config.SetDefaults();
+    Config.Save();
+    EXPECT_TRUE(ReadBytes(SettingsPath()).endsWith(WithCrLf("[PICTURE]\nCOLUMNS=0\nROWS=0\nKEEPPROPORTIONS=1\n"
+                                                            "BRIGHTNESS=0\nCONTRAST=0\nGAMMA=1\nINVERT=0\nLIVE=0\n")));
+}
+
+// Values out of range are brought into it; text that is no number reads as the default.
+TEST_F(ConfigFileTest, PictureValuesOutOfRangeAreClamped)
+{
+    WriteBytes(SettingsPath(),
+               WithCrLf("[picture]\nColumns=-5\nRows=9999999\nBrightness=250\nContrast=-101\nGamma=abc\n"));
+    Config.Load();
+    EXPECT_EQ(Config.TextSize, (TTextSize{0, TTextSize::kMaxCells, true}));
+    EXPECT_EQ(Config.Adjustments, (TPictureAdjustments{100, -100, 1.0, false}));
+    WriteBytes(SettingsPath(), WithCrLf("[PICTURE]\nGAMMA=0.01\n"));
+    Config.Load();
+    EXPECT_EQ(Config.Adjustments.Gamma, TPictureAdjustments::kMinGamma);
+}
+
+} // namespace

@@ -1,0 +1,134 @@
+// The live preview as a user sees it: the program's windows on the offscreen platform, a
+// 4000 x 3000 picture, the text 160 characters wide and Live on. Each iteration moves the
+// brightness slider one step and lasts until the text window has painted the new result; "median_ms"
+// is the figure to hold under 100 ms. A second case changes the width, which scales the picture anew.
+#include "bench_support.h"
+#include "char_list.h"
+#include "config.h"
+#include "dialog_provider.h"
+#include "form_bmp.h"
+#include "form_mdi.h"
+#include "form_text.h"
+#include "image_bmp.h"
+#include "live_preview.h"
+#include "picture_panel.h"
+#include "program.h"
+#include "rich_text_edit.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int kWidth = 4000;
+constexpr int kHeight = 3000;
+constexpr int kColumns = 160;
+
+class TNoDialogs : public TDialogProvider {
+public:
+    QString LastError;
+    std::optional<QString> OpenPicture(QWidget *, const QString &) override { return std::nullopt; }
+    std::optional<SaveChoice> SaveText(QWidget *, const SaveChoice &) override { return std::nullopt; }
+    bool Print(QWidget *, QPrinter &) override { return false; }
+    std::optional<TFontDesc> ChooseFont(QWidget *, const TFontDesc &) override { return std::nullopt; }
+    std::optional<TColor> ChooseColor(QWidget *, TColor) override { return std::nullopt; }
+    std::optional<QString> OpenAnyFile(QWidget *) override { return std::nullopt; }
+    void ShowError(QWidget *, const QString &message) override { LastError = message; }
+};
+
+struct TLiveProgram {
+    QTemporaryDir Dir;
+    TNoDialogs Dialogs;
+    std::unique_ptr<TProgram> Program;
+
+    TLiveProgram()
+    {
+        Program = std::make_unique<TProgram>(Dialogs, Dir.filePath(QStringLiteral("skribly")), 0);
+        while (!Program->formMDI->Initialized())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+        Program->formMDI->resize(1200, 800);
+        Program->formMDI->show();
+        static const QImage picture = GradientPicture(kWidth, kHeight);
+        Program->formBMP->ImageBMP->SetPicture(picture);
+        Program->Config->SetAllowColor(true);
+        TPicturePanel &panel = *Program->panelPicture;
+        panel.cbSize->setCurrentIndex(1);
+        panel.spinColumns->setValue(kColumns);
+        panel.cbLive->setChecked(true);
+        Settle();
+    }
+    void Settle()
+    {
+        TformMDI &mdi = *Program->formMDI;
+        do
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+        while (mdi.Running() || mdi.LivePreview().Waiting());
+    }
+    // Makes the change and waits until its result is painted; the seconds it took.
+    template <typename Change> double Latency(Change &&change)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        change();
+        Settle();
+        return double(clock.nsecsElapsed()) / 1e9;
+    }
+};
+
+void Report(benchmark::State &state, std::vector<double> &latencies, const TLiveProgram &live)
+{
+    std::sort(latencies.begin(), latencies.end());
+    if (!latencies.empty()) {
+        state.counters["median_ms"] = latencies[latencies.size() / 2] * 1e3;
+        state.counters["worst_ms"] = latencies.back() * 1e3;
+    }
+    state.counters["cells"] = double(live.Program->formText->reText->Document().PlainText().size());
+    if (!live.Dialogs.LastError.isEmpty())
+        state.SkipWithError(live.Dialogs.LastError.toStdString().c_str());
+}
+
+void BM_LiveSliderChange(benchmark::State &state)
+{
+    TLiveProgram live;
+    QSlider *slider = live.Program->panelPicture->sliderBrightness;
+    std::vector<double> latencies;
+    int step = 0;
+    for (auto _ : state) {
+        const double seconds = live.Latency([&] { slider->setValue(++step % 40 - 20); });
+        latencies.push_back(seconds);
+        state.SetIterationTime(seconds);
+    }
+    Report(state, latencies, live);
+}
+BENCHMARK(BM_LiveSliderChange)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(30);
+
+void BM_LiveWidthChange(benchmark::State &state)
+{
+    TLiveProgram live;
+    QSpinBox *columns = live.Program->panelPicture->spinColumns;
+    std::vector<double> latencies;
+    int step = 0;
+    for (auto _ : state) {
+        const double seconds = live.Latency([&] { columns->setValue(kColumns + (++step % 2)); });
+        latencies.push_back(seconds);
+        state.SetIterationTime(seconds);
+    }
+    Report(state, latencies, live);
+}
+BENCHMARK(BM_LiveWidthChange)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    return RunBenchmarks<QApplication>(argc, argv);
+}

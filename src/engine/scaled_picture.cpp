@@ -1,0 +1,37 @@
+#include "scaled_picture.h"
+
+#include "cell_scaling.h"
+
+#include <algorithm>
+
+QSize TextCells(QSize picture, const TTextSize &size, QSizeF screenCell)
+{
+    if (size.PictureSize() || picture.isEmpty())
+        return {};
+    if (size.KeepProportions)
+        return CellCount(picture, size.Columns, 0, screenCell);
+    return {size.Columns, std::max(size.Rows, 1)};
+}
+
+void TScaledPicture::SetSize(const TTextSize &size, QSize cellSize, QSizeF screenCell)
+{
+    Size = size;
+    CellSize = cellSize;
+    ScreenCell = screenCell;
+}
+
+TRgbPicture TScaledPicture::Pixels()
+{
+    TRgbPicture picture = Source.Pixels();
+    const QSize cells = TextCells(picture.Size(), Size, ScreenCell);
+    if (cells.isEmpty())
+        return picture;
+    const bool samePicture = Last.From.Size() == picture.Size() && Last.From.Pixels().Bits == picture.Pixels().Bits;
+    if (!samePicture || Last.Cells != cells || Last.CellSize != CellSize) {
+        // The old scaling goes first, so that two scaled pictures are never held at once.
+        Last = TScaling();
+        TRgbPicture scaled = ScaleToCells(picture, cells, CellSize);
+        Last = {std::move(picture), cells, CellSize, std::move(scaled)};
+    }
+    return Last.Scaled;
+}

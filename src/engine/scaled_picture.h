@@ -1,0 +1,39 @@
+#pragma once
+
+#include "picture_source.h"
+#include "text_size.h"
+
+#include <QSizeF>
+
+// How many characters across and down a picture becomes at this text size, when each character
+// takes `screenCell` on screen; the picture's own size gives no count.
+QSize TextCells(QSize picture, const TTextSize &size, QSizeF screenCell);
+
+// A picture as a run reads it at a size in characters: the source's picture, scaled as the
+// converter's --columns scales it. The last scaling is kept while the picture, the size and the
+// cell stay the same, so that runs which change only how tiles are matched do not scale again.
+class TScaledPicture : public TPictureSource {
+public:
+    explicit TScaledPicture(TPictureSource &source) : Source(source) {}
+
+    // Set before each run, once the engine's cell is known.
+    void SetSize(const TTextSize &size, QSize cellSize, QSizeF screenCell);
+
+    TRgbPicture Pixels() override;
+
+private:
+    TPictureSource &Source;
+    TTextSize Size;
+    QSize CellSize;
+    QSizeF ScreenCell;
+
+    // The source's picture is held with its scaling, so it cannot be freed and its address reused
+    // by another picture that would then pass for it.
+    struct TScaling {
+        TRgbPicture From;
+        QSize Cells;
+        QSize CellSize;
+        TRgbPicture Scaled;
+    };
+    TScaling Last;
+};

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "picture_adjustments.h"
+#include "text_size.h"
+
+#include <QDockWidget>
+#include <functional>
+
+class QCheckBox;
+class QComboBox;
+class QDoubleSpinBox;
+class QGridLayout;
+class QPushButton;
+class QSlider;
+class QSpinBox;
+class TConfig;
+
+// The panel beside the picture and text windows: the size of the text in characters, the
+// adjustments made to the picture before matching, and the Live switch. Every change goes into
+// the settings at once and is announced by Changed.
+class TPicturePanel : public QDockWidget {
+    Q_OBJECT
+public:
+    explicit TPicturePanel(TConfig &config, QWidget *parent = nullptr);
+
+    // Shows the settings' values; after they are read from the file.
+    void FillFromConfig();
+    // Shows the height the lock keeps for the picture and font of the moment.
+    void ShowProportionalRows();
+
+    // The characters the picture takes at a size, for the height shown while the lock is on.
+    std::function<QSize(const TTextSize &)> CellsFor;
+
+    QComboBox *cbSize;
+    QSpinBox *spinColumns;
+    QSpinBox *spinRows;
+    QCheckBox *cbKeepProportions;
+    QSlider *sliderBrightness;
+    QSpinBox *spinBrightness;
+    QPushButton *btnBrightnessReset;
+    QSlider *sliderContrast;
+    QSpinBox *spinContrast;
+    QPushButton *btnContrastReset;
+    QSlider *sliderGamma;
+    QDoubleSpinBox *spinGamma;
+    QPushButton *btnGammaReset;
+    QCheckBox *cbInvert;
+    QCheckBox *cbLive;
+
+signals:
+    // The size or an adjustment changed.
+    void Changed();
+    void LiveSwitched(bool on);
+    // Esc inside the panel, to stop a run.
+    void StopRequested();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    QWidget *createSizeGroup();
+    QWidget *createAdjustmentGroup();
+    void addLevelRow(QGridLayout *grid, int row, const QString &caption, QSlider *&slider, QSpinBox *&spin,
+                     QPushButton *&reset);
+    void addGammaRow(QGridLayout *grid, int row);
+    void connectControls();
+
+    void SizeChanged();
+    void AdjustmentChanged();
+    void ShowSizeState();
+
+    TConfig &Config;
+    // Set while the controls are being filled, so that filling them announces nothing.
+    bool Filling = false;
+};

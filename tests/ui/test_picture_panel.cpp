@@ -1,0 +1,242 @@
+// The picture panel in the running program: the size in characters and the adjustments reach
+// the run exactly as the converter's options do, the values are kept in the settings file, and
+// Live regenerates after every change.
+#include "cell_scaling.h"
+#include "glyph_table.h"
+#include "live_preview.h"
+#include "picture_panel.h"
+#include "ui_fixture.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QPainter>
+#include <QProcess>
+#include <QPushButton>
+#include <QSlider>
+#include <QSpinBox>
+
+namespace {
+
+class PicturePanelTest : public ProgramTest {
+protected:
+    TPicturePanel &Panel() { return *Program->panelPicture; }
+
+    void ChooseColumns(int columns)
+    {
+        Panel().cbSize->setCurrentIndex(1);
+        Panel().spinColumns->setValue(columns);
+    }
+
+    // Waits until no live run is going or waiting.
+    void SettleLive()
+    {
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !Mdi().Running() && !Mdi().LivePreview().Waiting(); }, 20000));
+        QCoreApplication::processEvents();
+    }
+
+    QString PlainTextOfRun()
+    {
+        const QString path = Dir.filePath(QStringLiteral("program.txt"));
+        Chars().SaveAsText(path);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        return QString::fromUtf8(file.readAll());
+    }
+
+    static QImage Photo(int width, int height)
+    {
+        QImage image = Stripes(width, height);
+        QPainter painter(&image);
+        painter.setBrush(QColor(30, 20, 60));
+        painter.drawEllipse(QPoint(width / 3, height / 2), width / 5, height / 4);
+        return image;
+    }
+};
+
+TEST_F(PicturePanelTest, ThePictureSizeIsTheDefaultAndAWidthScalesWithTheProportionsKept)
+{
+    Start();
+    EXPECT_TRUE(Panel().isVisible());
+    EXPECT_EQ(Panel().cbSize->currentIndex(), 0);
+    EXPECT_FALSE(Panel().spinColumns->isEnabled());
+    Image().SetPicture(Photo(400, 300));
+    Mdi().mmEditGenerateText->trigger();
+    const int columns = (400 + Chars().CellWidth) / (Chars().CellWidth + 1);
+    EXPECT_EQ(Chars().Data.Rows[0].size(), size_t(columns));
+
+    ChooseColumns(40);
+    EXPECT_FALSE(Panel().spinRows->isEnabled()) << "the lock keeps the height";
+    const QSize cells = CellCount(QSize(400, 300), 40, 0, ScreenCell(Settings().GetFont()));
+    EXPECT_EQ(Panel().spinRows->value(), cells.height());
+    Mdi().mmEditGenerateText->trigger();
+    ASSERT_EQ(Chars().Data.Rows.size(), size_t(cells.height()) + 1);
+    EXPECT_EQ(Chars().Data.Rows[0].size(), 40u);
+
+    Panel().cbKeepProportions->setChecked(false);
+    EXPECT_TRUE(Panel().spinRows->isEnabled());
+    Panel().spinRows->setValue(7);
+    Mdi().mmEditGenerateText->trigger();
+    ASSERT_EQ(Chars().Data.Rows.size(), 8u);
+    EXPECT_EQ(Chars().Data.Rows[0].size(), 40u);
+    EXPECT_TRUE(Dialogs.Errors.isEmpty()) << Dialogs.Errors.join("\n").toStdString();
+}
+
+struct TSameTextCase {
+    const char *Name;
+    int Columns;
+    TPictureAdjustments Adjustments;
+    QStringList Arguments;
+};
+
+class SameTextAsTheConverter : public PicturePanelTest, public ::testing::WithParamInterface<TSameTextCase> {};
+
+// The panel's values and the converter's options make the same text from the same file.
+TEST_P(SameTextAsTheConverter, ForTheSameSizeAndAdjustments)
+{
+    const TSameTextCase &c = GetParam();
+    const QString picture = Dir.filePath(QStringLiteral("photo.png"));
+    ASSERT_TRUE(Photo(640, 480).save(picture));
+    Start();
+    Mdi().LoadPictureFile(picture);
+    ChooseColumns(c.Columns);
+    Panel().spinBrightness->setValue(c.Adjustments.Brightness);
+    Panel().spinContrast->setValue(c.Adjustments.Contrast);
+    Panel().spinGamma->setValue(c.Adjustments.Gamma);
+    Panel().cbInvert->setChecked(c.Adjustments.Invert);
+    EXPECT_EQ(Settings().Adjustments, c.Adjustments);
+    Mdi().mmEditGenerateText->trigger();
+    ASSERT_TRUE(Dialogs.Errors.isEmpty()) << Dialogs.Errors.join("\n").toStdString();
+
+    const QString converted = Dir.filePath(QStringLiteral("converted.txt"));
+    QProcess converter;
+    converter.start(SKRIBLY_CONVERT_EXE, QStringList(c.Arguments) << "-o" << converted << picture);
+    ASSERT_TRUE(converter.waitForFinished(60000));
+    ASSERT_EQ(converter.exitCode(), 0) << converter.readAllStandardError().toStdString();
+    QFile file(converted);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString expected = QString::fromUtf8(file.readAll());
+    EXPECT_EQ(PlainTextOfRun(), expected);
+    const QStringList lines = expected.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    EXPECT_EQ(lines.size(), CellCount(QSize(640, 480), c.Columns, 0, ScreenCell(Settings().GetFont())).height());
+    EXPECT_EQ(lines.value(0).size(), c.Columns);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, SameTextAsTheConverter,
+    ::testing::Values(TSameTextCase{"Lighter", 100, {20, 30, 1.2, false},
+                                    {"--columns", "100", "--brightness", "20", "--contrast", "30", "--gamma", "1.2"}},
+                      TSameTextCase{"DarkerInverted", 60, {-40, -20, 0.5, true},
+                                    {"--columns", "60", "--brightness=-40", "--contrast=-20", "--gamma", "0.5",
+                                     "--invert"}}),
+    [](const auto &test) { return std::string(test.param.Name); });
+
+TEST_F(PicturePanelTest, ResetButtonsAndSlidersSetTheValues)
+{
+    Start();
+    Panel().sliderBrightness->setValue(35);
+    Panel().sliderContrast->setValue(-60);
+    Panel().sliderGamma->setValue(30); // 10^0.3
+    EXPECT_EQ(Settings().Adjustments, (TPictureAdjustments{35, -60, 2.0, false}));
+    EXPECT_DOUBLE_EQ(Panel().spinGamma->value(), 2.0);
+    for (QPushButton *reset : {Panel().btnBrightnessReset, Panel().btnContrastReset, Panel().btnGammaReset})
+        reset->click();
+    EXPECT_EQ(Settings().Adjustments, TPictureAdjustments());
+    EXPECT_EQ(Panel().sliderGamma->value(), 0);
+}
+
+// Chosen values come back at the next start; a program whose panel was never touched writes
+// no section for it.
+TEST_F(PicturePanelTest, ValuesAreKeptInTheSettingsFileOnlyOnceChosen)
+{
+    Start();
+    Program.reset();
+    EXPECT_FALSE(QFile(SettingsPath()).open(QIODevice::ReadOnly) && QFile(SettingsPath()).size() == 0);
+    {
+        QFile file(SettingsPath());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_FALSE(file.readAll().contains("[PICTURE]"));
+    }
+
+    Start();
+    ChooseColumns(120);
+    Panel().spinBrightness->setValue(-15);
+    Panel().spinGamma->setValue(1.75);
+    Panel().cbLive->setChecked(true);
+    SettleLive();
+    Program.reset();
+
+    Start();
+    EXPECT_EQ(Panel().cbSize->currentIndex(), 1);
+    EXPECT_EQ(Panel().spinColumns->value(), 120);
+    EXPECT_EQ(Panel().spinBrightness->value(), -15);
+    EXPECT_EQ(Panel().sliderBrightness->value(), -15);
+    EXPECT_DOUBLE_EQ(Panel().spinGamma->value(), 1.75);
+    EXPECT_TRUE(Panel().cbLive->isChecked());
+    EXPECT_TRUE(Mdi().LivePreview().Enabled());
+    SettleLive();
+}
+
+// Twenty slider changes spread over a second, each arriving while the run of an earlier one
+// may be going: the text that stays is the last change's, and no run is left going or waiting.
+TEST_F(PicturePanelTest, ABurstOfLiveChangesEndsWithTheLastChangesResult)
+{
+    Start();
+    Image().SetPicture(Photo(1600, 1200));
+    Panel().cbLive->setChecked(true);
+    SettleLive();
+    const QString first = PlainTextOfRun();
+
+    int cancelled = 0;
+    for (int i = 1; i <= 20; ++i)
+        QTimer::singleShot(i * 50, &Panel(), [this, i, &cancelled] {
+            cancelled += Mdi().Running() ? 1 : 0;
+            Panel().sliderBrightness->setValue(i * 4 - 40);
+        });
+    QTest::qWait(1100);
+    SettleLive();
+    EXPECT_EQ(Settings().Adjustments.Brightness, 40);
+    EXPECT_FALSE(Chars().Cancelled) << "the last run went to its end";
+    const QString live = PlainTextOfRun();
+    EXPECT_NE(live, first);
+
+    Panel().cbLive->setChecked(false);
+    Mdi().mmEditGenerateText->trigger();
+    EXPECT_EQ(PlainTextOfRun(), live);
+    EXPECT_TRUE(Dialogs.Errors.isEmpty()) << Dialogs.Errors.join("\n").toStdString();
+}
+
+// A change while a run goes, even one the generate command started, stops that run at its next
+// yield; the run that follows it shows the change, whole.
+TEST_F(PicturePanelTest, ALiveChangeDuringARunStopsItAndTheNextRunShowsTheChange)
+{
+    Start();
+    Image().SetPicture(Stripes(1200, 900));
+    Panel().cbLive->setChecked(true);
+    SettleLive();
+    bool stopped = false;
+    DuringNextCall([&] {
+        Panel().spinContrast->setValue(50);
+        stopped = Chars().Cancelled;
+    });
+    Mdi().mmEditGenerateText->trigger();
+    SettleLive();
+    EXPECT_TRUE(stopped);
+    EXPECT_FALSE(Chars().Cancelled);
+    const QString live = PlainTextOfRun();
+
+    Panel().cbLive->setChecked(false);
+    Mdi().mmEditGenerateText->trigger();
+    EXPECT_EQ(PlainTextOfRun(), live);
+}
+
+TEST_F(PicturePanelTest, EscInThePanelStopsARun)
+{
+    Start();
+    Image().SetPicture(Stripes(1200, 900));
+    DuringNextCall([&] { QTest::keyClick(Panel().spinBrightness, Qt::Key_Escape); });
+    Mdi().mmEditGenerateText->trigger();
+    EXPECT_TRUE(Chars().Cancelled);
+}
+
+} // namespace
