@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ink_layout.h"
+#include "tone_diffuser.h"
 
 #include <array>
 #include <memory>
@@ -26,7 +27,7 @@ public:
     // few tones of a character set build up into a busy texture; three quarters keep an area's
     // average tone within about 1% when glyphs are chosen by their tone and look calmer
     // (measured with scripts/bench-quality).
-    virtual int CarriedError() const { return 12; }
+    virtual int CarriedError() const { return kToneCarriedError; }
 };
 
 // The classic choice: the glyph for each tone, looked up.

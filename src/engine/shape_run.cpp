@@ -36,7 +36,10 @@ float InkStrength(const TShapeMatcher &matcher, int count)
 
 // The colour error of a cell carried on to its neighbours, one channel at a time.
 struct TColorDiffusers {
-    explicit TColorDiffusers(int columns) : Red(columns), Green(columns), Blue(columns) {}
+    explicit TColorDiffusers(int columns)
+        : Red(columns, kToneCarriedError), Green(columns, kToneCarriedError), Blue(columns, kToneCarriedError)
+    {
+    }
     TToneDiffuser Red, Green, Blue;
     void NextRow()
     {
@@ -79,7 +82,7 @@ void TCharList::ConvertShaped(TPictureBands &picture, bool diffuse)
     if (diffuse && UseColor)
         colorDiffusers.emplace(columns);
     else if (diffuse)
-        toneDiffuser.emplace(columns);
+        toneDiffuser.emplace(columns, kToneCarriedError);
     TTileReader reader(cellWidth + 1, cellHeight + 1, kCoverageColumns, kCoverageRows);
     std::array<TTileSums, kCoverageParts> parts;
     int lastWeight = 0;

@@ -10,6 +10,9 @@
 // the right, the nearest to the eye, takes the largest share. A share reaches a tile only as far as
 // that tile's tone is close to the tone of the tile it came from: an error belongs to its area of
 // the picture, and carried over an edge it would blur the edge into noise.
+// The sixteenths of each error that a choice of glyph by tone carries on.
+inline constexpr int kToneCarriedError = 12;
+
 class TToneDiffuser {
 public:
     // carried: the sixteenths of each error carried on (see TGlyphMatcher::CarriedError).
