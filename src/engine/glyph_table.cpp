@@ -3,6 +3,7 @@
 #include "error.h"
 
 #include <QFontMetricsF>
+#include <algorithm>
 
 TGlyphTable TMeasuredGlyphTables::Table(const TFontDesc &font, const QString &chars)
 {
