@@ -138,6 +138,7 @@ private:
     };
 
     QImage &DrawingImage();
+    QFont DrawnFont() const;
     QFont GlyphFont(const TCharRec &rec) const;
     TInkCoverage MeasureCoverage(const TCharRec &rec);
     int ChooseChar(int tileWeight);

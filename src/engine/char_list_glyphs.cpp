@@ -5,6 +5,7 @@
 
 #include "glyph_table.h"
 #include "tile_sums.h"
+#include "unscaled_font.h"
 
 #include <QCoreApplication>
 #include <QFontMetrics>
@@ -67,7 +68,7 @@ void TCharList::UpdateCellSize()
 {
     const double height = std::round(double(Font.Size) * ScreenDpi() / 72.0);
     CellHeight = int(std::clamp(height, -1.0, kMaxCellPixels + 1.0));
-    CellWidth = CellHeight > kMaxCellPixels ? 0 : QFontMetrics(Font.ToQFont(), &DrawingImage()).maxWidth();
+    CellWidth = CellHeight > kMaxCellPixels ? 0 : QFontMetrics(DrawnFont(), &DrawingImage()).maxWidth();
 }
 
 void TCharList::AddChar(char32_t ch, bool bold, bool underline, bool italic, bool strikeOut)
@@ -106,9 +107,14 @@ QImage &TCharList::DrawingImage()
     return *GlyphImage;
 }
 
+QFont TCharList::DrawnFont() const
+{
+    return UnscaledFont(Font, CellHeight);
+}
+
 QFont TCharList::GlyphFont(const TCharRec &rec) const
 {
-    QFont font = Font.ToQFont();
+    QFont font = DrawnFont();
     font.setBold(rec.Bold);
     font.setUnderline(rec.Underline);
     font.setItalic(rec.Italic);
