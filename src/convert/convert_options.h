@@ -81,8 +81,8 @@ struct TOutputTerminal {
 
 // The defaults that depend on where the result goes: a result for a terminal's standard output
 // that asked for no format is ansi text as wide as the terminal, on a terminal of 256 colours or
-// more drawn in block elements shaped in two colours each, and the colours of ansi text follow what the
-// terminal names itself.
+// more drawn in block elements shaped in two colours each, and the colours of ansi text follow
+// what the terminal names itself.
 void ApplyTerminalDefaults(TConvertOptions &options, const TOutputTerminal &terminal);
 TAnsiColors AnsiColorsFor(const QString &colorTerm, const QString &term);
 // A picture's bytes would garble a terminal's screen: throws TUsageError when one would go there.

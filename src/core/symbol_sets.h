@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-#include <QStringList>
 #include <optional>
 
 // Character sets made of symbols rather than chosen letters, ready to fill a slot or --chars.

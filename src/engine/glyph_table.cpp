@@ -4,6 +4,7 @@
 #include "unscaled_font.h"
 
 #include <QFontMetricsF>
+#include <algorithm>
 
 TGlyphTable TMeasuredGlyphTables::Table(const TFontDesc &font, const QString &chars)
 {
