@@ -88,7 +88,7 @@ TTaps MakeTaps(int from, double area, int to)
                     AddTap(taps, source, float(covered / step));
             }
         } else {
-            const double centre = std::clamp((i + 0.5) * step - 0.5, 0.0, area - 1);
+            const double centre = std::clamp((i + 0.5) * step - 0.5, 0.0, std::max(area - 1, 0.0));
             const int left = int(centre);
             const double right = centre - left;
             AddTap(taps, left, float(1 - right));
