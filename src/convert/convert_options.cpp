@@ -112,7 +112,9 @@ TMatching MatchingByName(const QString &name)
         return TMatching::Classic;
     if (name == "detail")
         return TMatching::Detail;
-    throw TUsageError(QStringLiteral("--match wants classic or detail, not '%1'").arg(name));
+    if (name == "shape")
+        return TMatching::Shape;
+    throw TUsageError(QStringLiteral("--match wants classic, detail or shape, not '%1'").arg(name));
 }
 
 TDithering DitheringByName(const QString &name)

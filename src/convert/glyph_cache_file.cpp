@@ -8,14 +8,14 @@
 namespace {
 
 // Raised whenever the layout below or the way a table is measured changes.
-constexpr quint32 kFormatVersion = 1;
+constexpr quint32 kFormatVersion = 2;
 constexpr char kMagic[] = "skribly glyph table\n";
 constexpr qsizetype kMagicSize = sizeof(kMagic) - 1;
 constexpr auto kChecksum = QCryptographicHash::Sha256;
 constexpr qsizetype kChecksumSize = 32;
 // The fewest bytes a stamp and a glyph record take, which bounds the counts a file may claim.
 constexpr qsizetype kStampBytes = 4 + 1 + 5 * 8;
-constexpr qsizetype kRecordBytes = 4 + 1 + 1 + 2 * 4 + kLayoutParts;
+constexpr qsizetype kRecordBytes = 4 + 1 + 1 + 2 * 4 + kLayoutParts + kCoverageParts;
 
 enum TStyleBits : quint8 { BoldBit = 1, UnderlineBit = 2, ItalicBit = 4, StrikeOutBit = 8 };
 
@@ -46,6 +46,8 @@ void WriteRecord(QDataStream &out, const TCharRec &rec)
     out << quint32(rec.Ch) << StyleBits(rec) << rec.Weight << rec.CenterX << rec.CenterY;
     for (const quint8 part : rec.Layout)
         out << part;
+    for (const quint8 part : rec.Coverage)
+        out << part;
 }
 
 TCharRec ReadRecord(QDataStream &in)
@@ -55,6 +57,8 @@ TCharRec ReadRecord(QDataStream &in)
     quint8 style = 0;
     in >> ch >> style >> rec.Weight >> rec.CenterX >> rec.CenterY;
     for (quint8 &part : rec.Layout)
+        in >> part;
+    for (quint8 &part : rec.Coverage)
         in >> part;
     rec.Ch = char32_t(ch);
     rec.Bold = style & BoldBit;

@@ -1,5 +1,6 @@
 #include "convert_command.h"
 #include "option_table.h"
+#include "platform_choice.h"
 #include "qt_parts.h"
 #include "terminal_report.h"
 
@@ -30,18 +31,6 @@ TOutputTerminal StandardOutputTerminal()
     return terminal;
 }
 
-// Drawing glyphs needs a GUI application, not a display. A platform that the environment names
-// but that cannot start here (a session's platform over ssh, without its display; a plugin that is
-// not installed) would end the program before it converts anything: Qt tries offscreen after it.
-void UseAPlatformThatStarts()
-{
-    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
-    if (platform.isEmpty())
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    else if (!platform.split(';').contains("offscreen"))
-        qputenv("QT_QPA_PLATFORM", platform + ";offscreen");
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -68,7 +57,7 @@ int main(int argc, char **argv)
     }
     ApplyTerminalDefaults(options, StandardOutputTerminal());
 
-    UseAPlatformThatStarts();
+    qputenv("QT_QPA_PLATFORM", PlatformsThatCanStart(qgetenv("QT_QPA_PLATFORM")));
     qInstallMessageHandler(KeepQtQuiet);
     TFontsOnDemand fonts(argv[0]);
     // The offscreen platform draws at 96 dots per inch whatever the environment; on another the

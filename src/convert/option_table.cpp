@@ -67,8 +67,10 @@ std::vector<TOptionGroup> BuildGroups()
         {"Rendering (default: the classic one, or that of the settings file)",
          {
              {"--match KIND",
-              "classic: choose each character by its tone alone; detail: also by where its ink lies in the cell",
-              {"--match"}, TValueKind::Words, {"classic", "detail"}},
+              "classic: choose each character by its tone alone; detail: also by where its ink lies in the cell; "
+              "shape: choose each character with a pair of colours, ink and background, that show its part of "
+              "the picture best",
+              {"--match"}, TValueKind::Words, {"classic", "detail", "shape"}},
              {"--dither KIND", "none, or diffusion: carry each character's tone error on to its neighbours",
               {"--dither"}, TValueKind::Words, {"none", "diffusion"}},
              {"--cells", "colour each character's background with its part of the picture", {"--cells"}, none, {}},

@@ -21,11 +21,19 @@
 
 namespace {
 
-// A classic run at the picture's own size reads each line once, so it can take the picture band
-// by band while it is decoded; scaling and the renderings beside the classic need it whole.
+// A classic or shaped run at the picture's own size reads each line once, so it can take the
+// picture band by band while it is decoded; scaling and the other renderings need it whole.
 bool ReadsByBands(const TConvertSettings &settings)
 {
-    return settings.Rendering.IsClassic() && !settings.Scaling.Any();
+    const bool shaped = settings.Rendering.Matching == TMatching::Shape;
+    return (settings.Rendering.IsClassic() || shaped) && !settings.Scaling.Any();
+}
+
+// Parts converted apart give the cells of one run over the whole picture only when no tile hands
+// anything on to the next.
+bool SplitsIntoParts(const TConvertSettings &settings)
+{
+    return ReadsByBands(settings) && settings.Rendering.Dithering == TDithering::None;
 }
 
 // An engine made from a measured table, set as BuildGlyphTable sets it.
@@ -50,7 +58,7 @@ TPictureConverter::TPictureConverter(const TConvertSettings &settings, const TGl
         CharList.Curve = &*Curve;
     }
     // Only the rows are joined from two runs; the rich text of one run is a document of its own.
-    if (threads >= 2 && Format != TOutputFormat::Rtf && ReadsByBands(Settings)) {
+    if (threads >= 2 && Format != TOutputFormat::Rtf && SplitsIntoParts(Settings)) {
         LowerEngine = std::make_unique<TCharList>(Settings.Font, glyphs);
         UseGlyphTable(*LowerEngine, Settings);
         LowerEngine->Tone = CharList.Tone;
@@ -113,8 +121,8 @@ constexpr qint64 kMinSplitPixels = 1'000'000;
 
 } // namespace
 
-// The parts meet at a row of tiles, so each tile lies whole in one part and a classic run gives
-// it the same cell as a run over the whole picture.
+// The parts meet at a row of tiles, so each tile lies whole in one part and a run gives it the
+// same cell as a run over the whole picture.
 std::unique_ptr<TPictureLines> TPictureConverter::SplitOffLowerPart(TPictureLines &lines) const
 {
     const QSize size = lines.Size();
@@ -187,6 +195,13 @@ void TPictureConverter::ConvertInTwoParts(TPictureLines &lower)
     rows.pop_back();
     TRows &lowerRows = LowerEngine->Data.Rows;
     rows.insert(rows.end(), std::make_move_iterator(lowerRows.begin()), std::make_move_iterator(lowerRows.end()));
+    // Cells with backgrounds have one row of them for each row of cells before the empty last one.
+    TBackgroundRows &backgrounds = CharList.Data.Backgrounds;
+    const TBackgroundRows &lowerBackgrounds = LowerEngine->Data.Backgrounds;
+    if (!lowerBackgrounds.empty()) {
+        backgrounds.resize(rows.size() - lowerRows.size());
+        backgrounds.insert(backgrounds.end(), lowerBackgrounds.begin(), lowerBackgrounds.end());
+    }
 }
 
 QByteArray TPictureConverter::Write(TRichOutput *richText, const QString &outputFile) const

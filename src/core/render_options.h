@@ -6,6 +6,7 @@
 enum class TMatching {
     Classic, // the glyph whose ink is the heaviest not above the tile's
     Detail,  // the glyph whose ink lies where the tile's does, at about the tile's tone
+    Shape,   // the glyph and the pair of colours, ink and background, that together show the tile best
 };
 
 enum class TDithering {

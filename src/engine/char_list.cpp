@@ -236,6 +236,16 @@ TCharList::TAfterTile TCharList::AfterTile(TRunProgress &progress, int lastWeigh
 
 void TCharList::Convert()
 {
+    if (Rendering.Matching == TMatching::Shape) {
+        std::unique_ptr<TPictureBands> picture = BandsForRun();
+        CheckReadyToConvert(picture->Size());
+        if (Curve)
+            picture = Curve->Mapped(std::move(picture));
+        Data.Clear();
+        Cancelled = false;
+        ConvertShaped(*picture, Rendering.Dithering == TDithering::Diffusion);
+        return;
+    }
     if (!Rendering.IsClassic()) {
         TRgbPicture picture = PictureForRun();
         CheckReadyToConvert(picture.Size());

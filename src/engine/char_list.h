@@ -18,6 +18,7 @@ class TBandSums;
 class TRunProgress;
 class TGlyphMatcher;
 class TPixelCurve;
+class TShapeMatcher;
 struct TGlyphTable;
 
 // Why a conversion run refuses to start. The run checks these before it clears the store, so
@@ -44,6 +45,8 @@ struct TCharRec {
     qint32 Match = 0;
     // Where the glyph's ink lies in its cell; read by detail matching only.
     TInkLayout Layout{};
+    // How the glyph covers its cell on screen; read by shaped cells only.
+    TInkCoverage Coverage{};
 };
 using PCharRec = TCharRec *;
 
@@ -138,7 +141,9 @@ private:
     };
 
     QImage &DrawingImage();
+    QFont DrawnFont() const;
     QFont GlyphFont(const TCharRec &rec) const;
+    TInkCoverage MeasureCoverage(const TCharRec &rec);
     int ChooseChar(int tileWeight);
     int GlyphWeightFor(int tileWeight) const { return Tone ? Tone->GlyphWeight(tileWeight) : tileWeight; }
     static quint8 Score(int stretchedWeight, int tileWeight);
@@ -160,4 +165,7 @@ private:
     void ConvertRendered(const TPixels &picture, const TRenderOptions &options);
     std::unique_ptr<TGlyphMatcher> MakeMatcher(TMatching matching) const;
     std::vector<int> GlyphTones() const;
+    // The run of shaped cells (shape_run.cpp); it reads the picture band by band.
+    void ConvertShaped(TPictureBands &picture, bool diffuse);
+    std::unique_ptr<TShapeMatcher> MakeShapeMatcher(int tileWidth, int tileHeight) const;
 };

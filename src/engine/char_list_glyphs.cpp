@@ -5,9 +5,11 @@
 
 #include "glyph_table.h"
 #include "tile_sums.h"
+#include "unscaled_font.h"
 
 #include <QCoreApplication>
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QScreen>
@@ -66,7 +68,7 @@ void TCharList::UpdateCellSize()
 {
     const double height = std::round(double(Font.Size) * ScreenDpi() / 72.0);
     CellHeight = int(std::clamp(height, -1.0, kMaxCellPixels + 1.0));
-    CellWidth = CellHeight > kMaxCellPixels ? 0 : QFontMetrics(Font.ToQFont(), &DrawingImage()).maxWidth();
+    CellWidth = CellHeight > kMaxCellPixels ? 0 : QFontMetrics(DrawnFont(), &DrawingImage()).maxWidth();
 }
 
 void TCharList::AddChar(char32_t ch, bool bold, bool underline, bool italic, bool strikeOut)
@@ -105,9 +107,14 @@ QImage &TCharList::DrawingImage()
     return *GlyphImage;
 }
 
+QFont TCharList::DrawnFont() const
+{
+    return UnscaledFont(Font, CellHeight);
+}
+
 QFont TCharList::GlyphFont(const TCharRec &rec) const
 {
-    QFont font = Font.ToQFont();
+    QFont font = DrawnFont();
     font.setBold(rec.Bold);
     font.setUnderline(rec.Underline);
     font.setItalic(rec.Italic);
@@ -137,10 +144,30 @@ void TCharList::MeasureChar(PCharRec rec)
     rec->CenterY = centre.y();
     ++TableChanges;
     rec->Layout = MeasureInkLayout(TPixels(*GlyphImage), cell);
+    rec->Coverage = MeasureCoverage(*rec);
     if (weight > MaxWeight)
         MaxWeight = weight;
     if (weight < MinWeight)
         MinWeight = weight;
+}
+
+// The glyph as a terminal or a browser shows it: in a cell as wide as the font's advance and as
+// tall as its line spacing, on its baseline. It is drawn in black, so that its coverage does not
+// depend on the colour of the text.
+TInkCoverage TCharList::MeasureCoverage(const TCharRec &rec)
+{
+    QImage &image = DrawingImage();
+    const QFontMetricsF metrics(Font.ToQFont(), &image);
+    const QRect cell(0, 0, std::max(1, qRound(metrics.horizontalAdvance(QLatin1Char('M')))),
+                     std::max(1, qRound(metrics.lineSpacing())));
+    {
+        QPainter painter(&image);
+        painter.fillRect(image.rect(), Qt::white);
+        painter.setFont(GlyphFont(rec));
+        painter.setPen(Qt::black);
+        painter.drawText(QPointF(0, metrics.ascent()), QString::fromUcs4(&rec.Ch, 1));
+    }
+    return MeasureInkCoverage(TPixels(image), cell);
 }
 
 quint8 TCharList::AverageWeight(const QImage &image, const QRect &rect)

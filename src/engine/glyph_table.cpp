@@ -1,5 +1,7 @@
 #include "glyph_table.h"
 
+#include "unscaled_font.h"
+
 #include <QFontMetricsF>
 
 TGlyphTable TMeasuredGlyphTables::Table(const TFontDesc &font, const QString &chars)
@@ -14,6 +16,6 @@ TGlyphTable TMeasuredGlyphTables::Table(const TFontDesc &font, const QString &ch
 
 QSizeF ScreenCell(const TFontDesc &font)
 {
-    const QFontMetricsF metrics(font.ToQFont());
+    const QFontMetricsF metrics(UnscaledFont(font, font.Size * 96.0 / 72.0));
     return {metrics.horizontalAdvance(QLatin1Char('M')), metrics.lineSpacing()};
 }

@@ -9,19 +9,35 @@ TPartSpan PartOfSpan(int length, int parts, int index)
     return {first, end};
 }
 
-TInkLayout MeasureInkLayout(const TPixels &pixels, const QRect &rect)
+namespace {
+
+// The weight of each part of a grid of columns x rows parts over the rectangle, row by row.
+template <int Columns, int Rows>
+std::array<quint8, Columns * Rows> MeasureParts(const TPixels &pixels, const QRect &rect)
 {
-    TInkLayout layout{};
+    std::array<quint8, Columns * Rows> parts{};
     if (rect.isEmpty())
-        return layout;
-    for (int row = 0; row < kLayoutRows; ++row) {
-        const TPartSpan ys = PartOfSpan(rect.height(), kLayoutRows, row);
-        for (int column = 0; column < kLayoutColumns; ++column) {
-            const TPartSpan xs = PartOfSpan(rect.width(), kLayoutColumns, column);
+        return parts;
+    for (int row = 0; row < Rows; ++row) {
+        const TPartSpan ys = PartOfSpan(rect.height(), Rows, row);
+        for (int column = 0; column < Columns; ++column) {
+            const TPartSpan xs = PartOfSpan(rect.width(), Columns, column);
             const QRect part(QPoint(rect.left() + xs.First, rect.top() + ys.First),
                              QPoint(rect.left() + xs.End - 1, rect.top() + ys.End - 1));
-            layout[size_t(row * kLayoutColumns + column)] = quint8(WeightOf(SumTile(pixels, part)));
+            parts[size_t(row * Columns + column)] = quint8(WeightOf(SumTile(pixels, part)));
         }
     }
-    return layout;
+    return parts;
+}
+
+} // namespace
+
+TInkLayout MeasureInkLayout(const TPixels &pixels, const QRect &rect)
+{
+    return MeasureParts<kLayoutColumns, kLayoutRows>(pixels, rect);
+}
+
+TInkCoverage MeasureInkCoverage(const TPixels &pixels, const QRect &rect)
+{
+    return MeasureParts<kCoverageColumns, kCoverageRows>(pixels, rect);
 }

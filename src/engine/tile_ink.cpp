@@ -13,42 +13,58 @@ void Add(TTileSums &to, const TTileSums &from)
 } // namespace
 
 TTileReader::TTileReader(int tileWidth, int tileHeight, bool withLayout)
+    : TTileReader(tileWidth, tileHeight, withLayout ? kLayoutColumns : 0, withLayout ? kLayoutRows : 0)
+{
+}
+
+TTileReader::TTileReader(int tileWidth, int tileHeight, int columns, int rows)
     : TileWidth(tileWidth)
     , TileHeight(tileHeight)
-    , WithLayout(withLayout)
-    , PartsOverlap(withLayout && (tileWidth < kLayoutColumns || tileHeight < kLayoutRows))
-    , PartBands(withLayout ? kLayoutRows : 0)
+    , Columns(columns)
+    , Rows(rows)
+    , PartsOverlap(rows > 0 && (tileWidth < columns || tileHeight < rows))
+    , PartBands(size_t(rows))
 {
-    for (int column = 0; column < kLayoutColumns; ++column)
-        ColumnSpans[size_t(column)] = PartOfSpan(tileWidth, kLayoutColumns, column);
+    for (int column = 0; column < Columns; ++column)
+        ColumnSpans.push_back(PartOfSpan(tileWidth, Columns, column));
 }
 
 void TTileReader::Load(const TPixels &pixels, int top)
 {
-    if (!WithLayout || PartsOverlap)
+    if (Rows == 0 || PartsOverlap)
         Whole.Load(pixels, top, top + TileHeight - 1);
-    for (int row = 0; row < int(PartBands.size()); ++row) {
-        const TPartSpan ys = PartOfSpan(TileHeight, kLayoutRows, row);
+    for (int row = 0; row < Rows; ++row) {
+        const TPartSpan ys = PartOfSpan(TileHeight, Rows, row);
         PartBands[size_t(row)].Load(pixels, top + ys.First, top + ys.End - 1);
     }
+}
+
+TTileSums TTileReader::ReadParts(int left, TTileSums *parts) const
+{
+    TTileSums whole;
+    for (int row = 0; row < Rows; ++row) {
+        for (int column = 0; column < Columns; ++column) {
+            const TPartSpan &xs = ColumnSpans[size_t(column)];
+            TTileSums &part = parts[row * Columns + column];
+            part = PartBands[size_t(row)].Tile(left + xs.First, left + xs.End - 1);
+            Add(whole, part);
+        }
+    }
+    if (Rows == 0 || PartsOverlap)
+        whole = Whole.Tile(left, left + TileWidth - 1);
+    return whole;
 }
 
 TTileInk TTileReader::Read(int left) const
 {
     TTileInk ink;
-    if (!WithLayout) {
-        ink.Sums = Whole.Tile(left, left + TileWidth - 1);
+    if (Rows == 0) {
+        ink.Sums = ReadParts(left, nullptr);
         return ink;
     }
-    for (int row = 0; row < kLayoutRows; ++row) {
-        for (int column = 0; column < kLayoutColumns; ++column) {
-            const TPartSpan &xs = ColumnSpans[size_t(column)];
-            const TTileSums part = PartBands[size_t(row)].Tile(left + xs.First, left + xs.End - 1);
-            ink.Layout[size_t(row * kLayoutColumns + column)] = WeightOf(part);
-            Add(ink.Sums, part);
-        }
-    }
-    if (PartsOverlap)
-        ink.Sums = Whole.Tile(left, left + TileWidth - 1);
+    std::array<TTileSums, kLayoutParts> parts;
+    ink.Sums = ReadParts(left, parts.data());
+    for (int k = 0; k < kLayoutParts; ++k)
+        ink.Layout[size_t(k)] = WeightOf(parts[size_t(k)]);
     return ink;
 }

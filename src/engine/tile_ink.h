@@ -13,23 +13,31 @@ struct TTileInk {
     TTileLayout Layout{};
 };
 
-// Reads the tiles of one row of tiles at a time. With a layout it keeps one band of column sums
-// per row of layout parts, so every pixel is still added once; only a tile narrower or lower
-// than the layout grid, whose parts then overlap, pays for one more band to add up its whole.
+// Reads the tiles of one row of tiles at a time, whole or in a grid of parts. With parts it keeps
+// one band of column sums per row of parts, so every pixel is still added once; only a tile
+// narrower or lower than the grid, whose parts then overlap, pays for one more band to add up its
+// whole.
 class TTileReader {
 public:
+    // withLayout: reads the parts of the layout grid as well.
     TTileReader(int tileWidth, int tileHeight, bool withLayout);
+    // Reads the parts of a grid of columns x rows; none reads whole tiles only.
+    TTileReader(int tileWidth, int tileHeight, int columns, int rows);
 
     void Load(const TPixels &pixels, int top);
+    // The layout is read when the reader was made with it.
     TTileInk Read(int left) const;
+    // Each part's sums, row by row, into parts (columns x rows of them); returns the whole tile's.
+    TTileSums ReadParts(int left, TTileSums *parts) const;
 
 private:
     int TileWidth;
     int TileHeight;
-    bool WithLayout;
+    int Columns;
+    int Rows;
     bool PartsOverlap;
-    // Where each column of layout parts lies in a tile, from the tile's left.
-    std::array<TPartSpan, kLayoutColumns> ColumnSpans;
+    // Where each column of parts lies in a tile, from the tile's left.
+    std::vector<TPartSpan> ColumnSpans;
     std::vector<TBandSums> PartBands;
     TBandSums Whole;
 };

@@ -44,10 +44,15 @@ QString CreatedText(const QDateTime &created)
 // Fresh memory is handed out a small page at a time, with a fault for each, and on a virtual
 // machine those faults took longer than writing the page itself. Only whole, aligned 2 MiB
 // stretches of the block can be huge pages, so the block is one such stretch larger than asked;
-// the room past the page is never touched.
+// the room past the page is never touched. A page smaller than a huge page gains nothing from
+// one, and would have a huge page zeroed for its few kilobytes.
 void ReserveLargePage(QByteArray &page, qsizetype size)
 {
     constexpr quintptr kHugePage = 2 * 1024 * 1024;
+    if (size < qsizetype(kHugePage)) {
+        page.reserve(size);
+        return;
+    }
     page.reserve(size + qsizetype(kHugePage));
     const quintptr start = (quintptr(page.data()) + kHugePage - 1) & ~(kHugePage - 1);
     const quintptr end = (quintptr(page.data()) + quintptr(page.capacity())) & ~(kHugePage - 1);

@@ -8,20 +8,6 @@
 
 namespace {
 
-constexpr qint64 kFileHeaderSize = 14;
-
-enum TCompression : quint32 { Rgb = 0, Rle8 = 1, Rle4 = 2, BitFields = 3, AlphaBitFields = 6 };
-
-// The fields of the file and info headers that say how much the file must hold.
-struct TBitmapLayout {
-    qint64 HeaderEnd = 0; // file header and info header
-    qint64 PixelOffset = 0;
-    qint64 Width = 0;
-    qint64 Height = 0; // lines, whichever way up
-    int BitsPerPixel = 0;
-    quint32 Compression = Rgb;
-};
-
 bool KnownInfoSize(quint32 size)
 {
     for (quint32 known : {12u, 16u, 40u, 52u, 56u, 64u, 108u, 124u})
@@ -30,23 +16,25 @@ bool KnownInfoSize(quint32 size)
     return false;
 }
 
-// False when the header is not one this check reads; the decoder then judges the file alone.
-bool ReadLayout(const QByteArray &head, qint64 fileSize, TBitmapLayout &layout)
+} // namespace
+
+bool ReadBitmapLayout(const QByteArray &head, qint64 fileSize, TBitmapLayout &layout)
 {
     const auto *bytes = reinterpret_cast<const uchar *>(head.constData());
-    if (head.size() < kFileHeaderSize + 4) {
-        if (fileSize < kFileHeaderSize + 4)
+    if (head.size() < kBitmapFileHeaderSize + 4) {
+        if (fileSize < kBitmapFileHeaderSize + 4)
             throw TError(kCutShortError);
         return false;
     }
-    const quint32 infoSize = qFromLittleEndian<quint32>(bytes + kFileHeaderSize);
+    const quint32 infoSize = qFromLittleEndian<quint32>(bytes + kBitmapFileHeaderSize);
     if (!KnownInfoSize(infoSize))
         return false;
-    layout.HeaderEnd = kFileHeaderSize + infoSize;
+    layout.InfoSize = infoSize;
+    layout.HeaderEnd = kBitmapFileHeaderSize + infoSize;
     if (fileSize < layout.HeaderEnd)
         throw TError(kCutShortError);
     layout.PixelOffset = qFromLittleEndian<quint32>(bytes + 10);
-    const uchar *info = bytes + kFileHeaderSize;
+    const uchar *info = bytes + kBitmapFileHeaderSize;
     if (infoSize == 12) {
         layout.Width = qFromLittleEndian<quint16>(info + 4);
         layout.Height = qFromLittleEndian<quint16>(info + 6);
@@ -54,12 +42,16 @@ bool ReadLayout(const QByteArray &head, qint64 fileSize, TBitmapLayout &layout)
         return true;
     }
     layout.Width = qFromLittleEndian<qint32>(info + 4);
-    layout.Height = qAbs(qint64(qFromLittleEndian<qint32>(info + 8)));
+    const qint32 height = qFromLittleEndian<qint32>(info + 8);
+    layout.Height = qAbs(qint64(height));
+    layout.TopDown = height < 0;
     layout.BitsPerPixel = qFromLittleEndian<quint16>(info + 14);
     if (infoSize >= 20)
         layout.Compression = qFromLittleEndian<quint32>(info + 16);
     return true;
 }
+
+namespace {
 
 // Reads the device in blocks, so that a large file is walked without being held whole.
 class TByteStream {
@@ -133,21 +125,21 @@ bool RunLengthDataEnds(TByteStream &stream, int bitsPerPixel)
 bool PixelDataComplete(QIODevice &device, const TBitmapLayout &layout, qint64 fileSize)
 {
     switch (layout.Compression) {
-    case Rgb:
-    case BitFields:
-    case AlphaBitFields: {
+    case TBitmapLayout::Rgb:
+    case TBitmapLayout::BitFields:
+    case TBitmapLayout::AlphaBitFields: {
         if (layout.Width <= 0 || layout.BitsPerPixel <= 0 || layout.BitsPerPixel > 32)
             return true;
         const qint64 lineBytes = (layout.Width * layout.BitsPerPixel + 31) / 32 * 4;
         const qint64 available = fileSize - layout.PixelOffset;
         return layout.Height <= available / lineBytes;
     }
-    case Rle8:
-    case Rle4: {
+    case TBitmapLayout::Rle8:
+    case TBitmapLayout::Rle4: {
         if (!device.seek(layout.PixelOffset))
             return false;
         TByteStream stream(device);
-        return RunLengthDataEnds(stream, layout.Compression == Rle8 ? 8 : 4);
+        return RunLengthDataEnds(stream, layout.Compression == TBitmapLayout::Rle8 ? 8 : 4);
     }
     default:
         return true;
@@ -168,7 +160,7 @@ void CheckBitmapFile(QIODevice &device)
         return;
     const qint64 fileSize = device.size();
     TBitmapLayout layout;
-    if (!ReadLayout(device.peek(kFileHeaderSize + 124), fileSize, layout))
+    if (!ReadBitmapLayout(device.peek(kBitmapFileHeaderSize + 124), fileSize, layout))
         return;
     CheckPixelLimit(layout.Width, layout.Height);
     if (layout.PixelOffset > fileSize)

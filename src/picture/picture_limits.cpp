@@ -2,7 +2,11 @@
 
 #include "error.h"
 
+#include <algorithm>
+
 namespace {
+
+thread_local qint64 tPictureSide = kMaxPictureSide;
 
 bool FitsCount(qint64 width, qint64 height, qint64 limit)
 {
@@ -13,9 +17,19 @@ bool FitsCount(qint64 width, qint64 height, qint64 limit)
 
 } // namespace
 
+TPixelLimitScope::TPixelLimitScope(qint64 side) : OuterSide(tPictureSide)
+{
+    tPictureSide = std::min(side, OuterSide);
+}
+
+TPixelLimitScope::~TPixelLimitScope()
+{
+    tPictureSide = OuterSide;
+}
+
 bool FitsPixelLimit(qint64 width, qint64 height)
 {
-    return FitsCount(width, height, kMaxPicturePixels);
+    return FitsCount(width, height, tPictureSide * tPictureSide);
 }
 
 void CheckPixelLimit(qint64 width, qint64 height, const QString &subject)
@@ -26,8 +40,8 @@ void CheckPixelLimit(qint64 width, qint64 height, const QString &subject)
                      .arg(subject)
                      .arg(width)
                      .arg(height)
-                     .arg(kMaxPicturePixels)
-                     .arg(kMaxPictureSide));
+                     .arg(tPictureSide * tPictureSide)
+                     .arg(tPictureSide));
 }
 
 void CheckCellLimit(qint64 columns, qint64 rows)

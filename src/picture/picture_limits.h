@@ -13,6 +13,20 @@ inline constexpr qint64 kMaxPicturePixels = kMaxPictureSide * kMaxPictureSide;
 inline constexpr qint64 kMaxTextSide = 4096;
 inline constexpr qint64 kMaxTextCells = kMaxTextSide * kMaxTextSide;
 
+// Lowers the pixel limit to side x side on the calling thread while it lives, for a caller that
+// takes only small pictures: a larger one is then refused where the readers refuse one past the
+// usual limit, after its header and before its pixels are decoded. Scopes nest.
+class TPixelLimitScope {
+public:
+    explicit TPixelLimitScope(qint64 side);
+    ~TPixelLimitScope();
+    TPixelLimitScope(const TPixelLimitScope &) = delete;
+    TPixelLimitScope &operator=(const TPixelLimitScope &) = delete;
+
+private:
+    qint64 OuterSide;
+};
+
 // Any two 64-bit sizes may be asked; negative ones count as empty.
 bool FitsPixelLimit(qint64 width, qint64 height);
 

@@ -1,5 +1,6 @@
 #include "picture_reader.h"
 
+#include "bitmap16.h"
 #include "bitmap_check.h"
 #include "direct_decoders.h"
 #include "error.h"
@@ -121,6 +122,8 @@ QImage DecodePicture(QIODevice &device)
     if (QImage image = DecodeDirectly(device); !image.isNull())
         return image;
     const bool bitmap = IsBitmap(device);
+    if (QImage image = bitmap ? DecodeBitmap16(device) : QImage(); !image.isNull())
+        return OpaqueWhenAlphaIsEmpty(image);
     QImageReader reader(&device);
     reader.setAutoTransform(false);
     const QImage image = Read(reader);

@@ -52,6 +52,19 @@ QString HistoryKey(int n)
     return QStringLiteral("File") + QString::number(n + 1);
 }
 
+QString MatchingName(TMatching matching)
+{
+    switch (matching) {
+    case TMatching::Detail:
+        return QStringLiteral("DETAIL");
+    case TMatching::Shape:
+        return QStringLiteral("SHAPE");
+    case TMatching::Classic:
+        break;
+    }
+    return QStringLiteral("CLASSIC");
+}
+
 // A setting of its own is written only when it differs from the classic one or the file holds
 // it already, so the file of someone who never chose one stays exactly as it was.
 void WriteRenderingValue(TProfileFile &file, const QString &key, const QString &value, bool classic)
@@ -177,7 +190,9 @@ void TConfig::ReadFrom(const TProfileFile &file)
 void TConfig::ReadRendering(const TProfileFile &file)
 {
     const QString matching = file.ReadString(RenderingSection, MatchingKey, QString()).toUpper();
-    Rendering.Matching = matching == QLatin1String("DETAIL") ? TMatching::Detail : TMatching::Classic;
+    Rendering.Matching = matching == QLatin1String("DETAIL") ? TMatching::Detail
+                         : matching == QLatin1String("SHAPE") ? TMatching::Shape
+                                                               : TMatching::Classic;
     const QString dithering = file.ReadString(RenderingSection, DitheringKey, QString()).toUpper();
     Rendering.Dithering = dithering == QLatin1String("DIFFUSION") ? TDithering::Diffusion : TDithering::None;
     Rendering.ColorCells = file.ReadBool(RenderingSection, ColorCellsKey, false);
@@ -185,8 +200,8 @@ void TConfig::ReadRendering(const TProfileFile &file)
 
 void TConfig::WriteRendering(TProfileFile &file) const
 {
-    const bool detail = Rendering.Matching == TMatching::Detail;
-    WriteRenderingValue(file, MatchingKey, detail ? QStringLiteral("DETAIL") : QStringLiteral("CLASSIC"), !detail);
+    const TMatching matching = Rendering.Matching;
+    WriteRenderingValue(file, MatchingKey, MatchingName(matching), matching == TMatching::Classic);
     const bool diffusion = Rendering.Dithering == TDithering::Diffusion;
     WriteRenderingValue(file, DitheringKey, diffusion ? QStringLiteral("DIFFUSION") : QStringLiteral("NONE"),
                         !diffusion);

@@ -212,7 +212,7 @@ QWidget *TformPreferences::createRenderingPage()
     PlaceLabel(tsRendering, "labelMatching", tr("Matching:"), 2, 10);
     PlaceLabel(tsRendering, "labelDithering", tr("Dithering:"), 2, 39);
     cbMatching = Place(new QComboBox(tsRendering), "cbMatching", 98, 5, 208, 21);
-    cbMatching->addItems({tr("Classic"), tr("Detail")});
+    cbMatching->addItems({tr("Classic"), tr("Detail"), tr("Shape")});
     cbDithering = Place(new QComboBox(tsRendering), "cbDithering", 98, 34, 208, 21);
     cbDithering->addItems({tr("None"), tr("Diffusion")});
     cbColorCells = Place(new QCheckBox(tr("Colour the cells"), tsRendering), "cbColorCells", 1, 66, 280, 17);

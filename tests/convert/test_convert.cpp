@@ -631,18 +631,47 @@ TEST_F(ConvertTest, ANamedPipeIsOpenedOnceAndReported)
     EXPECT_TRUE(run.Err.startsWith("skribly-convert: " + pipe.toLocal8Bit() + ": ")) << run.Err.toStdString();
 }
 
-// A platform that the environment names but that cannot start here (no display, no plugin) gives
-// the page of the offscreen platform instead of ending the program.
+// A platform that the environment names but that cannot start here (no display, no compositor,
+// no plugin) gives the page of the offscreen platform instead of ending the program, and not a
+// word on standard error, whether Qt's Wayland plugin is installed or not.
 TEST_F(ConvertTest, APlatformThatCannotStartGivesWayToOffscreen)
 {
     const TRun offscreen = RunConverter({"--format", "txt", Path("pic.png")});
     ASSERT_EQ(offscreen.ExitCode, 0) << offscreen.Err.toStdString();
-    for (const char *platform : {"xcb", "wayland", "no-such-platform"}) {
-        SCOPED_TRACE(platform);
-        const TRun run = RunConverter({"--format", "txt", Path("pic.png")}, {{"QT_QPA_PLATFORM", platform}});
-        EXPECT_EQ(run.ExitCode, 0) << run.Err.toStdString();
-        EXPECT_EQ(run.Out, offscreen.Out);
-        EXPECT_EQ(run.Err, "");
+    const QTemporaryDir emptyRuntimeDir;
+    const QString noRuntimeDir;
+    for (const char *platform : {"xcb", "wayland", "wayland-egl;xcb", "no-such-platform"})
+        for (const QString &runtimeDir : {noRuntimeDir, emptyRuntimeDir.path()}) {
+            SCOPED_TRACE(std::string(platform) + " with XDG_RUNTIME_DIR=" + runtimeDir.toStdString());
+            const TRun run = RunConverter({"--format", "txt", Path("pic.png")},
+                                          {{"QT_QPA_PLATFORM", platform}, {"XDG_RUNTIME_DIR", runtimeDir}});
+            EXPECT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+            EXPECT_EQ(run.Out, offscreen.Out);
+            EXPECT_EQ(run.Err, "");
+        }
+}
+
+// A screen at 200% must not change the characters: Qt draws unhinted glyphs there, and a table
+// measured so would differ from every unscaled machine's. Each run measures in a cache of its own.
+TEST_F(ConvertTest, AScaledScreenChoosesTheSameCharacters)
+{
+    QImage gradient(200, 120, QImage::Format_RGB32);
+    for (int y = 0; y < gradient.height(); ++y)
+        for (int x = 0; x < gradient.width(); ++x)
+            gradient.setPixel(x, y, qRgb(x * 255 / 199, x * 255 / 199, y * 255 / 119));
+    ASSERT_TRUE(gradient.save(Path("gradient.png")));
+    const QStringList arguments{"--format", "txt", "--columns", "40", Path("gradient.png")};
+    auto run = [&](const QString &scale) {
+        const QTemporaryDir cache;
+        return RunConverter(arguments, {{"XDG_CACHE_HOME", cache.path()}, {"QT_SCALE_FACTOR", scale}});
+    };
+    const TRun unscaled = run("1");
+    ASSERT_EQ(unscaled.ExitCode, 0) << unscaled.Err.toStdString();
+    for (const char *scale : {"2", "1.5"}) {
+        SCOPED_TRACE(scale);
+        const TRun scaled = run(scale);
+        EXPECT_EQ(scaled.ExitCode, 0) << scaled.Err.toStdString();
+        EXPECT_EQ(scaled.Out, unscaled.Out);
     }
 }
 

@@ -287,6 +287,16 @@ TEST_P(TileReader, SumsEqualTheWholeTileAtEverySize)
             }
         }
     }
+    // On the finer grid of shaped cells too, each part is its own rectangle of the tile.
+    TTileReader reader(w, h, kCoverageColumns, kCoverageRows);
+    std::array<TTileSums, kCoverageParts> parts;
+    reader.Load(pixels, 0);
+    const TTileSums whole = reader.ReadParts(w, parts.data());
+    EXPECT_EQ(whole.Green, SumTile(pixels, QRect(w, 0, w, h)).Green);
+    const TPartSpan xs = PartOfSpan(w, kCoverageColumns, 7), ys = PartOfSpan(h, kCoverageRows, 7);
+    const TTileSums corner = SumTile(pixels, QRect(w + xs.First, ys.First, xs.End - xs.First, ys.End - ys.First));
+    EXPECT_EQ(parts.back().Red, corner.Red);
+    EXPECT_EQ(parts.back().Count, corner.Count);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, TileReader,

@@ -3,6 +3,7 @@
 #include "fuzz_checks.h"
 #include "html_writer.h"
 #include "picture_converter.h"
+#include "picture_limits.h"
 #include "picture_lines.h"
 #include "picture_reader.h"
 #include "qt_parts_impl.h"
@@ -12,7 +13,6 @@
 #include "text_writer.h"
 
 #include <QBuffer>
-#include <QImageReader>
 #include <QStringDecoder>
 
 #include <array>
@@ -23,29 +23,17 @@ namespace {
 
 // Larger pictures are refused before they are decoded: what matters here is how the program
 // takes a picture's content, and a small picture converts in well under a millisecond.
-constexpr qint64 MaxPixels = 128 * 128;
+constexpr qint64 MaxSide = 128;
 
-bool SmallEnough(QSize size)
-{
-    return qint64(size.width()) * size.height() <= MaxPixels;
-}
-
-// The one call into the program's picture reader. The declared size is read first so that a few
-// bytes claiming a huge picture are not decoded at all.
+// The one call into the program's picture reader, under the lower limit: the reader learns the
+// size as it always does, so an input it refuses cheaply costs the check no more than the program.
 std::optional<QImage> SmallPicture(QByteArrayView data)
 {
     QByteArray bytes = data.toByteArray();
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
-    const QSize declared = QImageReader(&buffer).size();
-    if (declared.isValid() && !SmallEnough(declared))
-        return std::nullopt;
-    buffer.seek(0);
     try {
-        QImage image = DecodePicture(buffer);
-        if (!SmallEnough(image.size()))
-            return std::nullopt;
-        return image;
+        return DecodePicture(buffer);
     } catch (const TError &) {
         return std::nullopt;  // refused with a message: handled
     }
@@ -162,7 +150,7 @@ std::optional<QString> CheckRtf(const QByteArray &rtf)
 std::optional<QString> CheckLinesAgree(QByteArrayView data, const std::optional<QImage> &whole)
 {
     const std::unique_ptr<TPictureLines> lines = TPictureLines::Open(WriteScratchFile("lines", data));
-    if (!lines || !SmallEnough(lines->Size()))
+    if (!lines)
         return std::nullopt;
     QImage read(lines->Size(), QImage::Format_RGB32);
     for (int top = 0; top < read.height(); top += 5) {
@@ -185,6 +173,7 @@ std::optional<QString> CheckLinesAgree(QByteArrayView data, const std::optional<
 
 std::optional<QString> CheckPicture(QByteArrayView data)
 {
+    const TPixelLimitScope smallOnly(MaxSide);
     try {
         const std::optional<QImage> image = SmallPicture(data);
         if (const std::optional<QString> fault = CheckLinesAgree(data, image))

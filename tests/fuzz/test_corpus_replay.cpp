@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <fstream>
 #include <ostream>
 #include <set>
 #include <string>
@@ -66,6 +67,30 @@ TEST(CorpusReplay, EveryHarnessHasSeeds)
     for (const TCorpusInput &input : CorpusInputs())
         harnesses.insert(input.Harness);
     EXPECT_EQ(harnesses, (std::set<std::string>{"settings", "picture"}));
+}
+
+// The most address space this process has held, in KiB, as the kernel counts it: a block set
+// aside counts whether or not it was ever touched.
+qint64 PeakAddressSpaceKib()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmPeak:", 0) == 0)
+            return std::stoll(line.substr(7));
+    return -1;
+}
+
+// A 1 x 1 PNG whose text chunk, before the pixels, claims 1.9 GB of a 797-byte file: the reader
+// refuses it at once, and the check must not set the claimed memory aside on its own.
+TEST(CorpusReplay, APictureRefusedAtOnceCostsTheCheckNoMemory)
+{
+    QFile file(QStringLiteral(SKRIBLY_FUZZ_CORPUS "/picture/png-text-before-pixels-claims-1900mb.png"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray data = file.readAll();
+    const qint64 before = PeakAddressSpaceKib();
+    ASSERT_GT(before, 0);
+    EXPECT_FALSE(CheckPicture(data));
+    EXPECT_LT(PeakAddressSpaceKib() - before, 256 * 1024);
 }
 
 } // namespace

@@ -146,6 +146,44 @@ TEST(PictureReaderTest, LinesARunLengthBitmapLeavesOutAreItsFirstColour)
         ASSERT_EQ(image.pixel(y, y), qRgb(255, 0, 0)) << y;
 }
 
+// 16-bit pixels take each channel to the full range, v * 255 / (2^bits - 1) rounded: white is
+// white, not the #F8F8F8 of bits shifted up.
+TEST(PictureReaderTest, SixteenBitChannelsAreScaledToTheFullRange)
+{
+    struct TCase {
+        const char *Layout;
+        quint32 Compression;
+        QByteArray Masks;
+        quint16 Pixel;
+        QRgb Expected;
+    };
+    const QByteArray m565 = Masks({0xF800, 0x07E0, 0x001F});
+    const QByteArray m4444 = Masks({0x0F00, 0x00F0, 0x000F, 0xF000});
+    for (const TCase &c : {
+             TCase{"5-5-5 white", Rgb, {}, 0x7FFF, qRgb(255, 255, 255)},
+             TCase{"5-5-5 lowest step", Rgb, {}, 0x0421, qRgb(8, 8, 8)},
+             TCase{"5-5-5 red 16, top bit unused", Rgb, {}, 0xC000, qRgb(132, 0, 0)},
+             TCase{"5-6-5 white", BitFields, m565, 0xFFFF, qRgb(255, 255, 255)},
+             TCase{"5-6-5 green 1, blue 30", BitFields, m565, 0x003E, qRgb(0, 4, 247)},
+             TCase{"5-5-5 as bit fields", BitFields, Masks({0x7C00, 0x03E0, 0x001F}), 0x7FFF, qRgb(255, 255, 255)},
+             TCase{"4-4-4-4 with alpha", AlphaBitFields, m4444, 0xF7F0, qRgba(119, 255, 0, 255)},
+         }) {
+        // Two lines of two pixels; the file's first line is the picture's bottom one.
+        QByteArray pixels;
+        for (quint16 value : {c.Pixel, quint16(0), quint16(0), quint16(0)})
+            Append<quint16>(pixels, value);
+        const QImage image = Decode(Bitmap(2, 2, 16, c.Compression, c.Masks, pixels));
+        ASSERT_EQ(image.size(), QSize(2, 2)) << c.Layout;
+        EXPECT_EQ(image.pixel(0, 1), c.Expected) << c.Layout;
+        EXPECT_EQ(image.pixel(0, 0), qRgb(0, 0, 0)) << c.Layout;
+    }
+
+    const QImage topDown = Decode(Bitmap(2, -2, 16, Rgb, {}, QByteArray("\xff\x7f\x00\x00\x00\x00\x00\x00", 8)));
+    ASSERT_EQ(topDown.size(), QSize(2, 2));
+    EXPECT_EQ(topDown.pixel(0, 0), qRgb(255, 255, 255));
+    EXPECT_EQ(topDown.pixel(0, 1), qRgb(0, 0, 0));
+}
+
 TEST(PictureReaderTest, PicturesPastThePixelLimitAreRefusedBeforeDecoding)
 {
     const QString tooBig = QStringLiteral(
@@ -173,6 +211,21 @@ TEST(PictureLimitsTest, PixelAndCellLimits)
         EXPECT_EQ(error.Message(), "The text art would be 5000 x 4000 characters; Skribly makes at most 16777216 "
                                    "characters (4096 x 4096)");
     }
+}
+
+// A caller that takes only small pictures has a larger one refused as one past the usual limit
+// is, before its pixels are decoded; scopes only lower the limit, and it comes back after them.
+TEST(PictureLimitsTest, AScopeLowersTheLimitOnItsThread)
+{
+    {
+        const TPixelLimitScope small(128);
+        const TPixelLimitScope larger(256);
+        EXPECT_EQ(DecodeFailure(Rle8Bitmap(129, 128, QByteArray("\x00\x01", 2))),
+                  "The picture is 129 x 128 pixels; Skribly converts pictures of at most 16384 pixels (128 x 128)");
+        EXPECT_EQ(Decode(Rle8Bitmap(256, 64, QByteArray("\x00\x01", 2))).size(), QSize(256, 64));
+        EXPECT_FALSE(FitsPixelLimit(129, 128));
+    }
+    EXPECT_TRUE(FitsPixelLimit(16384, 16384));
 }
 
 // Windows tools write 32-bit bitmaps with an alpha mask and every alpha byte 0, meaning them as

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QtEndian>
+#include <initializer_list>
 
 // Windows bitmaps built byte by byte, so that a test can declare what it likes: run-length
 // data, sizes past the limit, pixels that stop early.
@@ -13,12 +14,22 @@ template <typename T> void Append(QByteArray &bytes, T value)
     bytes.append(reinterpret_cast<const char *>(&little), sizeof little);
 }
 
-enum : quint32 { Rgb = 0, Rle8 = 1, Rle4 = 2 };
+enum : quint32 { Rgb = 0, Rle8 = 1, Rle4 = 2, BitFields = 3, AlphaBitFields = 6 };
 
 // Black, then white.
 inline QByteArray BlackWhitePalette()
 {
     return QByteArray("\x00\x00\x00\x00\xff\xff\xff\x00", 8);
+}
+
+// The channel masks of a bit-field bitmap, which follow a 40-byte info header where a palette
+// would.
+inline QByteArray Masks(std::initializer_list<quint32> masks)
+{
+    QByteArray bytes;
+    for (quint32 mask : masks)
+        Append<quint32>(bytes, mask);
+    return bytes;
 }
 
 // A file header and a 40-byte info header, then the palette and the pixel data as given.

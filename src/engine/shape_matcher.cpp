@@ -1,0 +1,211 @@
+#include "shape_matcher.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// The loop over glyphs holds no sum across its steps, so it runs in whole vectors; it is built for
+// AVX2 as well, chosen when the program starts on a processor that has it.
+[[gnu::target_clones("avx2", "default")]] void AddProducts(const float *__restrict coverage, size_t stride,
+                                                           size_t parts, const float *__restrict red,
+                                                           const float *__restrict green,
+                                                           const float *__restrict blue, float *__restrict dotRed,
+                                                           float *__restrict dotGreen, float *__restrict dotBlue)
+{
+    for (size_t k = 0; k < parts; ++k) {
+        const float *c = coverage + k * stride;
+        const float r = red[k], g = green[k], b = blue[k];
+        for (size_t i = 0; i < stride; ++i) {
+            dotRed[i] += c[i] * r;
+            dotGreen[i] += c[i] * g;
+            dotBlue[i] += c[i] * b;
+        }
+    }
+}
+
+[[gnu::target_clones("avx2", "default")]] void AddProducts(const float *__restrict coverage, size_t stride,
+                                                           size_t parts, const float *__restrict values,
+                                                           float *__restrict dots)
+{
+    for (size_t k = 0; k < parts; ++k) {
+        const float *c = coverage + k * stride;
+        const float v = values[k];
+        for (size_t i = 0; i < stride; ++i)
+            dots[i] += c[i] * v;
+    }
+}
+
+// One channel's background b and ink a for a glyph, by least squares over the parts with
+// a x c + b x (1 - c) for each part, kept within 0 to 255; and the error they leave, less the part
+// of it that is the same for every glyph.
+struct TChannelFit {
+    double Background;
+    double Ink;
+    double Error;
+};
+
+// pixels, sum, squares: N, the sums of n c and n c^2; total: the channel's sum over the tile;
+// dot: its sum weighted by coverage.
+TChannelFit FitChannel(double pixels, double sum, double squares, double total, double dot)
+{
+    const double uu = pixels - 2 * sum + squares; // sum of n (1 - c)^2
+    const double uc = sum - squares;              // sum of n c (1 - c)
+    const double cc = squares;                    // sum of n c^2
+    const double su = total - dot, sc = dot;
+    const double det = uu * cc - uc * uc;
+    double b, a;
+    if (det <= 1e-9 * pixels * pixels) {
+        b = a = total / pixels; // an even coverage shows one colour: the tile's mean
+    } else {
+        b = (su * cc - sc * uc) / det;
+        a = (sc * uu - su * uc) / det;
+    }
+    // Out of range, one colour stops at the end of the scale and the other makes up what it can.
+    const auto clamp = [](double v) { return std::clamp(v, 0.0, 255.0); };
+    if (a < 0 || a > 255) {
+        a = clamp(a);
+        b = uu > 0 ? clamp((su - a * uc) / uu) : a;
+    } else if (b < 0 || b > 255) {
+        b = clamp(b);
+        a = cc > 0 ? clamp((sc - b * uc) / cc) : b;
+    }
+    const double error = -2 * (b * su + a * sc) + b * b * uu + 2 * a * b * uc + a * a * cc;
+    return {b, a, error};
+}
+
+int Byte(double value)
+{
+    return int(std::lround(std::clamp(value, 0.0, 255.0)));
+}
+
+bool InRange(double value)
+{
+    return value > -0.5 && value < 255.5;
+}
+
+} // namespace
+
+TShapeMatcher::TShapeMatcher(const std::vector<TInkCoverage> &coverages,
+                             const std::array<float, kCoverageParts> &partPixels)
+    : Count(int(coverages.size()))
+    , Stride((Count + 7) / 8 * 8)
+    , CoverageByPart(size_t(Stride) * kCoverageParts, 0.0f)
+    , Glyphs(coverages.size())
+    , PartPixels(partPixels)
+{
+    for (float n : PartPixels)
+        Pixels += n;
+    for (int i = 0; i < Count; ++i) {
+        TGlyphSums &glyph = Glyphs[size_t(i)];
+        for (int k = 0; k < kCoverageParts; ++k) {
+            const float c = float(coverages[size_t(i)][size_t(k)]) / 255.0f;
+            CoverageByPart[size_t(k) * size_t(Stride) + size_t(i)] = c;
+            glyph.Sum += PartPixels[size_t(k)] * c;
+            glyph.Squares += PartPixels[size_t(k)] * c * c;
+        }
+        const float spread = glyph.Squares - glyph.Sum * glyph.Sum / Pixels;
+        glyph.InverseSpread = spread > 1e-4f * Pixels ? 1.0f / spread : 0.0f;
+    }
+    for (std::vector<float> *dots : {&Dots.Red, &Dots.Green, &Dots.Blue})
+        dots->resize(size_t(Stride));
+}
+
+// With the tile's mean taken from every part, the best pair of a glyph explains (dot products of
+// coverage and tile)^2 / spread of the error, summed over the channels; the mean itself, and so a
+// shift of it, is the same for every glyph. Only when the winner's colours leave the scale does
+// the choice go through every glyph with its colours kept in range.
+TShapedCell TShapeMatcher::Choose(const TShapeTile &tile, const TColorShift &shift) const
+{
+    std::array<float, 3> sums{};
+    for (int k = 0; k < kCoverageParts; ++k) {
+        sums[0] += tile.Red[size_t(k)];
+        sums[1] += tile.Green[size_t(k)];
+        sums[2] += tile.Blue[size_t(k)];
+    }
+    const std::array<float, 3> means{sums[0] / Pixels, sums[1] / Pixels, sums[2] / Pixels};
+    TShapeTile centred;
+    for (int k = 0; k < kCoverageParts; ++k) {
+        const float n = PartPixels[size_t(k)];
+        centred.Red[size_t(k)] = tile.Red[size_t(k)] - n * means[0];
+        centred.Green[size_t(k)] = tile.Green[size_t(k)] - n * means[1];
+        centred.Blue[size_t(k)] = tile.Blue[size_t(k)] - n * means[2];
+    }
+    for (std::vector<float> *dots : {&Dots.Red, &Dots.Green, &Dots.Blue})
+        std::fill(dots->begin(), dots->end(), 0.0f);
+    AddProducts(CoverageByPart.data(), size_t(Stride), kCoverageParts, centred.Red.data(), centred.Green.data(),
+                centred.Blue.data(), Dots.Red.data(), Dots.Green.data(), Dots.Blue.data());
+
+    int best = 0;
+    float bestExplained = -1;
+    for (int i = 0; i < Count; ++i) {
+        const size_t g = size_t(i);
+        const float explained =
+            (Dots.Red[g] * Dots.Red[g] + Dots.Green[g] * Dots.Green[g] + Dots.Blue[g] * Dots.Blue[g]) *
+            Glyphs[g].InverseSpread;
+        if (explained > bestExplained) {
+            bestExplained = explained;
+            best = i;
+        }
+    }
+
+    const TGlyphSums &glyph = Glyphs[size_t(best)];
+    const float share = glyph.Sum / Pixels;
+    const std::array<float, 3> dots{Dots.Red[size_t(best)], Dots.Green[size_t(best)], Dots.Blue[size_t(best)]};
+    const std::array<float, 3> shifts{shift.Red, shift.Green, shift.Blue};
+    std::array<int, 3> ink{}, background{};
+    for (size_t ch = 0; ch < 3; ++ch) {
+        const double step = double(dots[ch]) * glyph.InverseSpread;
+        const double b = double(means[ch]) + shifts[ch] - step * share;
+        if (!InRange(b) || !InRange(b + step))
+            return BestClamped(sums, shift);
+        background[ch] = Byte(b);
+        ink[ch] = Byte(b + step);
+    }
+    return {best, MakeColor(ink[0], ink[1], ink[2]), MakeColor(background[0], background[1], background[2])};
+}
+
+// Every glyph with its colours fitted within the scale; uses the centred dot products of Choose.
+TShapedCell TShapeMatcher::BestClamped(const std::array<float, 3> &sums, const TColorShift &shift) const
+{
+    const std::array<float, 3> shifts{shift.Red, shift.Green, shift.Blue};
+    const std::array<const std::vector<float> *, 3> dots{&Dots.Red, &Dots.Green, &Dots.Blue};
+    TShapedCell best;
+    double bestError = 0;
+    for (int i = 0; i < Count; ++i) {
+        const TGlyphSums &glyph = Glyphs[size_t(i)];
+        std::array<TChannelFit, 3> fits{};
+        double error = 0;
+        for (size_t ch = 0; ch < 3; ++ch) {
+            // The dot product of the shifted tile: the centred one plus the mean's share.
+            const double mean = double(sums[ch]) / Pixels + shifts[ch];
+            const double dot = double((*dots[ch])[size_t(i)]) + mean * glyph.Sum;
+            fits[ch] = FitChannel(Pixels, glyph.Sum, glyph.Squares, mean * Pixels, dot);
+            error += fits[ch].Error;
+        }
+        if (i == 0 || error < bestError) {
+            bestError = error;
+            best = {i, MakeColor(Byte(fits[0].Ink), Byte(fits[1].Ink), Byte(fits[2].Ink)),
+                    MakeColor(Byte(fits[0].Background), Byte(fits[1].Background), Byte(fits[2].Background))};
+        }
+    }
+    return best;
+}
+
+// The error of a glyph is ink^2 x sum of n c^2 - 2 ink x (darkness . coverage), plus the same for
+// every glyph.
+int TShapeMatcher::ChooseForInk(const std::array<float, kCoverageParts> &darkness, float ink) const
+{
+    std::fill(Dots.Red.begin(), Dots.Red.end(), 0.0f);
+    AddProducts(CoverageByPart.data(), size_t(Stride), kCoverageParts, darkness.data(), Dots.Red.data());
+    int best = 0;
+    float bestError = 0;
+    for (int i = 0; i < Count; ++i) {
+        const float error = ink * ink * Glyphs[size_t(i)].Squares - 2 * ink * Dots.Red[size_t(i)];
+        if (i == 0 || error < bestError) {
+            bestError = error;
+            best = i;
+        }
+    }
+    return best;
+}

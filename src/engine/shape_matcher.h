@@ -1,0 +1,67 @@
+#pragma once
+
+#include "color.h"
+#include "ink_layout.h"
+
+#include <array>
+#include <vector>
+
+// A tile read on the coverage grid: each part's red, green and blue summed over its pixels, row
+// by row. The pixels of each part are the matcher's; a tile's parts are as large as its glyphs'.
+struct TShapeTile {
+    std::array<float, kCoverageParts> Red{}, Green{}, Blue{};
+};
+
+// A channel value added to every pixel of a tile (an error carried on from its neighbours).
+struct TColorShift {
+    float Red = 0, Green = 0, Blue = 0;
+};
+
+struct TShapedCell {
+    int Index = 0;
+    TColor Ink = 0;
+    TColor Background = 0;
+};
+
+// Chooses for a tile the glyph whose coverage, mixed with two colours, reproduces the tile's
+// parts best: each part is seen as background + (ink - background) x coverage. For a glyph the
+// best pair follows from least squares, and of the glyphs the one with the smallest remaining
+// error wins; of equal ones the first. The error a glyph leaves is worked out from a few sums:
+// one pass over the parts for all glyphs at once, so a tile costs parts x glyphs multiplications.
+class TShapeMatcher {
+public:
+    // partPixels: how many pixels each part of a tile holds, row by row.
+    TShapeMatcher(const std::vector<TInkCoverage> &coverages, const std::array<float, kCoverageParts> &partPixels);
+
+    // Both colours free, within 0 to 255 each channel.
+    TShapedCell Choose(const TShapeTile &tile, const TColorShift &shift = {}) const;
+    // The ink fixed, the paper blank: `darkness` is each part's summed darkness, 0 to 255 a pixel,
+    // and `ink` the darkness a fully covered part shows.
+    int ChooseForInk(const std::array<float, kCoverageParts> &darkness, float ink) const;
+    // The share of a tile the glyph covers.
+    float MeanCoverage(int index) const { return Glyphs[size_t(index)].Sum / Pixels; }
+
+private:
+    // What least squares needs of a glyph's coverage c over a tile's parts of n pixels each.
+    struct TGlyphSums {
+        float Sum = 0;        // sum of n c
+        float Squares = 0;    // sum of n c^2
+        float InverseSpread = 0; // 1 / (sum of n c^2 - (sum of n c)^2 / N); 0 for an even coverage
+    };
+    // Every glyph's dot products of its coverage with the tile's channels.
+    struct TDots {
+        std::vector<float> Red, Green, Blue;
+    };
+    TShapedCell BestClamped(const std::array<float, 3> &sums, const TColorShift &shift) const;
+
+    int Count;
+    // Glyph count rounded up, so the loop over glyphs runs in whole vectors.
+    int Stride;
+    // Coverage 0 to 1, part by part, each part holding every glyph's (Stride of them).
+    std::vector<float> CoverageByPart;
+    std::vector<TGlyphSums> Glyphs;
+    std::array<float, kCoverageParts> PartPixels;
+    float Pixels = 0;
+    // Room for the dot products of the tile at hand: a matcher serves one run at a time.
+    mutable TDots Dots;
+};

@@ -1,0 +1,212 @@
+// Shaped cells: the glyph and the pair of colours that reproduce each tile best.
+#include "char_list.h"
+#include "engine_fakes.h"
+#include "shape_matcher.h"
+
+#include <QPainter>
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr int kCellWidth = 8;
+constexpr int kCellHeight = 12;
+
+// Coverage full in the parts whose row lies in [firstRow, endRow), none elsewhere.
+TInkCoverage RowsCovered(int firstRow, int endRow)
+{
+    TInkCoverage coverage{};
+    for (int row = firstRow; row < endRow; ++row)
+        for (int column = 0; column < kCoverageColumns; ++column)
+            coverage[size_t(row * kCoverageColumns + column)] = 255;
+    return coverage;
+}
+
+// Blank, upper half, lower half, full: the halves of block elements, set as if measured.
+void AddHalfBlocks(TCharList &list)
+{
+    const struct {
+        char32_t Ch;
+        int First, End;
+    } glyphs[] = {{U' ', 0, 0}, {U'\u2580', 0, kCoverageRows / 2}, {U'\u2584', kCoverageRows / 2, kCoverageRows},
+                  {U'\u2588', 0, kCoverageRows}};
+    for (const auto &g : glyphs) {
+        AddMeasured(list, g.Ch, (g.End - g.First) * 255 / kCoverageRows);
+        list.Chars.back()->Coverage = RowsCovered(g.First, g.End);
+    }
+    list.CellWidth = kCellWidth;
+    list.CellHeight = kCellHeight;
+}
+
+// Whole tiles, each one colour above its middle and another below.
+QImage SplitTiles(int columns, int rows, QColor top, QColor bottom)
+{
+    const int tileWidth = kCellWidth + 1, tileHeight = kCellHeight + 1;
+    QImage image = FilledImage(columns * tileWidth, rows * tileHeight, bottom);
+    QPainter painter(&image);
+    for (int y = 0; y < rows; ++y)
+        painter.fillRect(0, y * tileHeight, image.width(), tileHeight / 2, top);
+    return image;
+}
+
+// How the cell looks in its upper and lower half: ink where the glyph covers that half.
+struct TSeenCell {
+    TColor Top, Bottom;
+};
+
+TSeenCell Seen(const TCharList &list, const TCell &cell, TColor background)
+{
+    const auto glyph = std::find_if(list.Chars.begin(), list.Chars.end(),
+                                    [&](const auto &rec) { return rec->Ch == cell.Ch; });
+    const TInkCoverage &coverage = (*glyph)->Coverage;
+    const bool inkAbove = coverage[0] > 127, inkBelow = coverage[size_t(kCoverageParts - 1)] > 127;
+    return {inkAbove ? cell.Color() : background, inkBelow ? cell.Color() : background};
+}
+
+struct TSplitCase {
+    const char *Name;
+    bool DarkAbove;
+    bool Color;
+};
+
+class ShapedCells : public ::testing::TestWithParam<TSplitCase> {};
+
+// A tile dark in one half and light in the other is shown dark in that half: in colour by the
+// glyph and its two colours exactly, in monochrome by the glyph whose ink lies there.
+TEST_P(ShapedCells, ShowATileDarkInOneHalfDarkInThatHalf)
+{
+    const TSplitCase c = GetParam();
+    TCharList list;
+    AddHalfBlocks(list);
+    const QColor dark(20, 30, 90), light(250, 240, 200);
+    TImagePicture picture(SplitTiles(3, 2, c.DarkAbove ? dark : light, c.DarkAbove ? light : dark));
+    list.SetPicture(&picture);
+    list.UseColor = c.Color;
+    list.Rendering.Matching = TMatching::Shape;
+    list.Convert();
+
+    ASSERT_EQ(list.Data.Rows.size(), 3u);
+    for (size_t row = 0; row < 2; ++row)
+        for (size_t column = 0; column < 3; ++column) {
+            const TCell &cell = list.Data.Rows[row][column];
+            if (!c.Color) {
+                EXPECT_EQ(cell.Ch, c.DarkAbove ? U'\u2580' : U'\u2584');
+                EXPECT_EQ(cell.Color(), list.Font.Color);
+                continue;
+            }
+            const TSeenCell seen = Seen(list, cell, list.Data.Backgrounds[row][column]);
+            EXPECT_EQ(seen.Top, FromQColor(c.DarkAbove ? dark : light));
+            EXPECT_EQ(seen.Bottom, FromQColor(c.DarkAbove ? light : dark));
+        }
+    // Monochrome cells carry the page's colours only.
+    EXPECT_EQ(list.Data.Backgrounds.empty(), !c.Color);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tiles, ShapedCells,
+                         ::testing::Values(TSplitCase{"DarkAboveInColour", true, true},
+                                           TSplitCase{"DarkBelowInColour", false, true},
+                                           TSplitCase{"DarkAboveInMonochrome", true, false},
+                                           TSplitCase{"DarkBelowInMonochrome", false, false}),
+                         [](const auto &test) { return std::string(test.param.Name); });
+
+TFontDesc Courier10()
+{
+    TFontDesc font;
+    font.Name = QStringLiteral("Courier");
+    font.Size = 10;
+    return font;
+}
+
+// Glyphs measured in the real font: a flat tile, whatever glyph it gets, shows exactly its own
+// colour in ink and background, with diffusion as without.
+TEST(ShapedCellsOfTheFont, AFlatTileGivesTheTilesColour)
+{
+    TCharList list;
+    list.SetFont(Courier10());
+    list.AddCharSet(QStringLiteral(" .:-=+*#%@'\"_^WMil"));
+    const QColor tile(200, 30, 40);
+    TImagePicture picture(FilledImage(4 * (list.CellWidth + 1), 3 * (list.CellHeight + 1), tile));
+    list.SetPicture(&picture);
+    list.UseColor = true;
+    list.Rendering.Matching = TMatching::Shape;
+    for (TDithering dithering : {TDithering::None, TDithering::Diffusion}) {
+        list.Rendering.Dithering = dithering;
+        list.Convert();
+        ASSERT_EQ(list.Data.Backgrounds.size(), 3u);
+        for (size_t row = 0; row < 3; ++row)
+            for (size_t column = 0; column < 4; ++column) {
+                EXPECT_EQ(list.Data.Rows[row][column].Color(), FromQColor(tile));
+                EXPECT_EQ(list.Data.Backgrounds[row][column], FromQColor(tile));
+            }
+    }
+}
+
+// The coverage is measured as the glyph shows on screen: an underscore's ink lies low in its
+// cell, a circumflex's high, a full stop's nowhere near the top.
+TEST(ShapedCellsOfTheFont, CoverageTellsTopFromBottom)
+{
+    TCharList list;
+    list.SetFont(Courier10());
+    list.AddCharSet(QStringLiteral("_^ "));
+    const auto half = [&](int index, bool upper) {
+        int sum = 0;
+        const int first = upper ? 0 : kCoverageRows / 2;
+        for (int k = first * kCoverageColumns; k < (first + kCoverageRows / 2) * kCoverageColumns; ++k)
+            sum += list.Chars[size_t(index)]->Coverage[size_t(k)];
+        return sum;
+    };
+    EXPECT_GT(half(0, false), 4 * half(0, true) + 100);
+    EXPECT_GT(half(1, true), 4 * half(1, false) + 100);
+    EXPECT_EQ(half(2, true) + half(2, false), 0);
+}
+
+// Colours that least squares would put beyond the scale stay within it, and the glyph is then the
+// one that shows the tile best with colours that can be shown. Of a faint dot and a full one, both
+// fit a black part on white exactly, the faint one first; but only with an ink below black.
+TEST(ShapeMatcher, ChoosesTheBestGlyphWithColoursWithinTheScale)
+{
+    std::array<float, kCoverageParts> pixels;
+    pixels.fill(2.0f);
+    const size_t part = 7 * kCoverageColumns; // the bottom left part
+    TInkCoverage faint{}, dot{};
+    faint[part] = 128;
+    dot[part] = 255;
+    TShapeTile tile;
+    for (size_t k = 0; k < size_t(kCoverageParts); ++k)
+        tile.Red[k] = tile.Green[k] = tile.Blue[k] = k == part ? 0.0f : 2 * 255.0f;
+
+    const TShapedCell cell = TShapeMatcher({faint, dot}, pixels).Choose(tile);
+    EXPECT_EQ(cell.Index, 1);
+    EXPECT_EQ(cell.Ink, MakeColor(0, 0, 0));
+    EXPECT_EQ(cell.Background, MakeColor(255, 255, 255));
+
+    // With the faint dot alone, its ink stops at black and the background makes up what it can:
+    // a shade darker than white for the part the dot leaves half light.
+    const TShapedCell alone = TShapeMatcher({faint}, pixels).Choose(tile);
+    EXPECT_EQ(alone.Ink, MakeColor(0, 0, 0));
+    EXPECT_GE(RedOf(alone.Background), 250);
+    EXPECT_LT(RedOf(alone.Background), 255);
+}
+
+// Esc stops a shaped run after the tile under way, as it stops every run.
+TEST(ShapedCellsRun, EscStopsTheRunAfterTheTileUnderWay)
+{
+    TCharList list;
+    AddHalfBlocks(list);
+    TImagePicture picture(SplitTiles(3, 3, Qt::black, Qt::white));
+    TRecordingOutput output;
+    output.OnCharacter = [&](int n) {
+        if (n == 5)
+            list.Cancel();
+    };
+    list.SetPicture(&picture);
+    list.SetOutput(&output);
+    list.UseColor = true;
+    list.Rendering.Matching = TMatching::Shape;
+    list.Convert();
+    EXPECT_TRUE(list.Cancelled);
+    EXPECT_EQ(list.Data.Rows.size(), 2u);
+    EXPECT_EQ(list.Data.Rows[1].size(), 2u);
+    EXPECT_EQ(output.Characters, 5);
+}
+
+} // namespace
