@@ -237,8 +237,10 @@ TCharList::TAfterTile TCharList::AfterTile(TRunProgress &progress, int lastWeigh
 void TCharList::Convert()
 {
     if (Rendering.Matching == TMatching::Shape) {
-        const std::unique_ptr<TPictureBands> picture = BandsForRun();
+        std::unique_ptr<TPictureBands> picture = BandsForRun();
         CheckReadyToConvert(picture->Size());
+        if (Curve)
+            picture = Curve->Mapped(std::move(picture));
         Data.Clear();
         Cancelled = false;
         ConvertShaped(*picture, Rendering.Dithering == TDithering::Diffusion);

@@ -17,8 +17,8 @@
 class TBandSums;
 class TRunProgress;
 class TGlyphMatcher;
-class TShapeMatcher;
 class TPixelCurve;
+class TShapeMatcher;
 struct TGlyphTable;
 
 // Why a conversion run refuses to start. The run checks these before it clears the store, so

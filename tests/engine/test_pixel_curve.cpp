@@ -109,7 +109,8 @@ TEST_P(CurvedRun, GivesTheResultOfThePictureMappedBeforehand)
 
 INSTANTIATE_TEST_SUITE_P(Renderings, CurvedRun,
                          ::testing::Values(TRunCase{"Classic", {}},
-                                           TRunCase{"Detail", {TMatching::Detail, TDithering::Diffusion, true}}),
+                                           TRunCase{"Detail", {TMatching::Detail, TDithering::Diffusion, true}},
+                                           TRunCase{"Shape", {TMatching::Shape, TDithering::None, false}}),
                          [](const auto &test) { return std::string(test.param.Name); });
 
 } // namespace
