@@ -175,7 +175,9 @@ TEST(PictureReaderTest, SixteenBitChannelsAreScaledToTheFullRange)
         const QImage image = Decode(Bitmap(2, 2, 16, c.Compression, c.Masks, pixels));
         ASSERT_EQ(image.size(), QSize(2, 2)) << c.Layout;
         EXPECT_EQ(image.pixel(0, 1), c.Expected) << c.Layout;
-        EXPECT_EQ(image.pixel(0, 0), qRgb(0, 0, 0)) << c.Layout;
+        // Beside a pixel with alpha, a pixel whose alpha is 0 is transparent.
+        const QRgb zero = c.Compression == AlphaBitFields ? qRgba(0, 0, 0, 0) : qRgb(0, 0, 0);
+        EXPECT_EQ(image.pixel(0, 0), zero) << c.Layout;
     }
 
     const QImage topDown = Decode(Bitmap(2, -2, 16, Rgb, {}, QByteArray("\xff\x7f\x00\x00\x00\x00\x00\x00", 8)));
