@@ -137,17 +137,6 @@ void AddStyles(TEscape &escape, const TCell &cell)
             escape.Add(parameter);
 }
 
-void AppendChar(QByteArray &out, char32_t ch)
-{
-    if (ch < 0x80) {
-        out += char(ch);
-        return;
-    }
-    QString text;
-    AppendCellChar(text, ch);
-    out += text.toUtf8();
-}
-
 // Writes one line, giving escapes only where a cell looks different from the one before it.
 // The line starts in the terminal's own colours, as the previous line ended with a reset.
 void AppendLine(QByteArray &out, const TRow &row, const TBackgroundRow *backgrounds, TAnsiColors colors)
@@ -187,7 +176,7 @@ void AppendLine(QByteArray &out, const TRow &row, const TBackgroundRow *backgrou
         currentBackgroundKey = backgroundKey;
         previousBackground = background;
         previous = cell;
-        AppendChar(out, cell.Ch);
+        AppendCellCharUtf8(out, cell.Ch);
     }
     out += "\x1b[0m\n";
 }

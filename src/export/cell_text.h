@@ -2,6 +2,7 @@
 
 #include "text_grid.h"
 
+#include <QByteArray>
 #include <QChar>
 #include <QString>
 
@@ -18,6 +19,18 @@ inline void AppendCellChar(QString &text, char32_t ch)
     } else {
         text.append(QChar(char16_t(ch)));
     }
+}
+
+// The cell's code point as UTF-8, as AppendCellChar shows it; ASCII is written as is.
+inline void AppendCellCharUtf8(QByteArray &out, char32_t ch)
+{
+    if (ch < 0x80) {
+        out += char(ch);
+        return;
+    }
+    QString text;
+    AppendCellChar(text, ch);
+    out += text.toUtf8();
 }
 
 // A cell's four styles as bits, to tell runs of equal styles apart and to pick a font for them.

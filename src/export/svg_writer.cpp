@@ -36,15 +36,8 @@ void AppendEscaped(QByteArray &out, char32_t ch)
     case U'&': out += "&amp;"; return;
     case U'<': out += "&lt;"; return;
     case U'>': out += "&gt;"; return;
-    default: break;
+    default: AppendCellCharUtf8(out, ch); return;
     }
-    if (ch < 0x80) {
-        out += char(ch);
-        return;
-    }
-    QString text;
-    AppendCellChar(text, ch);
-    out += text.toUtf8();
 }
 
 QByteArray FontFamilies(const QStringList &families)
