@@ -1,5 +1,6 @@
 #include "convert_command.h"
 
+#include "picture_lines.h"
 #include "qt_parts.h"
 #include "terminal_report.h"
 
@@ -18,6 +19,21 @@ bool StartDrawing()
         ReportError(stderr, QStringLiteral("pictures of the text"), e.Message());
         return false;
     }
+}
+
+// Qt's SVG reader draws text with the font system, which must be started on this thread before the
+// batch's threads read anything; a cached glyph table leaves it unstarted. A picture that cannot
+// have it is left to fail as its reader reports.
+void StartFontsForReading(const std::vector<TBatchItem> &items)
+{
+    for (const TBatchItem &item : items)
+        if (item.Failure.isEmpty() && MayNeedFontSystem(item.Picture)) {
+            try {
+                QtParts().StartDrawing();
+            } catch (const TError &) {
+            }
+            return;
+        }
 }
 
 } // namespace
@@ -41,7 +57,9 @@ int RunConversion(const TConvertOptions &options, TGlyphTableSource &glyphs, TBa
         const TGlyphTable table = glyphs.Table(settings.Font, settings.Chars);
         if (IsPictureFormat(options.Format) && !StartDrawing())
             return ExitFailed;
-        const int failures = RunBatch(PlanBatch(options), settings, table, options.Format, jobs, observer);
+        const std::vector<TBatchItem> items = PlanBatch(options);
+        StartFontsForReading(items);
+        const int failures = RunBatch(items, settings, table, options.Format, jobs, observer);
         return failures == 0 ? ExitDone : ExitFailed;
     } catch (const TError &e) {
         // The glyph table could not be built, so no picture can be converted.

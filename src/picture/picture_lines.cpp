@@ -292,3 +292,14 @@ std::unique_ptr<TPictureLines> TPictureLines::Open(const QString &fileName, int 
     auto decoding = std::make_unique<TDecoding>(std::move(mapping), std::move(decoder), pictureSize, first);
     return std::unique_ptr<TPictureLines>(new TPictureLines(fileName, std::move(decoding)));
 }
+
+bool MayNeedFontSystem(const QString &fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray start = file.read(16);
+    const auto *bytes = reinterpret_cast<const uchar *>(start.constData());
+    return !IsPng(bytes, start.size()) && !IsJpeg(bytes, start.size()) && !start.startsWith("BM")
+        && !start.startsWith("GIF8");
+}

@@ -613,6 +613,28 @@ TEST_F(ConvertTest, PagesAreTheSameWithTheGlyphCacheColdAndWarm)
     }
 }
 
+// Qt draws an SVG's text with the font system, which a warm glyph cache leaves unstarted: the
+// converter starts it before its threads read such a picture, whatever the file is named.
+TEST_F(ConvertTest, AnSvgWithTextIsReadWithTheGlyphCacheColdOrWarm)
+{
+    const QByteArray svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"96\" height=\"48\">"
+                           "<rect width=\"96\" height=\"48\" fill=\"white\"/>"
+                           "<text x=\"4\" y=\"40\" font-size=\"40\">Hi</text></svg>\n";
+    WriteFile(Path("words.svg"), svg);
+    WriteFile(Path("drawing.data"), svg);
+    const QString cacheHome = Path("cache");
+    for (const char *run : {"cold", "warm"}) {
+        SCOPED_TRACE(run);
+        const TRun result = RunConverter({"-j", "2", "--output-dir", Path(run), Path("words.svg"), Path("drawing.data")},
+                                         {{"XDG_CACHE_HOME", cacheHome}});
+        ASSERT_EQ(result.ExitCode, 0) << result.Err.toStdString();
+        EXPECT_EQ(result.Err, QString());
+        EXPECT_EQ(ReadFile(Path(run) + "/words.txt"), ReadFile(Path("cold/words.txt")));
+        EXPECT_EQ(ReadFile(Path(run) + "/drawing.txt"), ReadFile(Path("cold/words.txt")));
+    }
+    EXPECT_NE(ReadFile(Path("warm/words.txt")).trimmed(), QByteArray()) << "the text is drawn, not left blank";
+}
+
 // The file fontconfig itself picks for a family on this machine.
 QString SystemFontFile(const char *family)
 {
