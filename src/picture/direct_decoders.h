@@ -20,6 +20,10 @@ bool IsPng(const uchar *data, qsizetype size);
 // much memory aside, gigabytes for a few hundred bytes, before it finds the file cut short.
 bool PngClaimsFarMoreThanItHolds(const uchar *data, qsizetype size);
 bool IsJpeg(const uchar *data, qsizetype size);
+// A Huffman-coded JPEG whose data after its header cannot hold even one bit for every 8x8 block of
+// its largest component, the least any complete file spends: what it holds is a sliver of the
+// picture it claims, and decoding would still fill the rest, a gigabyte for a few hundred bytes.
+bool JpegHoldsFarLessThanItClaims(const uchar *data, qsizetype size);
 
 QImage DecodePngDirectly(const uchar *data, qsizetype size, TImageAllocator allocate);
 QImage DecodeJpegDirectly(const uchar *data, qsizetype size, TImageAllocator allocate);

@@ -219,6 +219,17 @@ bool IsJpeg(const uchar *data, qsizetype size)
     return size >= 3 && data[0] == 0xff && data[1] == 0xd8 && data[2] == 0xff;
 }
 
+bool JpegHoldsFarLessThanItClaims(const uchar *data, qsizetype size)
+{
+    TJpegDecoder decoder;
+    if (!IsJpeg(data, size) || !ReadHeader(decoder, data, size) || decoder.Info.arith_code)
+        return false;
+    const jpeg_decompress_struct &info = decoder.Info;
+    const qint64 blocks = (qint64(info.image_width) + 7) / 8 * ((qint64(info.image_height) + 7) / 8);
+    const qint64 dataBytes = qint64(info.src->bytes_in_buffer);
+    return dataBytes * 8 < blocks;
+}
+
 std::unique_ptr<TLineDecoder> OpenJpegLines(const uchar *data, qsizetype size, QSize &pictureSize)
 {
     auto lines = std::make_unique<TJpegLines>();

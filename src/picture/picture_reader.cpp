@@ -98,7 +98,7 @@ QImage DecodeDirectly(QIODevice &device)
     }
     const auto *data = mapping ? mapping->Data() : reinterpret_cast<const uchar *>(bytes.constData());
     const qsizetype size = mapping ? mapping->Size() : bytes.size();
-    if (png && PngClaimsFarMoreThanItHolds(data, size))
+    if (png ? PngClaimsFarMoreThanItHolds(data, size) : JpegHoldsFarLessThanItClaims(data, size))
         throw TError(kCutShortError);
     QImage image = png ? DecodePngDirectly(data, size, BlankImage) : DecodeJpegDirectly(data, size, BlankImage);
     // A file cut short while it was decoded is Qt's to read as it now is.

@@ -9,6 +9,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QImageWriter>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sys/fsuid.h>
@@ -192,6 +193,36 @@ TEST(PictureReaderTest, PicturesPastThePixelLimitAreRefusedBeforeDecoding)
         "The picture is 20000 x 20000 pixels; Skribly converts pictures of at most 268435456 pixels (16384 x 16384)");
     EXPECT_EQ(DecodeFailure(Rle8Bitmap(20000, 20000, QByteArray("\x00\x01", 2))), tooBig);
     EXPECT_EQ(DecodeFailure("P5\n20000 20000\n255\n"), tooBig);
+}
+
+QByteArray JpegOf(const QImage &image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setOptimizedWrite(true);
+    writer.write(image);
+    return bytes;
+}
+
+// A JPEG spends at least a bit on every 8x8 block. A few hundred bytes that claim 16384 x 16384
+// would still be decoded to a gigabyte of grey; a flat picture, the least a complete file holds,
+// is read as ever.
+TEST(PictureReaderTest, AJpegTooShortForTheBlocksItClaimsIsRefusedAsCutShort)
+{
+    QImage flat(2048, 2048, QImage::Format_RGB32);
+    flat.fill(qRgb(120, 130, 140));
+    const QByteArray complete = JpegOf(flat);
+    EXPECT_EQ(Decode(complete).size(), flat.size());
+
+    QImage small(64, 64, QImage::Format_RGB32);
+    small.fill(qRgb(200, 40, 40));
+    QByteArray claimsMore = JpegOf(small);
+    const qsizetype frame = claimsMore.indexOf("\xff\xc0");
+    ASSERT_GE(frame, 0);
+    claimsMore.replace(frame + 5, 4, QByteArray("\x40\x00\x40\x00", 4)); // 16384 x 16384
+    EXPECT_EQ(DecodeFailure(claimsMore), "The picture file is cut short");
 }
 
 TEST(PictureLimitsTest, PixelAndCellLimits)
