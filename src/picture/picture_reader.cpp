@@ -107,6 +107,17 @@ QImage DecodeDirectly(QIODevice &device)
     return image;
 }
 
+// Qt's GIF reader draws every frame on a canvas of the logical screen's size, which it does not
+// announce beforehand: a few bytes could otherwise make it fill a gigabyte past the pixel limit.
+void CheckGifScreen(QIODevice &device)
+{
+    const QByteArray header = device.peek(10);
+    if (header.size() < 10 || !header.startsWith("GIF8"))
+        return;
+    const auto littleEndian = [&header](int at) { return uchar(header[at]) | uchar(header[at + 1]) << 8; };
+    CheckPixelLimit(littleEndian(6), littleEndian(8));
+}
+
 } // namespace
 
 void RaiseDecoderLimit()
@@ -119,6 +130,7 @@ QImage DecodePicture(QIODevice &device)
 {
     RaiseDecoderLimit();
     CheckBitmapFile(device);
+    CheckGifScreen(device);
     if (QImage image = DecodeDirectly(device); !image.isNull())
         return image;
     const bool bitmap = IsBitmap(device);

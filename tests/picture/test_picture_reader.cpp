@@ -193,6 +193,10 @@ TEST(PictureReaderTest, PicturesPastThePixelLimitAreRefusedBeforeDecoding)
         "The picture is 20000 x 20000 pixels; Skribly converts pictures of at most 268435456 pixels (16384 x 16384)");
     EXPECT_EQ(DecodeFailure(Rle8Bitmap(20000, 20000, QByteArray("\x00\x01", 2))), tooBig);
     EXPECT_EQ(DecodeFailure("P5\n20000 20000\n255\n"), tooBig);
+    // A GIF's one pixel drawn on a screen of 20000 x 20000, which Qt's reader does not announce.
+    const QByteArray gif("GIF89a\x20\x4e\x20\x4e\x80\0\0" "\0\0\0\xff\xff\xff"
+                         ",\0\0\0\0\x01\0\x01\0\0" "\x02\x02\x44\x01\0;", 35);
+    EXPECT_EQ(DecodeFailure(gif), tooBig);
 }
 
 QByteArray JpegOf(const QImage &image)
