@@ -496,6 +496,9 @@ void TformMDI::ShowPreferences()
     };
     const auto before = glyphSettings();
     formPreferences->exec();
+    // The panel shows the colour mode too.
+    if (PicturePanel)
+        PicturePanel->FillFromConfig();
     if (glyphSettings() != before)
         Live->Changed();
 }

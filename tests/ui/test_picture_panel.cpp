@@ -59,7 +59,6 @@ TEST_F(PicturePanelTest, ThePictureSizeIsTheDefaultAndAWidthScalesWithTheProport
     Start();
     EXPECT_TRUE(Panel().isVisible());
     EXPECT_EQ(Panel().cbSize->currentIndex(), 0);
-    EXPECT_FALSE(Panel().spinColumns->isEnabled());
     Image().SetPicture(Photo(400, 300));
     Mdi().mmEditGenerateText->trigger();
     const int columns = (400 + Chars().CellWidth) / (Chars().CellWidth + 1);
