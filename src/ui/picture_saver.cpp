@@ -1,0 +1,44 @@
+#include "picture_saver.h"
+
+#include "cell_picture.h"
+#include "error_display.h"
+#include "file_writer.h"
+
+TPictureSaver::TPictureSaver(TWrite write, QObject *parent) : QObject(parent), Write(std::move(write))
+{
+    // One thread: two saves to the same name end with the later one's picture.
+    Pool.setMaxThreadCount(1);
+}
+
+TPictureSaver::~TPictureSaver()
+{
+    Pool.waitForDone();
+}
+
+void TPictureSaver::Save(const QString &fileName, QImage picture)
+{
+    ++Pending;
+    Pool.start([this, fileName, picture = std::move(picture)] {
+        QString failure;
+        try {
+            Write(fileName, picture);
+        } catch (const std::exception &error) {
+            failure = ErrorMessage(error);
+        }
+        QMetaObject::invokeMethod(this, [this, failure] { Ended(failure); }, Qt::QueuedConnection);
+    });
+}
+
+void TPictureSaver::Ended(const QString &failure)
+{
+    --Pending;
+    if (!failure.isEmpty())
+        emit Failed(failure);
+    if (Pending == 0)
+        emit Idle();
+}
+
+void TPictureSaver::WritePng(const QString &fileName, const QImage &picture)
+{
+    WriteWholeFile(fileName, PngBytes(picture));
+}
