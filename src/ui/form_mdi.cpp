@@ -140,7 +140,10 @@ void TformMDI::SetWindows(TformBMP &bmp, TformText &text, TformPreferences &pref
     formText->show();
     MdiArea->setActiveSubWindow(formText);
     RunPicture = std::make_unique<TRunPicture>(*formBMP->ImageBMP);
-    connect(formBMP->ImageBMP, &TImageBMP::PictureChanged, this, [this] { Live->Changed(); });
+    connect(formBMP->ImageBMP, &TImageBMP::PictureChanged, this, [this] {
+        RunPicture->PictureChanged();
+        Live->Changed();
+    });
 }
 
 void TformMDI::SetPicturePanel(TPicturePanel &panel)

@@ -130,6 +130,19 @@ INSTANTIATE_TEST_SUITE_P(
                                      "--invert"}}),
     [](const auto &test) { return std::string(test.param.Name); });
 
+// A 48-megapixel picture replaced by another must not stay in memory until the next run.
+TEST_F(PicturePanelTest, ANewPictureLetsTheScaledOldOneGoAtOnce)
+{
+    Start();
+    const QImage first = Photo(400, 300);
+    Image().SetPicture(first);
+    ChooseColumns(40);
+    Mdi().mmEditGenerateText->trigger();
+    EXPECT_FALSE(first.isDetached()) << "the run's scaling keeps the picture it was made from";
+    Image().SetPicture(Photo(200, 100));
+    EXPECT_TRUE(first.isDetached()) << "nothing holds the first picture any more";
+}
+
 TEST_F(PicturePanelTest, ResetButtonsAndSlidersSetTheValues)
 {
     Start();
