@@ -4,6 +4,7 @@
 #include "cell_scaling.h"
 #include "glyph_table.h"
 #include "live_preview.h"
+#include "form_preferences.h"
 #include "picture_panel.h"
 #include "ui_fixture.h"
 
@@ -141,6 +142,29 @@ TEST_F(PicturePanelTest, ANewPictureLetsTheScaledOldOneGoAtOnce)
     EXPECT_FALSE(first.isDetached()) << "the run's scaling keeps the picture it was made from";
     Image().SetPicture(Photo(200, 100));
     EXPECT_TRUE(first.isDetached()) << "nothing holds the first picture any more";
+}
+
+// One colour mode, shown in two places: the panel's Colour and the Preferences' Monochrome.
+TEST_F(PicturePanelTest, ColourOnThePanelAndMonochromeInPreferencesStayInStep)
+{
+    Start();
+    Image().SetPicture(Photo(120, 90));
+    Panel().cbColour->click();
+    EXPECT_TRUE(Settings().AllowColor);
+    Mdi().mmEditGenerateText->trigger();
+    EXPECT_TRUE(Chars().UseColor);
+
+    bool shownMono = true;
+    QTimer::singleShot(0, [&] {
+        auto *mono = Program->formPreferences->findChild<QCheckBox *>("cbMono");
+        shownMono = mono->isChecked();
+        mono->click();
+        Program->formPreferences->findChild<QPushButton *>("btnOK")->click();
+    });
+    PressKeys(QKeySequence("Ctrl+P"));
+    EXPECT_FALSE(shownMono);
+    EXPECT_FALSE(Settings().AllowColor);
+    EXPECT_FALSE(Panel().cbColour->isChecked());
 }
 
 TEST_F(PicturePanelTest, ResetButtonsAndSlidersSetTheValues)
