@@ -161,11 +161,13 @@ QImage DrawnPicture(const TRows &rows, const TBackgroundRows &backgrounds, TColo
                     const TCellLayout &cells)
 {
     QImage image = NewPicture(PictureSize(rows, cells), page);
-    QPainter painter(&image);
-    TCellPainter cellPainter(painter, fonts, cells);
-    const size_t count = PictureRowCount(rows);
-    for (size_t i = 0; i < count; ++i)
-        cellPainter.Row(rows[i], backgrounds, i);
+    {
+        QPainter painter(&image);
+        TCellPainter cellPainter(painter, fonts, cells);
+        const size_t count = PictureRowCount(rows);
+        for (size_t i = 0; i < count; ++i)
+            cellPainter.Row(rows[i], backgrounds, i);
+    }
     return image;
 }
 

@@ -31,10 +31,11 @@ void TPictureSaver::Save(const QString &fileName, QImage picture)
 
 void TPictureSaver::Ended(const QString &failure)
 {
-    --Pending;
+    // Decided before the message, whose dialog may see the next save end while it is open.
+    const bool last = --Pending == 0;
     if (!failure.isEmpty())
         emit Failed(failure);
-    if (Pending == 0)
+    if (last)
         emit Idle();
 }
 
