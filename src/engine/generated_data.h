@@ -28,6 +28,8 @@ public:
     void SaveAsRichText(const QString &fileName) const;
     // The text as a picture drawn in the font on the page's colour, as the text window shows it.
     void SaveAsPicture(TPictureFormat format, TColor page, const TFontDesc &font, const QString &fileName) const;
+    // The drawing of the PNG picture, for a caller that encodes and writes it elsewhere.
+    QImage PictureImage(TColor page, const TFontDesc &font) const;
 
     TRichOutput *Output = nullptr;
     TRows Rows;

@@ -20,6 +20,9 @@ public:
     void SetSize(const TTextSize &size, QSize cellSize, QSizeF screenCell);
 
     TRgbPicture Pixels() override;
+    // The source has another picture: the last scaling, and the old picture it holds, go at once
+    // rather than at the next scaled run.
+    void SourceChanged() { Last = TScaling(); }
 
 private:
     TPictureSource &Source;

@@ -11,6 +11,11 @@ void TGeneratedData::SaveAsPicture(TPictureFormat format, TColor page, const TFo
     WriteWholeFile(fileName, CellPicture(format, Rows, Backgrounds, page, font));
 }
 
+QImage TGeneratedData::PictureImage(TColor page, const TFontDesc &font) const
+{
+    return CellImage(Rows, Backgrounds, page, font);
+}
+
 void TCharList::SaveAsPicture(TPictureFormat format, TColor page, const TFontDesc &font, const QString &fileName) const
 {
     Data.SaveAsPicture(format, page, font, fileName);

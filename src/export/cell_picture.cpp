@@ -157,8 +157,8 @@ private:
     QList<QPointF> Positions;
 };
 
-QByteArray PngPicture(const TRows &rows, const TBackgroundRows &backgrounds, TColor page, TStyledFonts &fonts,
-                      const TCellLayout &cells)
+QImage DrawnPicture(const TRows &rows, const TBackgroundRows &backgrounds, TColor page, TStyledFonts &fonts,
+                    const TCellLayout &cells)
 {
     QImage image = NewPicture(PictureSize(rows, cells), page);
     {
@@ -168,12 +168,7 @@ QByteArray PngPicture(const TRows &rows, const TBackgroundRows &backgrounds, TCo
         for (size_t i = 0; i < count; ++i)
             cellPainter.Row(rows[i], backgrounds, i);
     }
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    if (!image.save(&buffer, "PNG"))
-        throw TError(QStringLiteral("The picture of the text could not be written as PNG"));
-    return bytes;
+    return image;
 }
 
 // The family that draws the text here comes first; elsewhere the font's own name may find it,
@@ -202,11 +197,28 @@ TCellLayout CellLayoutOf(const QFontMetricsF &metrics)
 QByteArray CellPicture(TPictureFormat format, const TRows &rows, const TBackgroundRows &backgrounds, TColor page,
                        const TFontDesc &font)
 {
+    if (format == TPictureFormat::Png)
+        return PngBytes(CellImage(rows, backgrounds, page, font));
     // A picture has the resolution of the screen the text window is on, as a new QImage does.
     const QImage device(1, 1, QImage::Format_RGB32);
-    TStyledFonts fonts(font);
+    const TStyledFonts fonts(font);
     const TCellLayout cells = CellLayoutOf(QFontMetricsF(fonts.Plain(), &device));
-    if (format == TPictureFormat::Svg)
-        return SvgPicture(rows, backgrounds, page, SvgFontOf(fonts.Plain(), font, device.logicalDpiY()), cells);
-    return PngPicture(rows, backgrounds, page, fonts, cells);
+    return SvgPicture(rows, backgrounds, page, SvgFontOf(fonts.Plain(), font, device.logicalDpiY()), cells);
+}
+
+QImage CellImage(const TRows &rows, const TBackgroundRows &backgrounds, TColor page, const TFontDesc &font)
+{
+    TStyledFonts fonts(font);
+    const QImage device(1, 1, QImage::Format_RGB32);
+    return DrawnPicture(rows, backgrounds, page, fonts, CellLayoutOf(QFontMetricsF(fonts.Plain(), &device)));
+}
+
+QByteArray PngBytes(const QImage &image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "PNG"))
+        throw TError(QStringLiteral("The picture of the text could not be written as PNG"));
+    return bytes;
 }

@@ -4,6 +4,7 @@
 #include "svg_writer.h"
 
 #include <QByteArray>
+#include <QImage>
 
 class QFontMetricsF;
 
@@ -18,3 +19,8 @@ TCellLayout CellLayoutOf(const QFontMetricsF &metrics);
 // Needs a running QGuiApplication. Throws TError when the PNG picture would be too large.
 QByteArray CellPicture(TPictureFormat format, const TRows &rows, const TBackgroundRows &backgrounds, TColor page,
                        const TFontDesc &font);
+
+// The PNG picture in its two halves: the drawing, which needs the fonts of the running
+// QGuiApplication's thread, and the encoding, which any thread may do.
+QImage CellImage(const TRows &rows, const TBackgroundRows &backgrounds, TColor page, const TFontDesc &font);
+QByteArray PngBytes(const QImage &image);

@@ -13,6 +13,7 @@
 #include "picture_panel.h"
 #include "picture_limits.h"
 #include "picture_reader.h"
+#include "picture_saver.h"
 #include "rich_text_edit.h"
 #include "run_picture.h"
 
@@ -98,11 +99,33 @@ TformMDI::TformMDI(TCharList &charList, TConfig &config, TDialogProvider &dialog
                 formText->reText->repaint();
             });
         }});
+    createPictureSaver();
+}
+
+void TformMDI::createPictureSaver()
+{
+    Saver = std::make_unique<TPictureSaver>();
+    connect(Saver.get(), &TPictureSaver::Failed, this, [this](const QString &message) { Dialogs.ShowError(this, message); });
+    connect(Saver.get(), &TPictureSaver::Idle, this, [this] {
+        QApplication::restoreOverrideCursor();
+        if (CloseAfterSave)
+            close();
+    });
+}
+
+bool TformMDI::Saving() const
+{
+    return Saver->Busy();
 }
 
 TformMDI::~TformMDI()
 {
     FormDestroy();
+    // Waits for the pictures still being written; their ends are no longer announced.
+    const bool saving = Saver->Busy();
+    Saver.reset();
+    if (saving)
+        QApplication::restoreOverrideCursor();
 }
 
 void TformMDI::SetWindows(TformBMP &bmp, TformText &text, TformPreferences &preferences, TformAbout &about)
@@ -117,7 +140,10 @@ void TformMDI::SetWindows(TformBMP &bmp, TformText &text, TformPreferences &pref
     formText->show();
     MdiArea->setActiveSubWindow(formText);
     RunPicture = std::make_unique<TRunPicture>(*formBMP->ImageBMP);
-    connect(formBMP->ImageBMP, &TImageBMP::PictureChanged, this, [this] { Live->Changed(); });
+    connect(formBMP->ImageBMP, &TImageBMP::PictureChanged, this, [this] {
+        RunPicture->PictureChanged();
+        Live->Changed();
+    });
 }
 
 void TformMDI::SetPicturePanel(TPicturePanel &panel)
@@ -478,14 +504,26 @@ void TformMDI::SaveTextAs()
         CharList.SaveAsText(choice->FileName);
         break;
     case 4:
+        SavePng(choice->FileName);
+        break;
     case 5:
-        CharList.SaveAsPicture(choice->Type == 4 ? TPictureFormat::Png : TPictureFormat::Svg,
-                               formText->reText->BackgroundColor(), formText->reText->DefaultFont(), choice->FileName);
+        CharList.SaveAsPicture(TPictureFormat::Svg, formText->reText->BackgroundColor(),
+                               formText->reText->DefaultFont(), choice->FileName);
         break;
     default:
         CharList.SaveAsHtml(Config.HtmlTitle, Config.HtmlBgColor, Config.HtmlBackground, choice->FileName);
         break;
     }
+}
+
+// The drawing needs the fonts of this thread; the encoding, which takes the longest, is done
+// on another while the window goes on answering.
+void TformMDI::SavePng(const QString &fileName)
+{
+    QImage picture = CharList.Data.PictureImage(formText->reText->BackgroundColor(), formText->reText->DefaultFont());
+    if (!Saver->Busy())
+        QApplication::setOverrideCursor(Qt::BusyCursor);
+    Saver->Save(fileName, std::move(picture));
 }
 
 void TformMDI::ShowPreferences()
@@ -496,6 +534,9 @@ void TformMDI::ShowPreferences()
     };
     const auto before = glyphSettings();
     formPreferences->exec();
+    // The panel shows the colour mode too.
+    if (PicturePanel)
+        PicturePanel->FillFromConfig();
     if (glyphSettings() != before)
         Live->Changed();
 }
@@ -519,6 +560,13 @@ void TformMDI::closeEvent(QCloseEvent *event)
         return;
     }
     CloseAfterRun = false;
+    // The program ends once the pictures being saved are written whole.
+    if (Saver->Busy()) {
+        CloseAfterSave = true;
+        event->ignore();
+        return;
+    }
+    CloseAfterSave = false;
     QMainWindow::closeEvent(event);
 }
 

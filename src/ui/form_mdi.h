@@ -24,6 +24,7 @@ class TformPreferences;
 class TformText;
 class TLivePreview;
 class TPicturePanel;
+class TPictureSaver;
 class TRunPicture;
 
 // The main window: the frame around the picture and text windows, the progress panel, and every
@@ -85,6 +86,8 @@ public:
     bool ItemEnabled(const QAction *item) const;
     bool Initialized() const { return LateInitialized; }
     bool Running() const { return RunInProgress; }
+    // Whether a picture of the text is still being written.
+    bool Saving() const;
 
     QMdiArea *MdiArea;
     QFrame *PanelProgress;
@@ -124,6 +127,8 @@ private:
     void createMenus();
     void createEditShortcuts();
     void createProgressPanel();
+    void createPictureSaver();
+    void SavePng(const QString &fileName);
     QAction *createAction(const QString &caption, void (TformMDI::*handler)());
     void runEditShortcut(QAction *item);
     template <typename Command> void Guarded(Command &&command);
@@ -144,7 +149,9 @@ private:
     bool LateInitialized = false;
     bool RunInProgress = false;
     bool CloseAfterRun = false;
+    bool CloseAfterSave = false;
     std::unique_ptr<TRunPicture> RunPicture;
     std::unique_ptr<TLivePreview> Live;
+    std::unique_ptr<TPictureSaver> Saver;
     TPicturePanel *PicturePanel = nullptr;
 };

@@ -9,6 +9,7 @@
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -77,8 +78,13 @@ TPicturePanel::TPicturePanel(TConfig &config, QWidget *parent) : QDockWidget(tr(
     cbLive->setObjectName(QStringLiteral("cbLive"));
     cbLive->setToolTip(tr("Every change of the size, an adjustment, the picture, the font, the character set, "
                           "the colour mode or the rendering makes the text again at once."));
-    // First, where it shows however short the window.
+    // The same setting as the Preferences' "Monochrome", at hand where the picture is looked at.
+    cbColour = new QCheckBox(tr("Colo&ur"));
+    cbColour->setObjectName(QStringLiteral("cbColour"));
+    cbColour->setToolTip(tr("Characters in the picture's colours."));
+    // First, where they show however short the window.
     layout->addWidget(cbLive);
+    layout->addWidget(cbColour);
     layout->addWidget(createSizeGroup());
     layout->addWidget(createAdjustmentGroup());
     layout->addStretch(1);
@@ -109,6 +115,7 @@ QWidget *TPicturePanel::createSizeGroup()
     spinRows->setRange(1, TTextSize::kMaxCells);
     for (QSpinBox *spin : {spinColumns, spinRows})
         spin->setMaximumWidth(spin->fontMetrics().horizontalAdvance(QStringLiteral("1000000")) + 30);
+    spinColumns->setToolTip(tr("Typing a width makes the text that many characters wide."));
     cbKeepProportions = new QCheckBox(tr("&Keep proportions"));
     cbKeepProportions->setObjectName(QStringLiteral("cbKeepProportions"));
     grid->addWidget(cbSize, 0, 0, 1, 2);
@@ -187,7 +194,10 @@ void TPicturePanel::addGammaRow(QGridLayout *grid, int row)
 void TPicturePanel::connectControls()
 {
     connect(cbSize, &QComboBox::currentIndexChanged, this, &TPicturePanel::SizeChanged);
-    connect(spinColumns, &QSpinBox::valueChanged, this, &TPicturePanel::SizeChanged);
+    connect(spinColumns, &QSpinBox::valueChanged, this, &TPicturePanel::ColumnsChosen);
+    // Typed over the same number, the value does not change, yet the user has chosen a width.
+    if (auto *typed = spinColumns->findChild<QLineEdit *>())
+        connect(typed, &QLineEdit::textEdited, this, &TPicturePanel::ColumnsChosen);
     connect(spinRows, &QSpinBox::valueChanged, this, &TPicturePanel::SizeChanged);
     connect(cbKeepProportions, &QCheckBox::toggled, this, &TPicturePanel::SizeChanged);
     connect(spinBrightness, &QSpinBox::valueChanged, this, &TPicturePanel::AdjustmentChanged);
@@ -199,6 +209,12 @@ void TPicturePanel::connectControls()
             return;
         Config.Live = on;
         emit LiveSwitched(on);
+    });
+    connect(cbColour, &QCheckBox::toggled, this, [this](bool on) {
+        if (Filling)
+            return;
+        Config.SetAllowColor(on);
+        emit Changed();
     });
 }
 
@@ -217,6 +233,7 @@ void TPicturePanel::FillFromConfig()
     spinGamma->setValue(adjustments.Gamma);
     cbInvert->setChecked(adjustments.Invert);
     cbLive->setChecked(Config.Live);
+    cbColour->setChecked(Config.AllowColor);
     ShowSizeState();
 }
 
@@ -236,6 +253,18 @@ void TPicturePanel::SizeChanged()
     emit Changed();
 }
 
+// A width chosen while the text has the picture's own size asks for that width in characters.
+void TPicturePanel::ColumnsChosen()
+{
+    if (Filling)
+        return;
+    if (cbSize->currentIndex() == 0) {
+        const QSignalBlocker quiet(cbSize);
+        cbSize->setCurrentIndex(1);
+    }
+    SizeChanged();
+}
+
 void TPicturePanel::AdjustmentChanged()
 {
     if (Filling)
@@ -247,7 +276,6 @@ void TPicturePanel::AdjustmentChanged()
 void TPicturePanel::ShowSizeState()
 {
     const bool characters = cbSize->currentIndex() == 1;
-    spinColumns->setEnabled(characters);
     cbKeepProportions->setEnabled(characters);
     spinRows->setEnabled(characters && !cbKeepProportions->isChecked());
     ShowProportionalRows();

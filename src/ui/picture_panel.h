@@ -16,8 +16,8 @@ class QSpinBox;
 class TConfig;
 
 // The panel beside the picture and text windows: the size of the text in characters, the
-// adjustments made to the picture before matching, and the Live switch. Every change goes into
-// the settings at once and is announced by Changed.
+// adjustments made to the picture before matching, the colour mode and the Live switch. Every
+// change goes into the settings at once and is announced by Changed.
 class TPicturePanel : public QDockWidget {
     Q_OBJECT
 public:
@@ -46,6 +46,7 @@ public:
     QPushButton *btnGammaReset;
     QCheckBox *cbInvert;
     QCheckBox *cbLive;
+    QCheckBox *cbColour;
 
 signals:
     // The size or an adjustment changed.
@@ -66,6 +67,7 @@ private:
     void connectControls();
 
     void SizeChanged();
+    void ColumnsChosen();
     void AdjustmentChanged();
     void ShowSizeState();
 

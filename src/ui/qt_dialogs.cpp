@@ -5,6 +5,7 @@
 
 #include <QColorDialog>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFileSystemModel>
 #include <QGridLayout>
 #include <QImageReader>
@@ -24,6 +25,17 @@ const QStringList SaveFilters = {
 };
 const QStringList SaveSuffixes = {QStringLiteral("htm"), QStringLiteral("rtf"), QStringLiteral("txt"),
                                   QStringLiteral("png"), QStringLiteral("svg")};
+
+// The picture type a name's extension asks for, taken when no type was picked. The text types
+// stay with the type shown, as before: a page typed as "notes.txt" is still written as HTML.
+std::optional<int> PictureTypeNamed(const QString &fileName)
+{
+    const QString suffix = QFileInfo(fileName).suffix().toLower();
+    for (int type : {4, 5})
+        if (suffix == SaveSuffixes[type - 1])
+            return type;
+    return std::nullopt;
+}
 
 // Every other format the loader reads, as one more file type after the bitmaps.
 QString OtherPicturesFilter()
@@ -93,6 +105,8 @@ std::optional<TDialogProvider::SaveChoice> TQtDialogs::SaveText(QWidget *parent,
     QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, useSuffixOf);
     dialog.selectNameFilter(SaveFilters.value(qBound(1, previous.Type, int(SaveFilters.size())) - 1));
     useSuffixOf(dialog.selectedNameFilter());
+    bool typePicked = false;
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&typePicked] { typePicked = true; });
     if (!previous.FileName.isEmpty())
         dialog.selectFile(previous.FileName);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
@@ -102,6 +116,8 @@ std::optional<TDialogProvider::SaveChoice> TQtDialogs::SaveText(QWidget *parent,
     choice.Type = int(SaveFilters.indexOf(dialog.selectedNameFilter())) + 1;
     if (choice.Type < 1)
         choice.Type = 1;
+    if (!typePicked)
+        choice.Type = PictureTypeNamed(choice.FileName).value_or(choice.Type);
     return choice;
 }
 

@@ -21,6 +21,8 @@ public:
     void Prepare(TCharList &list, const TTextSize &size, const TPictureAdjustments &adjustments);
     // The characters the window's picture takes at this size in this font; none at its own size.
     QSize Cells(const TTextSize &size, QSizeF screenCell);
+    // The window has another picture; the previous one is no longer held.
+    void PictureChanged() { Scaled.SourceChanged(); }
 
 private:
     TPictureSource &Window;

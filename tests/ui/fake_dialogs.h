@@ -2,6 +2,7 @@
 
 #include "dialog_provider.h"
 #include "font_chooser.h"
+#include "qt_dialogs.h"
 
 #include <QStringList>
 #include <deque>
@@ -17,6 +18,7 @@ public:
     std::deque<TColor> Colors;
     std::deque<QString> AnyFiles;
     bool RealFontChooser = false; // the font dialog is the program's own, its colour button asks Colors
+    bool RealSaveDialog = false;  // the save dialog is Qt's, answered by the test's keys
     bool AcceptPrint = false;
     QString PrintToPdf; // when set, an accepted print goes to this PDF file
 
@@ -33,10 +35,12 @@ public:
         ++PictureDialogs;
         return Take(Pictures);
     }
-    std::optional<SaveChoice> SaveText(QWidget *, const SaveChoice &previous) override
+    std::optional<SaveChoice> SaveText(QWidget *parent, const SaveChoice &previous) override
     {
         ++SaveDialogs;
         LastSavePrevious = previous;
+        if (RealSaveDialog)
+            return TQtDialogs().SaveText(parent, previous);
         return Take(Saves);
     }
     bool Print(QWidget *, QPrinter &printer) override;

@@ -4,6 +4,7 @@
 #include "cell_scaling.h"
 #include "glyph_table.h"
 #include "live_preview.h"
+#include "form_preferences.h"
 #include "picture_panel.h"
 #include "ui_fixture.h"
 
@@ -59,7 +60,6 @@ TEST_F(PicturePanelTest, ThePictureSizeIsTheDefaultAndAWidthScalesWithTheProport
     Start();
     EXPECT_TRUE(Panel().isVisible());
     EXPECT_EQ(Panel().cbSize->currentIndex(), 0);
-    EXPECT_FALSE(Panel().spinColumns->isEnabled());
     Image().SetPicture(Photo(400, 300));
     Mdi().mmEditGenerateText->trigger();
     const int columns = (400 + Chars().CellWidth) / (Chars().CellWidth + 1);
@@ -130,6 +130,42 @@ INSTANTIATE_TEST_SUITE_P(
                                     {"--columns", "60", "--brightness=-40", "--contrast=-20", "--gamma", "0.5",
                                      "--invert"}}),
     [](const auto &test) { return std::string(test.param.Name); });
+
+// A 48-megapixel picture replaced by another must not stay in memory until the next run.
+TEST_F(PicturePanelTest, ANewPictureLetsTheScaledOldOneGoAtOnce)
+{
+    Start();
+    const QImage first = Photo(400, 300);
+    Image().SetPicture(first);
+    ChooseColumns(40);
+    Mdi().mmEditGenerateText->trigger();
+    EXPECT_FALSE(first.isDetached()) << "the run's scaling keeps the picture it was made from";
+    Image().SetPicture(Photo(200, 100));
+    EXPECT_TRUE(first.isDetached()) << "nothing holds the first picture any more";
+}
+
+// One colour mode, shown in two places: the panel's Colour and the Preferences' Monochrome.
+TEST_F(PicturePanelTest, ColourOnThePanelAndMonochromeInPreferencesStayInStep)
+{
+    Start();
+    Image().SetPicture(Photo(120, 90));
+    Panel().cbColour->click();
+    EXPECT_TRUE(Settings().AllowColor);
+    Mdi().mmEditGenerateText->trigger();
+    EXPECT_TRUE(Chars().UseColor);
+
+    bool shownMono = true;
+    QTimer::singleShot(0, [&] {
+        auto *mono = Program->formPreferences->findChild<QCheckBox *>("cbMono");
+        shownMono = mono->isChecked();
+        mono->click();
+        Program->formPreferences->findChild<QPushButton *>("btnOK")->click();
+    });
+    PressKeys(QKeySequence("Ctrl+P"));
+    EXPECT_FALSE(shownMono);
+    EXPECT_FALSE(Settings().AllowColor);
+    EXPECT_FALSE(Panel().cbColour->isChecked());
+}
 
 TEST_F(PicturePanelTest, ResetButtonsAndSlidersSetTheValues)
 {

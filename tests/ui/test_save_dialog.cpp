@@ -54,4 +54,30 @@ TEST(SaveDialogTest, ANameWithoutExtensionGetsTheChosenTypesOne)
     }
 }
 
+// A user who types "art.png" and leaves the type alone means a PNG picture; a type picked in the
+// dialog still decides, and a text name keeps the type shown.
+TEST(SaveDialogTest, ATypedPictureNameChoosesItsTypeUnlessATypeWasPicked)
+{
+    QTemporaryDir dir;
+    const struct {
+        const char *Typed;
+        int Shown;
+        int Steps;
+        int Type;
+    } cases[] = {
+        {"art.png", 1, 0, 4}, {"art.SVG", 1, 0, 5}, {"art.svg", 4, 0, 5},
+        {"art.png", 1, 1, 2}, {"art.txt", 4, 0, 4}, {"art.png.htm", 1, 0, 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.Typed) + " shown as type " + std::to_string(c.Shown) + ", " +
+                     std::to_string(c.Steps) + " steps");
+        TQtDialogs dialogs;
+        AnswerSaveDialog(dir.filePath(c.Typed), c.Steps);
+        const std::optional<TDialogProvider::SaveChoice> choice = dialogs.SaveText(nullptr, {QString(), c.Shown});
+        ASSERT_TRUE(choice);
+        EXPECT_EQ(choice->FileName, dir.filePath(c.Typed));
+        EXPECT_EQ(choice->Type, c.Type);
+    }
+}
+
 } // namespace

@@ -31,6 +31,8 @@ protected:
         const QString path = Dir.filePath(name);
         Dialogs.Saves.push_back({path, type});
         Mdi().mmSaveText->trigger();
+        // A PNG picture is written away from the window; it is whole once the writing has ended.
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !Mdi().Saving(); }, 30000));
         return path;
     }
 };
@@ -171,6 +173,30 @@ TEST_F(ProgramTest, CopyAsTerminalTextPutsTheSelectionInTheConvertersAnsi)
     Text().SelectAll();
     Mdi().mmEditCopyTerminalText->trigger();
     EXPECT_EQ(QGuiApplication::clipboard()->text().toUtf8(), AnsiText(Chars().Data.Rows, TAnsiColors::None));
+}
+
+// A PNG picture that cannot be written is reported as any file is; closing the program while
+// one is being written ends it only once the file is whole.
+TEST_F(SaveTest, PngPicturesAreWrittenWholeAwayFromTheWindow)
+{
+    Start();
+    Settings().AllowColor = true;
+    Generate();
+    Save("no such folder/art.png", 4);
+    ASSERT_EQ(Dialogs.Errors.size(), 1);
+    EXPECT_TRUE(Dialogs.Errors[0].startsWith("Cannot create file " + Dir.filePath("no such folder/art.png") + ": "))
+        << Dialogs.Errors[0].toStdString();
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "the busy pointer goes with the save";
+
+    const QString path = Dir.filePath("closing.png");
+    Dialogs.Saves.push_back({path, 4});
+    Mdi().mmSaveText->trigger();
+    Mdi().close();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !Mdi().isVisible(); }, 30000));
+    EXPECT_FALSE(Mdi().Saving());
+    const QImage png(path);
+    EXPECT_EQ(png.width(), int(std::ceil(Text().ContentWidth() - 1e-6)));
+    EXPECT_EQ(Dialogs.Errors.size(), 1);
 }
 
 TEST_F(SaveTest, ZoomKeysChangeOnlyTheViewNeverTheFiles)
