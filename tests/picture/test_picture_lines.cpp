@@ -50,6 +50,9 @@ struct TPngPicture {
     int ColorType = 2; // 0 grey, 2 RGB, 6 RGBA
     int Width = 23;
     int Height = 9;
+    // Samples over the whole scale, in runs of equal ones: sums that overflow a byte, and Paeth's
+    // ties between its three neighbours.
+    bool Rough = false;
 
     int PixelBytes() const { return ColorType == 0 ? 1 : ColorType == 2 ? 3 : 4; }
 
@@ -60,7 +63,12 @@ struct TPngPicture {
         quint32 noise = 99;
         for (int i = 0; i < samples.size(); ++i) {
             noise = noise * 1103515245u + 12345u;
-            samples[i] = char((i * 7) / 5 + int(noise >> 29));
+            if (!Rough)
+                samples[i] = char((i * 7) / 5 + int(noise >> 29));
+            else if (i == 0 || (noise >> 30) != 0)
+                samples[i] = char(noise >> 24);
+            else
+                samples[i] = samples[i - 1 - int(noise >> 16) % PixelBytes()];
         }
         return samples;
     }
@@ -130,16 +138,18 @@ TEST(PngDecoderTest, EveryFilterAndKindGivesQtsPixels)
 {
     for (const int colorType : {0, 2, 6})
         for (const int filter : {-1, 0, 1, 2, 3, 4})
-            for (const int piece : {1 << 20, 7}) {
-                const TPngPicture picture{colorType};
-                const QByteArray file = picture.File(filter, piece);
-                const QImage expected = ReadWithQt(file);
-                ASSERT_FALSE(expected.isNull());
-                const QImage direct = DecodePng(file);
-                ASSERT_FALSE(direct.isNull()) << "colour type " << colorType << ", filter " << filter;
-                EXPECT_EQ(direct.format(), expected.format());
-                EXPECT_TRUE(direct == expected) << "colour type " << colorType << ", filter " << filter;
-            }
+            for (const int piece : {1 << 20, 7})
+                for (const bool rough : {false, true}) {
+                    const TPngPicture picture{colorType, 23, 9, rough};
+                    const QByteArray file = picture.File(filter, piece);
+                    const QImage expected = ReadWithQt(file);
+                    ASSERT_FALSE(expected.isNull());
+                    const QImage direct = DecodePng(file);
+                    ASSERT_FALSE(direct.isNull()) << "colour type " << colorType << ", filter " << filter;
+                    EXPECT_EQ(direct.format(), expected.format());
+                    EXPECT_TRUE(direct == expected)
+                        << "colour type " << colorType << ", filter " << filter << (rough ? ", rough" : "");
+                }
 }
 
 // Whatever is unusual in a file leaves it to Qt, which reads it, or fails, in its own way.
