@@ -5,7 +5,6 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
-#include <emmintrin.h>
 #include <isa-l/crc.h>
 #include <isa-l/igzip_lib.h>
 #include <vector>
@@ -86,21 +85,13 @@ void StoreRow(const uchar *row, QImage::Format source, QImage::Format target, in
             pixels[x] = 0xff000000u | quint32(row[x]) * 0x010101u;
         return;
     }
-    // Red, green and blue (and alpha) read as one little-endian word, into a word whose bytes run
-    // blue, green, red and alpha. The row has a byte of room after its last pixel.
     if (source == QImage::Format_RGB32) {
-        for (int x = 0; x < width; ++x, row += 3) {
-            quint32 word;
-            std::memcpy(&word, row, 4);
-            pixels[x] = 0xff000000u | __builtin_bswap32(word) >> 8;
-        }
+        for (int x = 0; x < width; ++x, row += 3)
+            pixels[x] = 0xff000000u | quint32(row[0]) << 16 | quint32(row[1]) << 8 | row[2];
         return;
     }
-    for (int x = 0; x < width; ++x, row += 4) {
-        quint32 word;
-        std::memcpy(&word, row, 4);
-        pixels[x] = (word & 0xff00ff00u) | (word >> 16 & 0xffu) | (word & 0xffu) << 16;
-    }
+    for (int x = 0; x < width; ++x, row += 4)
+        pixels[x] = quint32(row[3]) << 24 | quint32(row[0]) << 16 | quint32(row[1]) << 8 | row[2];
 }
 
 uchar Paeth(int left, int above, int aboveLeft)
@@ -114,119 +105,19 @@ uchar Paeth(int left, int above, int aboveLeft)
     return uchar(toAbove <= toAboveLeft ? above : aboveLeft);
 }
 
-// Pixels of three or four bytes are unfiltered a whole pixel at a time, its bytes side by side in
-// a register: byte by byte, each byte waits for the one a pixel before it to be stored and loaded
-// again, and that chain is what the unfiltering of a photo costs. A pixel is loaded as four bytes,
-// so the row has a byte of room after it, and stored as `PixelBytes` of them.
-template <size_t PixelBytes>
-struct TPixelLanes {
-    static __m128i Load(const uchar *bytes)
-    {
-        quint32 word;
-        std::memcpy(&word, bytes, 4);
-        return _mm_cvtsi32_si128(int(word));
-    }
-    static void Store(uchar *bytes, __m128i pixel)
-    {
-        const quint32 word = quint32(_mm_cvtsi128_si32(pixel));
-        std::memcpy(bytes, &word, PixelBytes);
-    }
-};
-
-template <size_t PixelBytes>
-void UnfilterSub(uchar *row, size_t bytes)
-{
-    using TLanes = TPixelLanes<PixelBytes>;
-    __m128i left = _mm_setzero_si128();
-    for (size_t i = 0; i < bytes; i += PixelBytes) {
-        left = _mm_add_epi8(TLanes::Load(row + i), left);
-        TLanes::Store(row + i, left);
-    }
-}
-
-template <size_t PixelBytes>
-void UnfilterAverage(uchar *row, const uchar *above, size_t bytes)
-{
-    using TLanes = TPixelLanes<PixelBytes>;
-    const __m128i ones = _mm_set1_epi8(1);
-    __m128i left = _mm_setzero_si128();
-    for (size_t i = 0; i < bytes; i += PixelBytes) {
-        const __m128i up = TLanes::Load(above + i);
-        // The rounded-up average less the carry it rounded up by: the average rounded down.
-        const __m128i average = _mm_sub_epi8(_mm_avg_epu8(left, up), _mm_and_si128(_mm_xor_si128(left, up), ones));
-        left = _mm_add_epi8(TLanes::Load(row + i), average);
-        TLanes::Store(row + i, left);
-    }
-}
-
-// Paeth's choice in 16-bit lanes: of left, above and above-left, the one nearest to left + above -
-// above-left, ties going to left, then above.
-template <size_t PixelBytes>
-void UnfilterPaeth(uchar *row, const uchar *above, size_t bytes)
-{
-    using TLanes = TPixelLanes<PixelBytes>;
-    const __m128i zero = _mm_setzero_si128();
-    const auto absolute = [&](__m128i v) { return _mm_max_epi16(v, _mm_sub_epi16(zero, v)); };
-    __m128i left = zero, aboveLeft = zero;
-    for (size_t i = 0; i < bytes; i += PixelBytes) {
-        const __m128i up = _mm_unpacklo_epi8(TLanes::Load(above + i), zero);
-        const __m128i toLeft = _mm_sub_epi16(up, aboveLeft);   // |estimate - left|, signed
-        const __m128i toAbove = _mm_sub_epi16(left, aboveLeft); // |estimate - above|, signed
-        const __m128i distanceLeft = absolute(toLeft);
-        const __m128i distanceAbove = absolute(toAbove);
-        const __m128i distanceAboveLeft = absolute(_mm_add_epi16(toLeft, toAbove));
-        // Left where it is no farther than either other, else above where it is no farther than
-        // above-left, else above-left.
-        const __m128i aboveLeftWins = _mm_cmpgt_epi16(distanceAbove, distanceAboveLeft);
-        const __m128i leftLoses =
-            _mm_or_si128(_mm_cmpgt_epi16(distanceLeft, distanceAbove), _mm_cmpgt_epi16(distanceLeft, distanceAboveLeft));
-        __m128i guess = _mm_or_si128(_mm_and_si128(aboveLeftWins, aboveLeft), _mm_andnot_si128(aboveLeftWins, up));
-        guess = _mm_or_si128(_mm_and_si128(leftLoses, guess), _mm_andnot_si128(leftLoses, left));
-        const __m128i pixel = _mm_add_epi8(TLanes::Load(row + i), _mm_packus_epi16(guess, zero));
-        TLanes::Store(row + i, pixel);
-        left = _mm_unpacklo_epi8(pixel, zero);
-        aboveLeft = up;
-    }
-}
-
-template <size_t PixelBytes>
-bool UnfilterPixels(uchar filter, uchar *row, const uchar *above, size_t bytes)
-{
-    switch (filter) {
-    case 1:
-        UnfilterSub<PixelBytes>(row, bytes);
-        return true;
-    case 3:
-        UnfilterAverage<PixelBytes>(row, above, bytes);
-        return true;
-    case 4:
-        UnfilterPaeth<PixelBytes>(row, above, bytes);
-        return true;
-    default:
-        return false;
-    }
-}
-
-// Undoes the filter of one row in place, given the row above it already unfiltered. Both rows
-// have a byte of room after them.
+// Undoes the filter of one row in place, given the row above it already unfiltered.
 bool Unfilter(uchar filter, uchar *row, const uchar *above, size_t bytes, size_t pixelBytes)
 {
     switch (filter) {
     case 0:
         return true;
-    case 2:
-        for (size_t i = 0; i < bytes; ++i)
-            row[i] = uchar(row[i] + above[i]);
-        return true;
-    }
-    if (pixelBytes == 3)
-        return UnfilterPixels<3>(filter, row, above, bytes);
-    if (pixelBytes == 4)
-        return UnfilterPixels<4>(filter, row, above, bytes);
-    switch (filter) {
     case 1:
         for (size_t i = pixelBytes; i < bytes; ++i)
             row[i] = uchar(row[i] + row[i - pixelBytes]);
+        return true;
+    case 2:
+        for (size_t i = 0; i < bytes; ++i)
+            row[i] = uchar(row[i] + above[i]);
         return true;
     case 3:
         for (size_t i = 0; i < pixelBytes; ++i)
@@ -294,12 +185,12 @@ public:
         // costs no memory. The row above the first is all zero.
         if (Rows[0].empty())
             for (std::vector<uchar> &row : Rows)
-                row.assign(RowBytes() + 1, 0);
+                row.assign(size_t(Width) * PixelBytes + 1, 0);
         for (int i = 0; i < count; ++i, ++Line) {
             std::vector<uchar> &row = Rows[size_t(Line & 1)];
             const std::vector<uchar> &above = Rows[size_t(~Line & 1)];
             if (Line >= Height || !InflateRow(row) ||
-                !Unfilter(row[0], row.data() + 1, above.data() + 1, RowBytes() - 1, PixelBytes))
+                !Unfilter(row[0], row.data() + 1, above.data() + 1, row.size() - 1, PixelBytes))
                 return false;
             StoreRow(row.data() + 1, Format, target, Width, lines + stride * i);
         }
@@ -381,9 +272,7 @@ private:
         }
     }
 
-    // A row's filter byte and pixels.
-    size_t RowBytes() const { return size_t(Width) * PixelBytes + 1; }
-    bool InflateRow(std::vector<uchar> &row) { return Inflate(row.data(), RowBytes()); }
+    bool InflateRow(std::vector<uchar> &row) { return Inflate(row.data(), row.size()); }
 
     // After the last row the compressed stream ends, its checksum right, and nothing but empty
     // image data chunks follows it.
@@ -418,7 +307,7 @@ private:
     int Width = 0;
     int Height = 0;
     int Line = 0;
-    // This row and the one above it, each with its filter byte first and a byte of room last.
+    // This row and the one above it, each with its filter byte first.
     std::array<std::vector<uchar>, 2> Rows;
 };
 
