@@ -333,6 +333,35 @@ TEST(PictureLinesTest, DamageShowsAsTheLinesAreRead)
     EXPECT_FALSE(TPictureLines::Open(dir.filePath("missing.png")));
 }
 
+// A large PNG's rows are inflated on a thread of their own, ahead of their unfiltering: the
+// pixels are Qt's, damage anywhere is still found, and a reader may stop part-way.
+TEST(PictureLinesTest, ALargePngInflatedAheadGivesQtsPixelsAndItsDamage)
+{
+    const QTemporaryDir dir;
+    // Over 2 MiB of filtered rows, as the inflating thread asks.
+    for (const int colorType : {2, 6}) {
+        const TPngPicture picture{colorType, 700, 1100, true};
+        const QByteArray bytes = picture.File(-1, 1 << 16);
+        const QImage expected = ReadWithQt(bytes);
+        EXPECT_TRUE(DecodePng(bytes) == expected) << "colour type " << colorType;
+        QByteArray damaged = bytes;
+        damaged[damaged.size() - 5000] = char(damaged[damaged.size() - 5000] ^ 1);
+        EXPECT_TRUE(DecodePng(damaged).isNull());
+        EXPECT_TRUE(ReadWithPictureLibrary(damaged) == ReadWithQt(damaged));
+        if (colorType == 6)
+            continue; // lines are for opaque pictures
+        const QString file = Save(dir, "large.png", bytes);
+        const std::unique_ptr<TPictureLines> lines = TPictureLines::Open(file);
+        EXPECT_TRUE(ReadByBands(*lines, 16) == expected.convertToFormat(QImage::Format_RGB32));
+        EXPECT_TRUE(lines->Finish());
+        const std::unique_ptr<TPictureLines> damagedLines = TPictureLines::Open(Save(dir, "damaged.png", damaged));
+        EXPECT_TRUE(ReadByBands(*damagedLines, 16).isNull() || !damagedLines->Finish());
+        const std::unique_ptr<TPictureLines> stopped = TPictureLines::Open(file);
+        qsizetype stride = 0;
+        EXPECT_TRUE(stopped->Lines(0, 15, stride));
+    }
+}
+
 // Another program may cut a picture short while it is decoded. The pages past the new end read as
 // zeros rather than ending the process, and the lines read from them are never handed on.
 TEST(PictureLinesTest, AFileCutShortWhileItIsDecodedIsDamageNotACrash)
