@@ -54,6 +54,9 @@ TTileSums SumTile(const TPixels &pixels, const QRect &rect)
 
 namespace {
 
+// Lines whose pixels a column's 16-bit lanes can add up without running into each other.
+constexpr int kLaneLines = 256;
+
 // The column lanes are loaded and stored once for four lines rather than once a line, which
 // halves the memory traffic of a band. Both loops are built for AVX2 as well, chosen when the
 // program starts on a processor that has it.
@@ -84,7 +87,6 @@ namespace {
 // of that many lines. A column sum stays below 2^32 for bands of up to 16 million lines.
 void TBandSums::Load(const TPixels &pixels, int top, int bottom)
 {
-    constexpr int kLaneLines = 256;
     Width = pixels.Width;
     Lines = qint64(bottom) - top + 1;
     const int last = std::min(bottom, pixels.Height - 1);
@@ -149,9 +151,33 @@ void TBandSums::LoadTotals(const TPixels &pixels, int top, int bottom)
     RedTotals.resize(width + 1);
     GreenTotals.resize(width + 1);
     BlueTotals.resize(width + 1);
-    quint64 red = 0, green = 0, blue = 0;
     RedTotals[0] = GreenTotals[0] = BlueTotals[0] = 0;
+    // The few lines of a band are added up in the lanes of each column in whole scan lines, which
+    // the compiler vectorises, and then carried into the totals column by column.
+    RedBlueLanes.assign(width, 0);
+    GreenLanes.assign(width, 0);
+    if (LinesInside > kLaneLines) {
+        LoadTotalsOfTallBand(pixels, first, last, whiteBelow);
+        return;
+    }
+    for (int y = first; y <= last; ++y)
+        AddLine(pixels.Line(y), width, RedBlueLanes.data(), GreenLanes.data());
+    quint64 red = 0, green = 0, blue = 0;
     for (size_t x = 0; x < width; ++x) {
+        red += whiteBelow + (RedBlueLanes[x] >> 16);
+        green += whiteBelow + (GreenLanes[x] >> 8);
+        blue += whiteBelow + (RedBlueLanes[x] & 0xFFFF);
+        RedTotals[x + 1] = red;
+        GreenTotals[x + 1] = green;
+        BlueTotals[x + 1] = blue;
+    }
+}
+
+// A band taller than the lanes hold, added up a line at a time.
+void TBandSums::LoadTotalsOfTallBand(const TPixels &pixels, int first, int last, quint64 whiteBelow)
+{
+    quint64 red = 0, green = 0, blue = 0;
+    for (size_t x = 0; x < size_t(Width); ++x) {
         red += whiteBelow;
         green += whiteBelow;
         blue += whiteBelow;

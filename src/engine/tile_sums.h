@@ -67,6 +67,8 @@ public:
     }
 
 private:
+    void LoadTotalsOfTallBand(const TPixels &pixels, int first, int last, quint64 whiteBelow);
+
     std::vector<quint32> Red, Green, Blue;
     std::vector<quint64> RedTotals, GreenTotals, BlueTotals;
     std::vector<quint32> RedBlueLanes, GreenLanes;
