@@ -71,6 +71,15 @@ constexpr int kLaneLines = 256;
     }
 }
 
+[[gnu::target_clones("avx2", "default")]] void SetLine(const QRgb *__restrict line, size_t width,
+                                                       quint32 *__restrict redBlue, quint32 *__restrict green)
+{
+    for (size_t x = 0; x < width; ++x) {
+        redBlue[x] = line[x] & 0x00FF00FF;
+        green[x] = line[x] & 0x0000FF00;
+    }
+}
+
 [[gnu::target_clones("avx2", "default")]] void AddLine(const QRgb *__restrict line, size_t width,
                                                        quint32 *__restrict redBlue, quint32 *__restrict green)
 {
@@ -154,13 +163,19 @@ void TBandSums::LoadTotals(const TPixels &pixels, int top, int bottom)
     RedTotals[0] = GreenTotals[0] = BlueTotals[0] = 0;
     // The few lines of a band are added up in the lanes of each column in whole scan lines, which
     // the compiler vectorises, and then carried into the totals column by column.
-    RedBlueLanes.assign(width, 0);
-    GreenLanes.assign(width, 0);
     if (LinesInside > kLaneLines) {
         LoadTotalsOfTallBand(pixels, first, last, whiteBelow);
         return;
     }
-    for (int y = first; y <= last; ++y)
+    RedBlueLanes.resize(width);
+    GreenLanes.resize(width);
+    if (LinesInside == 0) {
+        std::fill(RedBlueLanes.begin(), RedBlueLanes.end(), 0);
+        std::fill(GreenLanes.begin(), GreenLanes.end(), 0);
+    } else {
+        SetLine(pixels.Line(first), width, RedBlueLanes.data(), GreenLanes.data());
+    }
+    for (int y = first + 1; y <= last; ++y)
         AddLine(pixels.Line(y), width, RedBlueLanes.data(), GreenLanes.data());
     quint64 red = 0, green = 0, blue = 0;
     for (size_t x = 0; x < width; ++x) {
