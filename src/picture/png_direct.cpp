@@ -253,8 +253,9 @@ private:
 // Decodes 8-bit, non-interlaced grey, RGB and RGBA pictures without a transparent colour: their
 // pixels are then the file's own bytes, and Qt adds nothing to them (it applies gamma only when
 // asked to). The compressed data is inflated one row at a time and each row converted while it is
-// in the cache. A file with anything unusual in it, down to a chunk after the pixels, is one to
-// leave to Qt, so that every damaged file is read and reported exactly as Qt does.
+// in the cache; a large picture's rows are inflated a little ahead, on a thread of their own. A
+// file with anything unusual in it, down to a chunk after the pixels, is one to leave to Qt, so
+// that every damaged file is read and reported exactly as Qt does.
 class TPngLines : public TLineDecoder {
 public:
     TPngLines(const uchar *data, qsizetype size) : Chunks(data, size) { isal_inflate_init(&Inflater); }
@@ -407,7 +408,6 @@ private:
                 return false;
         }
     }
-
 
     // After the last row the compressed stream ends, its checksum right, and nothing but empty
     // image data chunks follows it.
