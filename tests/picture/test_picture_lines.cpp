@@ -68,7 +68,7 @@ struct TPngPicture {
             else if (i == 0 || (noise >> 30) != 0)
                 samples[i] = char(noise >> 24);
             else
-                samples[i] = samples[i - 1 - int(noise >> 16) % PixelBytes()];
+                samples[i] = samples[i - 1 - int(noise >> 16) % std::min(i, PixelBytes())];
         }
         return samples;
     }
