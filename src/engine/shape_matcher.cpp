@@ -2,25 +2,42 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
-// The loop over glyphs holds no sum across its steps, so it runs in whole vectors; it is built for
-// AVX2 as well, chosen when the program starts on a processor that has it.
+// Eight glyphs at a time, their sums held in registers through the parts rather than loaded and
+// stored again for every part; each glyph's sum still adds its parts in order. Built for AVX2 as
+// well, chosen when the program starts on a processor that has it. The stride is a multiple of 8.
+using TEightFloats = float __attribute__((vector_size(32)));
+
+// Taken by reference: by value, the vector would be passed differently with and without AVX.
+void AddEight(float *to, const TEightFloats &eight)
+{
+    TEightFloats sum;
+    std::memcpy(&sum, to, sizeof sum);
+    sum += eight;
+    std::memcpy(to, &sum, sizeof sum);
+}
+
 [[gnu::target_clones("avx2", "default")]] void AddProducts(const float *__restrict coverage, size_t stride,
                                                            size_t parts, const float *__restrict red,
                                                            const float *__restrict green,
                                                            const float *__restrict blue, float *__restrict dotRed,
                                                            float *__restrict dotGreen, float *__restrict dotBlue)
 {
-    for (size_t k = 0; k < parts; ++k) {
-        const float *c = coverage + k * stride;
-        const float r = red[k], g = green[k], b = blue[k];
-        for (size_t i = 0; i < stride; ++i) {
-            dotRed[i] += c[i] * r;
-            dotGreen[i] += c[i] * g;
-            dotBlue[i] += c[i] * b;
+    for (size_t i = 0; i < stride; i += 8) {
+        TEightFloats r{}, g{}, b{};
+        for (size_t k = 0; k < parts; ++k) {
+            TEightFloats c;
+            std::memcpy(&c, coverage + k * stride + i, sizeof c);
+            r += c * red[k];
+            g += c * green[k];
+            b += c * blue[k];
         }
+        AddEight(dotRed + i, r);
+        AddEight(dotGreen + i, g);
+        AddEight(dotBlue + i, b);
     }
 }
 
@@ -28,11 +45,14 @@ namespace {
                                                            size_t parts, const float *__restrict values,
                                                            float *__restrict dots)
 {
-    for (size_t k = 0; k < parts; ++k) {
-        const float *c = coverage + k * stride;
-        const float v = values[k];
-        for (size_t i = 0; i < stride; ++i)
-            dots[i] += c[i] * v;
+    for (size_t i = 0; i < stride; i += 8) {
+        TEightFloats products{};
+        for (size_t k = 0; k < parts; ++k) {
+            TEightFloats c;
+            std::memcpy(&c, coverage + k * stride + i, sizeof c);
+            products += c * values[k];
+        }
+        AddEight(dots + i, products);
     }
 }
 

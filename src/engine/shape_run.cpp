@@ -92,16 +92,13 @@ void TCharList::ConvertShaped(TPictureBands &picture, bool diffuse)
         reader.Load(picture.Lines(y, bottom), y);
         int column = 0;
         for (int x = 0; x < size.width(); x += cellWidth + 1, ++column) {
-            const TTileSums whole = reader.ReadParts(x, parts.data());
+            TShapeTile tile;
+            const TTileSums whole = UseColor ? reader.ReadPartChannels(x, tile.Red.data(), tile.Green.data(),
+                                                                       tile.Blue.data())
+                                             : reader.ReadParts(x, parts.data());
             const int tileWeight = WeightOf(whole);
             lastWeight = GlyphWeightFor(tileWeight);
             if (UseColor) {
-                TShapeTile tile;
-                for (size_t k = 0; k < parts.size(); ++k) {
-                    tile.Red[k] = float(parts[k].Red);
-                    tile.Green[k] = float(parts[k].Green);
-                    tile.Blue[k] = float(parts[k].Blue);
-                }
                 const TColor mean = ColorOf(whole);
                 TColorShift shift;
                 if (colorDiffusers) {

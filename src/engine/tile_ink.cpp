@@ -55,6 +55,37 @@ TTileSums TTileReader::ReadParts(int left, TTileSums *parts) const
     return whole;
 }
 
+// A tile inside the picture is the sum of its parts, each read from its band's totals in a few
+// subtractions: every pixel counts, and none is white from outside the picture.
+TTileSums TTileReader::ReadPartChannels(int left, float *red, float *green, float *blue) const
+{
+    const int end = left + TileWidth;
+    bool inside = Rows > 0 && !PartsOverlap;
+    for (int row = 0; row < Rows && inside; ++row)
+        inside = PartBands[size_t(row)].Inside(end);
+    if (!inside) {
+        EdgeParts.resize(size_t(Rows) * size_t(Columns));
+        const TTileSums whole = ReadParts(left, EdgeParts.data());
+        for (size_t k = 0; k < EdgeParts.size(); ++k) {
+            red[k] = float(EdgeParts[k].Red);
+            green[k] = float(EdgeParts[k].Green);
+            blue[k] = float(EdgeParts[k].Blue);
+        }
+        return whole;
+    }
+    TTileSums whole;
+    for (int row = 0, k = 0; row < Rows; ++row) {
+        const TBandSums &band = PartBands[size_t(row)];
+        for (int column = 0; column < Columns; ++column, ++k) {
+            const TPartSpan &xs = ColumnSpans[size_t(column)];
+            band.SpanInside(left + xs.First, left + xs.End, red[k], green[k], blue[k]);
+        }
+        const TTileSums sums = band.Span(left, end - 1);
+        Add(whole, sums);
+    }
+    return whole;
+}
+
 TTileInk TTileReader::Read(int left) const
 {
     TTileInk ink;

@@ -29,6 +29,9 @@ public:
     TTileInk Read(int left) const;
     // Each part's sums, row by row, into parts (columns x rows of them); returns the whole tile's.
     TTileSums ReadParts(int left, TTileSums *parts) const;
+    // The same with each part's channels as floats, read straight from the bands' totals where
+    // the tile lies inside the picture.
+    TTileSums ReadPartChannels(int left, float *red, float *green, float *blue) const;
 
 private:
     int TileWidth;
@@ -40,4 +43,6 @@ private:
     std::vector<TPartSpan> ColumnSpans;
     std::vector<TBandSums> PartBands;
     TBandSums Whole;
+    // Room for the parts of a tile at the picture's edge.
+    mutable std::vector<TTileSums> EdgeParts;
 };

@@ -54,6 +54,9 @@ TTileSums SumTile(const TPixels &pixels, const QRect &rect)
 
 namespace {
 
+// Lines whose pixels a column's 16-bit lanes can add up without running into each other.
+constexpr int kLaneLines = 256;
+
 // The column lanes are loaded and stored once for four lines rather than once a line, which
 // halves the memory traffic of a band. Both loops are built for AVX2 as well, chosen when the
 // program starts on a processor that has it.
@@ -65,6 +68,15 @@ namespace {
     for (size_t x = 0; x < width; ++x) {
         redBlue[x] += (a[x] & 0x00FF00FF) + (b[x] & 0x00FF00FF) + (c[x] & 0x00FF00FF) + (d[x] & 0x00FF00FF);
         green[x] += (a[x] & 0x0000FF00) + (b[x] & 0x0000FF00) + (c[x] & 0x0000FF00) + (d[x] & 0x0000FF00);
+    }
+}
+
+[[gnu::target_clones("avx2", "default")]] void SetLine(const QRgb *__restrict line, size_t width,
+                                                       quint32 *__restrict redBlue, quint32 *__restrict green)
+{
+    for (size_t x = 0; x < width; ++x) {
+        redBlue[x] = line[x] & 0x00FF00FF;
+        green[x] = line[x] & 0x0000FF00;
     }
 }
 
@@ -84,7 +96,6 @@ namespace {
 // of that many lines. A column sum stays below 2^32 for bands of up to 16 million lines.
 void TBandSums::Load(const TPixels &pixels, int top, int bottom)
 {
-    constexpr int kLaneLines = 256;
     Width = pixels.Width;
     Lines = qint64(bottom) - top + 1;
     const int last = std::min(bottom, pixels.Height - 1);
@@ -149,9 +160,39 @@ void TBandSums::LoadTotals(const TPixels &pixels, int top, int bottom)
     RedTotals.resize(width + 1);
     GreenTotals.resize(width + 1);
     BlueTotals.resize(width + 1);
-    quint64 red = 0, green = 0, blue = 0;
     RedTotals[0] = GreenTotals[0] = BlueTotals[0] = 0;
+    // The few lines of a band are added up in the lanes of each column in whole scan lines, which
+    // the compiler vectorises, and then carried into the totals column by column.
+    if (LinesInside > kLaneLines) {
+        LoadTotalsOfTallBand(pixels, first, last, whiteBelow);
+        return;
+    }
+    RedBlueLanes.resize(width);
+    GreenLanes.resize(width);
+    if (LinesInside == 0) {
+        std::fill(RedBlueLanes.begin(), RedBlueLanes.end(), 0);
+        std::fill(GreenLanes.begin(), GreenLanes.end(), 0);
+    } else {
+        SetLine(pixels.Line(first), width, RedBlueLanes.data(), GreenLanes.data());
+    }
+    for (int y = first + 1; y <= last; ++y)
+        AddLine(pixels.Line(y), width, RedBlueLanes.data(), GreenLanes.data());
+    quint64 red = 0, green = 0, blue = 0;
     for (size_t x = 0; x < width; ++x) {
+        red += whiteBelow + (RedBlueLanes[x] >> 16);
+        green += whiteBelow + (GreenLanes[x] >> 8);
+        blue += whiteBelow + (RedBlueLanes[x] & 0xFFFF);
+        RedTotals[x + 1] = red;
+        GreenTotals[x + 1] = green;
+        BlueTotals[x + 1] = blue;
+    }
+}
+
+// A band taller than the lanes hold, added up a line at a time.
+void TBandSums::LoadTotalsOfTallBand(const TPixels &pixels, int first, int last, quint64 whiteBelow)
+{
+    quint64 red = 0, green = 0, blue = 0;
+    for (size_t x = 0; x < size_t(Width); ++x) {
         red += whiteBelow;
         green += whiteBelow;
         blue += whiteBelow;

@@ -55,8 +55,20 @@ public:
     void LoadTotals(const TPixels &pixels, int top, int bottom);
     // As Tile, for a band loaded with its totals.
     TTileSums Span(int left, int right) const;
+    // For a band loaded with its totals: whether the columns before `end` and all the band's
+    // lines lie inside the picture, and then the red, green and blue sums of columns `first` to
+    // `end` (exclusive) as Span gives them.
+    bool Inside(int end) const { return end <= Width && LinesInside == Lines; }
+    void SpanInside(int first, int end, float &red, float &green, float &blue) const
+    {
+        red = float(RedTotals[size_t(end)] - RedTotals[size_t(first)]);
+        green = float(GreenTotals[size_t(end)] - GreenTotals[size_t(first)]);
+        blue = float(BlueTotals[size_t(end)] - BlueTotals[size_t(first)]);
+    }
 
 private:
+    void LoadTotalsOfTallBand(const TPixels &pixels, int first, int last, quint64 whiteBelow);
+
     std::vector<quint32> Red, Green, Blue;
     std::vector<quint64> RedTotals, GreenTotals, BlueTotals;
     std::vector<quint32> RedBlueLanes, GreenLanes;

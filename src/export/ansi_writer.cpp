@@ -200,11 +200,14 @@ int NearestPalette256(TColor color)
 int NearestPalette16(TColor color)
 {
     int best = 0;
+    int bestDistance = DistanceSquared(color, BasicColors[0][0], BasicColors[0][1], BasicColors[0][2]);
     for (int i = 1; i < 16; ++i) {
         const auto &c = BasicColors[size_t(i)];
-        const auto &b = BasicColors[size_t(best)];
-        if (DistanceSquared(color, c[0], c[1], c[2]) < DistanceSquared(color, b[0], b[1], b[2]))
+        const int distance = DistanceSquared(color, c[0], c[1], c[2]);
+        if (distance < bestDistance) {
             best = i;
+            bestDistance = distance;
+        }
     }
     return best;
 }

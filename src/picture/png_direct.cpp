@@ -2,11 +2,16 @@
 
 #include "picture_limits.h"
 
+#include <algorithm>
 #include <array>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <isa-l/crc.h>
 #include <isa-l/igzip_lib.h>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -136,11 +141,121 @@ bool Unfilter(uchar filter, uchar *row, const uchar *above, size_t bytes, size_t
     }
 }
 
+// Rows inflated on a thread of their own, a bounded number ahead of the rows being unfiltered:
+// in a large picture inflating takes about as long as unfiltering and converting the rows, and the
+// two then run at once. A row handed out stays until the next but one is asked for, so that it
+// can be the row above.
+class TRowsAhead {
+public:
+    // `inflateRow` inflates the next row into its argument; `finish` reads the file past the last
+    // row. Both run on the thread, which starts here.
+    TRowsAhead(size_t rowBytes, int rows, std::function<bool(uchar *)> inflateRow, std::function<bool()> finish)
+        : RowBytes(rowBytes)
+        , Rows(rows)
+        , Slots(std::min(rows, int(std::max<size_t>(kAheadBytes / rowBytes, 3))))
+        , Ring(size_t(Slots) * rowBytes)
+        , InflateRow(std::move(inflateRow))
+        , FinishData(std::move(finish))
+        , Thread([this] { Inflate(); })
+    {
+    }
+    ~TRowsAhead()
+    {
+        {
+            const std::lock_guard lock(Mutex);
+            Stop = true;
+        }
+        Changed.notify_all();
+        Thread.join();
+    }
+    TRowsAhead(const TRowsAhead &) = delete;
+    TRowsAhead &operator=(const TRowsAhead &) = delete;
+
+    // The next row, once inflated; null when the data is damaged before its end.
+    uchar *Next()
+    {
+        const int row = Taken++;
+        std::unique_lock lock(Mutex);
+        Free = std::max(0, row - 1);
+        Changed.notify_all();
+        Changed.wait(lock, [&] { return Inflated > row || Failed; });
+        return Inflated > row ? Slot(row) : nullptr;
+    }
+
+    // Waits for the thread: whether every row and what follows them read well.
+    bool Finish()
+    {
+        std::unique_lock lock(Mutex);
+        Free = Rows;
+        Changed.notify_all();
+        Changed.wait(lock, [&] { return Ended; });
+        return !Failed && DataEnded;
+    }
+
+    // Smaller pictures are inflated on the reader's thread: a thread would cost more than it
+    // saves. A picture of a few very long rows is too, as three of them would be held ahead.
+    static bool Pays(size_t rowBytes, int rows) { return rowBytes * size_t(rows) >= kMinBytes && rows >= 64; }
+
+private:
+    static constexpr size_t kMinBytes = 2 * 1024 * 1024;
+    static constexpr size_t kAheadBytes = 512 * 1024;
+
+    uchar *Slot(int row) { return Ring.data() + size_t(row % Slots) * RowBytes; }
+
+    void Inflate()
+    {
+        bool ok = true;
+        for (int row = 0; row < Rows && ok; ++row) {
+            {
+                std::unique_lock lock(Mutex);
+                Changed.wait(lock, [&] { return Stop || row < Free + Slots; });
+                if (Stop)
+                    break;
+            }
+            ok = InflateRow(Slot(row));
+            {
+                const std::lock_guard lock(Mutex);
+                if (ok)
+                    Inflated = row + 1;
+                else
+                    Failed = true;
+            }
+            Changed.notify_all();
+        }
+        const bool dataEnded = ok && Inflated == Rows && FinishData();
+        {
+            const std::lock_guard lock(Mutex);
+            DataEnded = dataEnded;
+            Ended = true;
+        }
+        Changed.notify_all();
+    }
+
+    const size_t RowBytes;
+    const int Rows;
+    const int Slots;
+    std::vector<uchar> Ring;
+    std::function<bool(uchar *)> InflateRow;
+    std::function<bool()> FinishData;
+    int Taken = 0; // rows handed out, on the reader's thread
+
+    std::mutex Mutex;
+    std::condition_variable Changed;
+    int Inflated = 0; // guarded by the mutex, as all below
+    int Free = 0;     // rows the reader is done with
+    bool Failed = false;
+    bool DataEnded = false;
+    bool Ended = false;
+    bool Stop = false;
+    std::thread Thread;
+};
+
 // Decodes 8-bit, non-interlaced grey, RGB and RGBA pictures without a transparent colour: their
 // pixels are then the file's own bytes, and Qt adds nothing to them (it applies gamma only when
 // asked to). The compressed data is inflated one row at a time and each row converted while it is
-// in the cache. A file with anything unusual in it, down to a chunk after the pixels, is one to
-// leave to Qt, so that every damaged file is read and reported exactly as Qt does.
+// in the cache; a large picture's rows are inflated a little ahead, on a thread of their own. A
+// file with anything unusual in it, down to a chunk after the pixels, is one to leave to Qt, so
+// that every damaged file is read and reported exactly as Qt does.
 class TPngLines : public TLineDecoder {
 public:
     TPngLines(const uchar *data, qsizetype size) : Chunks(data, size) { isal_inflate_init(&Inflater); }
@@ -183,16 +298,28 @@ public:
     {
         // Made with the first line, not on opening: a picture its reader refuses for its size
         // costs no memory. The row above the first is all zero.
-        if (Rows[0].empty())
+        if (Rows[0].empty()) {
             for (std::vector<uchar> &row : Rows)
-                row.assign(size_t(Width) * PixelBytes + 1, 0);
+                row.assign(RowBytes(), 0);
+            if (TRowsAhead::Pays(RowBytes(), Height))
+                Ahead = std::make_unique<TRowsAhead>(
+                    RowBytes(), Height, [this](uchar *row) { return Inflate(row, RowBytes()); },
+                    [this] { return DataEnds(); });
+        }
         for (int i = 0; i < count; ++i, ++Line) {
-            std::vector<uchar> &row = Rows[size_t(Line & 1)];
-            const std::vector<uchar> &above = Rows[size_t(~Line & 1)];
-            if (Line >= Height || !InflateRow(row) ||
-                !Unfilter(row[0], row.data() + 1, above.data() + 1, row.size() - 1, PixelBytes))
+            if (Line >= Height)
                 return false;
-            StoreRow(row.data() + 1, Format, target, Width, lines + stride * i);
+            uchar *row = Rows[size_t(Line & 1)].data();
+            const uchar *above = Rows[size_t(~Line & 1)].data();
+            if (Ahead) {
+                row = Ahead->Next();
+                above = Line > 0 ? Above : Rows[1].data();
+                Above = row;
+            }
+            if (!row || (!Ahead && !Inflate(row, RowBytes())) ||
+                !Unfilter(row[0], row + 1, above + 1, RowBytes() - 1, PixelBytes))
+                return false;
+            StoreRow(row + 1, Format, target, Width, lines + stride * i);
         }
         return true;
     }
@@ -200,7 +327,18 @@ public:
     // The compressed data must end with the last row, and the file with its end chunk.
     bool Finish() override
     {
-        if (Line != Height || !EndOfImageData())
+        if (Line != Height)
+            return false;
+        return Ahead ? Ahead->Finish() : DataEnds();
+    }
+
+private:
+    // A row's filter byte and pixels.
+    size_t RowBytes() const { return size_t(Width) * PixelBytes + 1; }
+
+    bool DataEnds()
+    {
+        if (!EndOfImageData())
             return false;
         for (TChunk chunk = AfterImageData; !chunk.Is("IEND");)
             if (chunk.IsCritical() || !Chunks.Next(chunk))
@@ -208,7 +346,6 @@ public:
         return true;
     }
 
-private:
     // Walks the chunks before the pixels. A palette or a transparent colour is for Qt.
     bool FindImageData()
     {
@@ -272,8 +409,6 @@ private:
         }
     }
 
-    bool InflateRow(std::vector<uchar> &row) { return Inflate(row.data(), row.size()); }
-
     // After the last row the compressed stream ends, its checksum right, and nothing but empty
     // image data chunks follows it.
     bool EndOfImageData()
@@ -307,8 +442,12 @@ private:
     int Width = 0;
     int Height = 0;
     int Line = 0;
-    // This row and the one above it, each with its filter byte first.
+    // This row and the one above it, each with its filter byte first; with rows inflated ahead,
+    // the row above the first.
     std::array<std::vector<uchar>, 2> Rows;
+    const uchar *Above = nullptr;
+    // Last, so that its thread ends before the inflater it uses goes.
+    std::unique_ptr<TRowsAhead> Ahead;
 };
 
 } // namespace

@@ -50,6 +50,9 @@ struct TPngPicture {
     int ColorType = 2; // 0 grey, 2 RGB, 6 RGBA
     int Width = 23;
     int Height = 9;
+    // Samples over the whole scale, in runs of equal ones: sums that overflow a byte, and Paeth's
+    // ties between its three neighbours.
+    bool Rough = false;
 
     int PixelBytes() const { return ColorType == 0 ? 1 : ColorType == 2 ? 3 : 4; }
 
@@ -60,7 +63,12 @@ struct TPngPicture {
         quint32 noise = 99;
         for (int i = 0; i < samples.size(); ++i) {
             noise = noise * 1103515245u + 12345u;
-            samples[i] = char((i * 7) / 5 + int(noise >> 29));
+            if (!Rough)
+                samples[i] = char((i * 7) / 5 + int(noise >> 29));
+            else if (i == 0 || (noise >> 30) != 0)
+                samples[i] = char(noise >> 24);
+            else
+                samples[i] = samples[i - 1 - int(noise >> 16) % std::min(i, PixelBytes())];
         }
         return samples;
     }
@@ -130,16 +138,18 @@ TEST(PngDecoderTest, EveryFilterAndKindGivesQtsPixels)
 {
     for (const int colorType : {0, 2, 6})
         for (const int filter : {-1, 0, 1, 2, 3, 4})
-            for (const int piece : {1 << 20, 7}) {
-                const TPngPicture picture{colorType};
-                const QByteArray file = picture.File(filter, piece);
-                const QImage expected = ReadWithQt(file);
-                ASSERT_FALSE(expected.isNull());
-                const QImage direct = DecodePng(file);
-                ASSERT_FALSE(direct.isNull()) << "colour type " << colorType << ", filter " << filter;
-                EXPECT_EQ(direct.format(), expected.format());
-                EXPECT_TRUE(direct == expected) << "colour type " << colorType << ", filter " << filter;
-            }
+            for (const int piece : {1 << 20, 7})
+                for (const bool rough : {false, true}) {
+                    const TPngPicture picture{colorType, 23, 9, rough};
+                    const QByteArray file = picture.File(filter, piece);
+                    const QImage expected = ReadWithQt(file);
+                    ASSERT_FALSE(expected.isNull());
+                    const QImage direct = DecodePng(file);
+                    ASSERT_FALSE(direct.isNull()) << "colour type " << colorType << ", filter " << filter;
+                    EXPECT_EQ(direct.format(), expected.format());
+                    EXPECT_TRUE(direct == expected)
+                        << "colour type " << colorType << ", filter " << filter << (rough ? ", rough" : "");
+                }
 }
 
 // Whatever is unusual in a file leaves it to Qt, which reads it, or fails, in its own way.
@@ -321,6 +331,35 @@ TEST(PictureLinesTest, DamageShowsAsTheLinesAreRead)
     EXPECT_FALSE(TPictureLines::Open(Save(dir, "alpha.png", Encode("png", QImage::Format_ARGB32, QSize(8, 8)))));
     EXPECT_FALSE(TPictureLines::Open(Save(dir, "picture.bmp", Encode("bmp", QImage::Format_RGB32, QSize(8, 8)))));
     EXPECT_FALSE(TPictureLines::Open(dir.filePath("missing.png")));
+}
+
+// A large PNG's rows are inflated on a thread of their own, ahead of their unfiltering: the
+// pixels are Qt's, damage anywhere is still found, and a reader may stop part-way.
+TEST(PictureLinesTest, ALargePngInflatedAheadGivesQtsPixelsAndItsDamage)
+{
+    const QTemporaryDir dir;
+    // Over 2 MiB of filtered rows, as the inflating thread asks.
+    for (const int colorType : {2, 6}) {
+        const TPngPicture picture{colorType, 700, 1100, true};
+        const QByteArray bytes = picture.File(-1, 1 << 16);
+        const QImage expected = ReadWithQt(bytes);
+        EXPECT_TRUE(DecodePng(bytes) == expected) << "colour type " << colorType;
+        QByteArray damaged = bytes;
+        damaged[damaged.size() - 5000] = char(damaged[damaged.size() - 5000] ^ 1);
+        EXPECT_TRUE(DecodePng(damaged).isNull());
+        EXPECT_TRUE(ReadWithPictureLibrary(damaged) == ReadWithQt(damaged));
+        if (colorType == 6)
+            continue; // lines are for opaque pictures
+        const QString file = Save(dir, "large.png", bytes);
+        const std::unique_ptr<TPictureLines> lines = TPictureLines::Open(file);
+        EXPECT_TRUE(ReadByBands(*lines, 16) == expected.convertToFormat(QImage::Format_RGB32));
+        EXPECT_TRUE(lines->Finish());
+        const std::unique_ptr<TPictureLines> damagedLines = TPictureLines::Open(Save(dir, "damaged.png", damaged));
+        EXPECT_TRUE(ReadByBands(*damagedLines, 16).isNull() || !damagedLines->Finish());
+        const std::unique_ptr<TPictureLines> stopped = TPictureLines::Open(file);
+        qsizetype stride = 0;
+        EXPECT_TRUE(stopped->Lines(0, 15, stride));
+    }
 }
 
 // Another program may cut a picture short while it is decoded. The pages past the new end read as
