@@ -84,15 +84,22 @@ bool InRange(double value)
     return value > -0.5 && value < 255.5;
 }
 
+// The lightness of a colour, or of a step between two colours, in the weights of luma.
+double Lightness(double red, double green, double blue)
+{
+    return 0.299 * red + 0.587 * green + 0.114 * blue;
+}
+
 } // namespace
 
 TShapeMatcher::TShapeMatcher(const std::vector<TInkCoverage> &coverages,
-                             const std::array<float, kCoverageParts> &partPixels)
+                             const std::array<float, kCoverageParts> &partPixels, TInkSide inkSide)
     : Count(int(coverages.size()))
     , Stride((Count + 7) / 8 * 8)
     , CoverageByPart(size_t(Stride) * kCoverageParts, 0.0f)
     , Glyphs(coverages.size())
     , PartPixels(partPixels)
+    , InkSide(inkSide)
 {
     for (float n : PartPixels)
         Pixels += n;
@@ -113,7 +120,8 @@ TShapeMatcher::TShapeMatcher(const std::vector<TInkCoverage> &coverages,
 
 // With the tile's mean taken from every part, the best pair of a glyph explains (dot products of
 // coverage and tile)^2 / spread of the error, summed over the channels; the mean itself, and so a
-// shift of it, is the same for every glyph. Only when the winner's colours leave the scale does
+// shift of it, is the same for every glyph. The sign of the dot products tells which of the
+// pair is the ink's: lighter where the glyph's ink meets the tile's light parts. Only when the winner's colours leave the scale does
 // the choice go through every glyph with its colours kept in range.
 TShapedCell TShapeMatcher::Choose(const TShapeTile &tile, const TColorShift &shift) const
 {
@@ -136,10 +144,13 @@ TShapedCell TShapeMatcher::Choose(const TShapeTile &tile, const TColorShift &shi
     AddProducts(CoverageByPart.data(), size_t(Stride), kCoverageParts, centred.Red.data(), centred.Green.data(),
                 centred.Blue.data(), Dots.Red.data(), Dots.Green.data(), Dots.Blue.data());
 
-    int best = 0;
+    int best = -1;
     float bestExplained = -1;
     for (int i = 0; i < Count; ++i) {
         const size_t g = size_t(i);
+        if (InkSide == TInkSide::Lighter && Glyphs[g].InverseSpread > 0 &&
+            Lightness(Dots.Red[g], Dots.Green[g], Dots.Blue[g]) < 0)
+            continue;
         const float explained =
             (Dots.Red[g] * Dots.Red[g] + Dots.Green[g] * Dots.Green[g] + Dots.Blue[g] * Dots.Blue[g]) *
             Glyphs[g].InverseSpread;
@@ -149,6 +160,8 @@ TShapedCell TShapeMatcher::Choose(const TShapeTile &tile, const TColorShift &shi
         }
     }
 
+    if (best < 0)
+        return Flat(sums, shift);
     const TGlyphSums &glyph = Glyphs[size_t(best)];
     const float share = glyph.Sum / Pixels;
     const std::array<float, 3> dots{Dots.Red[size_t(best)], Dots.Green[size_t(best)], Dots.Blue[size_t(best)]};
@@ -172,6 +185,7 @@ TShapedCell TShapeMatcher::BestClamped(const std::array<float, 3> &sums, const T
     const std::array<const std::vector<float> *, 3> dots{&Dots.Red, &Dots.Green, &Dots.Blue};
     TShapedCell best;
     double bestError = 0;
+    bool found = false;
     for (int i = 0; i < Count; ++i) {
         const TGlyphSums &glyph = Glyphs[size_t(i)];
         std::array<TChannelFit, 3> fits{};
@@ -183,13 +197,24 @@ TShapedCell TShapeMatcher::BestClamped(const std::array<float, 3> &sums, const T
             fits[ch] = FitChannel(Pixels, glyph.Sum, glyph.Squares, mean * Pixels, dot);
             error += fits[ch].Error;
         }
-        if (i == 0 || error < bestError) {
+        if (InkSide == TInkSide::Lighter && Lightness(fits[0].Ink - fits[0].Background, fits[1].Ink - fits[1].Background,
+                                                      fits[2].Ink - fits[2].Background) < 0)
+            continue;
+        if (!found || error < bestError) {
+            found = true;
             bestError = error;
             best = {i, MakeColor(Byte(fits[0].Ink), Byte(fits[1].Ink), Byte(fits[2].Ink)),
                     MakeColor(Byte(fits[0].Background), Byte(fits[1].Background), Byte(fits[2].Background))};
         }
     }
-    return best;
+    return found ? best : Flat(sums, shift);
+}
+
+TShapedCell TShapeMatcher::Flat(const std::array<float, 3> &sums, const TColorShift &shift) const
+{
+    const TColor mean = MakeColor(Byte(sums[0] / Pixels + shift.Red), Byte(sums[1] / Pixels + shift.Green),
+                                  Byte(sums[2] / Pixels + shift.Blue));
+    return {0, mean, mean};
 }
 
 // The error of a glyph is ink^2 x sum of n c^2 - 2 ink x (darkness . coverage), plus the same for

@@ -17,6 +17,10 @@ struct TColorShift {
     float Red = 0, Green = 0, Blue = 0;
 };
 
+// Which of a cell's two colours its glyph's ink may take: whichever shows the tile best, or the
+// lighter one, for light characters on a dark screen.
+enum class TInkSide { Either, Lighter };
+
 struct TShapedCell {
     int Index = 0;
     TColor Ink = 0;
@@ -31,9 +35,11 @@ struct TShapedCell {
 class TShapeMatcher {
 public:
     // partPixels: how many pixels each part of a tile holds, row by row.
-    TShapeMatcher(const std::vector<TInkCoverage> &coverages, const std::array<float, kCoverageParts> &partPixels);
+    TShapeMatcher(const std::vector<TInkCoverage> &coverages, const std::array<float, kCoverageParts> &partPixels,
+                  TInkSide inkSide = TInkSide::Either);
 
-    // Both colours free, within 0 to 255 each channel.
+    // Both colours free, within 0 to 255 each channel (with TInkSide::Lighter the ink no darker
+    // than the background).
     TShapedCell Choose(const TShapeTile &tile, const TColorShift &shift = {}) const;
     // The ink fixed, the paper blank: `darkness` is each part's summed darkness, 0 to 255 a pixel,
     // and `ink` the darkness a fully covered part shows.
@@ -53,6 +59,8 @@ private:
         std::vector<float> Red, Green, Blue;
     };
     TShapedCell BestClamped(const std::array<float, 3> &sums, const TColorShift &shift) const;
+    // Both colours the tile's mean: the cell when no glyph's ink can take the side asked for.
+    TShapedCell Flat(const std::array<float, 3> &sums, const TColorShift &shift) const;
 
     int Count;
     // Glyph count rounded up, so the loop over glyphs runs in whole vectors.
@@ -62,6 +70,7 @@ private:
     std::vector<TGlyphSums> Glyphs;
     std::array<float, kCoverageParts> PartPixels;
     float Pixels = 0;
+    TInkSide InkSide;
     // Room for the dot products of the tile at hand: a matcher serves one run at a time.
     mutable TDots Dots;
 };
