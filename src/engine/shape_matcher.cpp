@@ -37,8 +37,8 @@ namespace {
 }
 
 // One channel's background b and ink a for a glyph, by least squares over the parts with
-// a x c + b x (1 - c) for each part, kept within 0 to 255; and the error they leave, less the part
-// of it that is the same for every glyph.
+// a x c + b x (1 - c) for each part, kept within the range; and the error they leave, less the
+// part of it that is the same for every glyph.
 struct TChannelFit {
     double Background;
     double Ink;
@@ -47,7 +47,7 @@ struct TChannelFit {
 
 // pixels, sum, squares: N, the sums of n c and n c^2; total: the channel's sum over the tile;
 // dot: its sum weighted by coverage.
-TChannelFit FitChannel(double pixels, double sum, double squares, double total, double dot)
+TChannelFit FitChannel(double pixels, double sum, double squares, double total, double dot, TChannelRange range)
 {
     const double uu = pixels - 2 * sum + squares; // sum of n (1 - c)^2
     const double uc = sum - squares;              // sum of n c (1 - c)
@@ -61,12 +61,12 @@ TChannelFit FitChannel(double pixels, double sum, double squares, double total, 
         b = (su * cc - sc * uc) / det;
         a = (sc * uu - su * uc) / det;
     }
-    // Out of range, one colour stops at the end of the scale and the other makes up what it can.
-    const auto clamp = [](double v) { return std::clamp(v, 0.0, 255.0); };
-    if (a < 0 || a > 255) {
+    // Out of range, one colour stops at its end and the other makes up what it can.
+    const auto clamp = [&](double v) { return std::clamp(v, range.Low, range.High); };
+    if (a < range.Low || a > range.High) {
         a = clamp(a);
         b = uu > 0 ? clamp((su - a * uc) / uu) : a;
-    } else if (b < 0 || b > 255) {
+    } else if (b < range.Low || b > range.High) {
         b = clamp(b);
         a = cc > 0 ? clamp((sc - b * uc) / cc) : b;
     }
@@ -77,11 +77,6 @@ TChannelFit FitChannel(double pixels, double sum, double squares, double total, 
 int Byte(double value)
 {
     return int(std::lround(std::clamp(value, 0.0, 255.0)));
-}
-
-bool InRange(double value)
-{
-    return value > -0.5 && value < 255.5;
 }
 
 // The lightness of a colour, or of a step between two colours, in the weights of luma.
@@ -121,8 +116,9 @@ TShapeMatcher::TShapeMatcher(const std::vector<TInkCoverage> &coverages,
 // With the tile's mean taken from every part, the best pair of a glyph explains (dot products of
 // coverage and tile)^2 / spread of the error, summed over the channels; the mean itself, and so a
 // shift of it, is the same for every glyph. The sign of the dot products tells which of the
-// pair is the ink's: lighter where the glyph's ink meets the tile's light parts. Only when the winner's colours leave the scale does
-// the choice go through every glyph with its colours kept in range.
+// pair is the ink's: lighter where the glyph's ink meets the tile's light parts. Only when the
+// winner's colours leave the range of the tile's own does the choice go through every glyph with
+// its colours kept in range.
 TShapedCell TShapeMatcher::Choose(const TShapeTile &tile, const TColorShift &shift) const
 {
     std::array<float, 3> sums{};
@@ -139,6 +135,7 @@ TShapedCell TShapeMatcher::Choose(const TShapeTile &tile, const TColorShift &shi
         centred.Green[size_t(k)] = tile.Green[size_t(k)] - n * means[1];
         centred.Blue[size_t(k)] = tile.Blue[size_t(k)] - n * means[2];
     }
+    const std::array<TChannelRange, 3> ranges = RangesOf(tile, shift);
     for (std::vector<float> *dots : {&Dots.Red, &Dots.Green, &Dots.Blue})
         std::fill(dots->begin(), dots->end(), 0.0f);
     AddProducts(CoverageByPart.data(), size_t(Stride), kCoverageParts, centred.Red.data(), centred.Green.data(),
@@ -170,16 +167,36 @@ TShapedCell TShapeMatcher::Choose(const TShapeTile &tile, const TColorShift &shi
     for (size_t ch = 0; ch < 3; ++ch) {
         const double step = double(dots[ch]) * glyph.InverseSpread;
         const double b = double(means[ch]) + shifts[ch] - step * share;
-        if (!InRange(b) || !InRange(b + step))
-            return BestClamped(sums, shift);
+        if (!ranges[ch].Holds(b) || !ranges[ch].Holds(b + step))
+            return BestClamped(sums, shift, ranges);
         background[ch] = Byte(b);
         ink[ch] = Byte(b + step);
     }
     return {best, MakeColor(ink[0], ink[1], ink[2]), MakeColor(background[0], background[1], background[2])};
 }
 
-// Every glyph with its colours fitted within the scale; uses the centred dot products of Choose.
-TShapedCell TShapeMatcher::BestClamped(const std::array<float, 3> &sums, const TColorShift &shift) const
+// Each channel's range over the tile's parts, moved by the shift and kept within the scale.
+std::array<TChannelRange, 3> TShapeMatcher::RangesOf(const TShapeTile &tile, const TColorShift &shift) const
+{
+    const std::array<const std::array<float, kCoverageParts> *, 3> channels{&tile.Red, &tile.Green, &tile.Blue};
+    const std::array<float, 3> shifts{shift.Red, shift.Green, shift.Blue};
+    std::array<TChannelRange, 3> ranges;
+    for (size_t ch = 0; ch < 3; ++ch) {
+        float low = 255, high = 0;
+        for (size_t k = 0; k < size_t(kCoverageParts); ++k) {
+            const float value = (*channels[ch])[k] / PartPixels[k];
+            low = std::min(low, value);
+            high = std::max(high, value);
+        }
+        ranges[ch] = {std::clamp(double(low) + shifts[ch], 0.0, 255.0),
+                      std::clamp(double(high) + shifts[ch], 0.0, 255.0)};
+    }
+    return ranges;
+}
+
+// Every glyph with its colours fitted within the ranges; uses the centred dot products of Choose.
+TShapedCell TShapeMatcher::BestClamped(const std::array<float, 3> &sums, const TColorShift &shift,
+                                       const std::array<TChannelRange, 3> &ranges) const
 {
     const std::array<float, 3> shifts{shift.Red, shift.Green, shift.Blue};
     const std::array<const std::vector<float> *, 3> dots{&Dots.Red, &Dots.Green, &Dots.Blue};
@@ -194,7 +211,7 @@ TShapedCell TShapeMatcher::BestClamped(const std::array<float, 3> &sums, const T
             // The dot product of the shifted tile: the centred one plus the mean's share.
             const double mean = double(sums[ch]) / Pixels + shifts[ch];
             const double dot = double((*dots[ch])[size_t(i)]) + mean * glyph.Sum;
-            fits[ch] = FitChannel(Pixels, glyph.Sum, glyph.Squares, mean * Pixels, dot);
+            fits[ch] = FitChannel(Pixels, glyph.Sum, glyph.Squares, mean * Pixels, dot, ranges[ch]);
             error += fits[ch].Error;
         }
         if (InkSide == TInkSide::Lighter && Lightness(fits[0].Ink - fits[0].Background, fits[1].Ink - fits[1].Background,

@@ -17,6 +17,14 @@ struct TColorShift {
     float Red = 0, Green = 0, Blue = 0;
 };
 
+// The values a channel of a cell may take: those of the tile's own parts. A glyph whose coverage
+// cuts across the tile's shapes would otherwise get colours beyond any in the tile (spots of a
+// deeper blue than the sky beside a cable crossing it), which a viewer sees at any distance.
+struct TChannelRange {
+    double Low = 0, High = 255;
+    bool Holds(double value) const { return value > Low - 0.5 && value < High + 0.5; }
+};
+
 // Which of a cell's two colours its glyph's ink may take: whichever shows the tile best, or the
 // lighter one, for light characters on a dark screen.
 enum class TInkSide { Either, Lighter };
@@ -38,8 +46,8 @@ public:
     TShapeMatcher(const std::vector<TInkCoverage> &coverages, const std::array<float, kCoverageParts> &partPixels,
                   TInkSide inkSide = TInkSide::Either);
 
-    // Both colours free, within 0 to 255 each channel (with TInkSide::Lighter the ink no darker
-    // than the background).
+    // Both colours free within the range of the tile's parts, each channel (with
+    // TInkSide::Lighter the ink no darker than the background).
     TShapedCell Choose(const TShapeTile &tile, const TColorShift &shift = {}) const;
     // The ink fixed, the paper blank: `darkness` is each part's summed darkness, 0 to 255 a pixel,
     // and `ink` the darkness a fully covered part shows.
@@ -58,7 +66,9 @@ private:
     struct TDots {
         std::vector<float> Red, Green, Blue;
     };
-    TShapedCell BestClamped(const std::array<float, 3> &sums, const TColorShift &shift) const;
+    std::array<TChannelRange, 3> RangesOf(const TShapeTile &tile, const TColorShift &shift) const;
+    TShapedCell BestClamped(const std::array<float, 3> &sums, const TColorShift &shift,
+                            const std::array<TChannelRange, 3> &ranges) const;
     // Both colours the tile's mean: the cell when no glyph's ink can take the side asked for.
     TShapedCell Flat(const std::array<float, 3> &sums, const TColorShift &shift) const;
 

@@ -200,6 +200,28 @@ TEST(ShapeMatcher, ChoosesTheBestGlyphWithColoursWithinTheScale)
     EXPECT_LT(RedOf(alone.Background), 255);
 }
 
+// A glyph whose coverage does not follow the tile's edge would be given colours beyond the tile's
+// own by least squares (a background lighter than the light side, an ink darker than the dark
+// one); they stay within the colours the tile has.
+TEST(ShapeMatcher, KeepsColoursWithinTheTilesOwn)
+{
+    std::array<float, kCoverageParts> pixels;
+    pixels.fill(1.0f);
+    TInkCoverage leftAndAHalf{};
+    TShapeTile tile;
+    for (int row = 0; row < kCoverageRows; ++row)
+        for (int column = 0; column < kCoverageColumns; ++column) {
+            const size_t k = size_t(row * kCoverageColumns + column);
+            leftAndAHalf[k] = column < 4 ? 255 : column == 4 ? 128 : 0;
+            tile.Red[k] = tile.Green[k] = tile.Blue[k] = column < 4 ? 50.0f : 200.0f;
+        }
+    const TShapedCell cell = TShapeMatcher({leftAndAHalf}, pixels).Choose(tile);
+    for (TColor color : {cell.Ink, cell.Background}) {
+        EXPECT_GE(RedOf(color), 50);
+        EXPECT_LE(RedOf(color), 200);
+    }
+}
+
 // Esc stops a shaped run after the tile under way, as it stops every run.
 TEST(ShapedCellsRun, EscStopsTheRunAfterTheTileUnderWay)
 {
