@@ -111,6 +111,104 @@ TShapeMatcher::TShapeMatcher(const std::vector<TInkCoverage> &coverages,
     }
     for (std::vector<float> *dots : {&Dots.Red, &Dots.Green, &Dots.Blue})
         dots->resize(size_t(Stride));
+    BuildFit(coverages);
+}
+
+namespace {
+
+// The blur a tile and its cell are compared under, in parts of the coverage grid: about half a
+// cell's width each way (a part is an eighth of the cell's width and of its height, which is about
+// twice the width), as a viewer at a little distance sees them. The pair that reproduces the tile's
+// pixels exactly differs from the one that looks most like it: within a cell of fine texture it
+// sets two colours far apart, whose coarse pattern the eye still sees where the tile has none.
+// Tuned with scripts/bench-quality.
+constexpr double kFitBlurColumns = 4;
+constexpr double kFitBlurRows = 2;
+
+// Weights of a Gaussian of `sigma` parts over `n` parts, row by row, each row summing to one,
+// reflected at the ends.
+std::vector<double> BlurRows(int n, double sigma)
+{
+    std::vector<double> blur(size_t(n * n), 0.0);
+    for (int i = 0; i < n; ++i) {
+        double sum = 0;
+        for (int j = 0; j < n; ++j) {
+            double w = 0;
+            for (int image : {j, -1 - j, 2 * n - 1 - j})
+                w += std::exp(-double((i - image) * (i - image)) / (2 * sigma * sigma));
+            blur[size_t(i * n + j)] = w;
+            sum += w;
+        }
+        for (int j = 0; j < n; ++j)
+            blur[size_t(i * n + j)] /= sum;
+    }
+    return blur;
+}
+
+} // namespace
+
+// The colour fit measures a difference d between tile and cell over the parts as |B d|^2 weighed
+// by each part's pixels, B the blur: d^T M d with M = B^T diag(pixels) B. Least squares then runs
+// as it does without a blur, on sums in M: each glyph's coverage c enters as M c / pixels per part
+// (so that its products with the tile's sums give c^T M tile) and the tile's total as M 1 / pixels.
+void TShapeMatcher::BuildFit(const std::vector<TInkCoverage> &coverages)
+{
+    const std::vector<double> across = BlurRows(kCoverageColumns, kFitBlurColumns);
+    const std::vector<double> down = BlurRows(kCoverageRows, kFitBlurRows);
+    // B: the weight of part j in part k of the blurred cell.
+    std::vector<double> b(size_t(kCoverageParts * kCoverageParts));
+    for (int k = 0; k < kCoverageParts; ++k)
+        for (int j = 0; j < kCoverageParts; ++j)
+            b[size_t(k * kCoverageParts + j)] =
+                down[size_t((k / kCoverageColumns) * kCoverageRows + j / kCoverageColumns)] *
+                across[size_t((k % kCoverageColumns) * kCoverageColumns + j % kCoverageColumns)];
+    std::vector<double> m(size_t(kCoverageParts * kCoverageParts), 0.0);
+    for (int i = 0; i < kCoverageParts; ++i)
+        for (int j = 0; j < kCoverageParts; ++j) {
+            double sum = 0;
+            for (int k = 0; k < kCoverageParts; ++k)
+                sum += b[size_t(k * kCoverageParts + i)] * double(PartPixels[size_t(k)]) *
+                       b[size_t(k * kCoverageParts + j)];
+            m[size_t(i * kCoverageParts + j)] = sum;
+        }
+    using TVector = std::array<double, kCoverageParts>;
+    const auto metric = [&](const TVector &x, const TVector &y) {
+        double sum = 0;
+        for (int i = 0; i < kCoverageParts; ++i)
+            for (int j = 0; j < kCoverageParts; ++j)
+                sum += x[size_t(i)] * m[size_t(i * kCoverageParts + j)] * y[size_t(j)];
+        return sum;
+    };
+    TVector ones;
+    ones.fill(1.0);
+    FitPixels = float(metric(ones, ones));
+    for (int k = 0; k < kCoverageParts; ++k) {
+        double sum = 0;
+        for (int j = 0; j < kCoverageParts; ++j)
+            sum += m[size_t(k * kCoverageParts + j)];
+        PartFitWeight[size_t(k)] = float(sum / double(PartPixels[size_t(k)]));
+    }
+    FitByPart.assign(size_t(Stride) * kCoverageParts, 0.0f);
+    Fits.assign(coverages.size(), {});
+    for (int i = 0; i < Count; ++i) {
+        TVector c;
+        for (int k = 0; k < kCoverageParts; ++k)
+            c[size_t(k)] = double(coverages[size_t(i)][size_t(k)]) / 255.0;
+        for (int k = 0; k < kCoverageParts; ++k) {
+            double sum = 0;
+            for (int j = 0; j < kCoverageParts; ++j)
+                sum += m[size_t(k * kCoverageParts + j)] * c[size_t(j)];
+            FitByPart[size_t(k) * size_t(Stride) + size_t(i)] = float(sum / double(PartPixels[size_t(k)]));
+        }
+        // Blurred, a small mark spreads thin and its spread is small: only a coverage even to the
+        // rounding of the sums counts as even.
+        TGlyphSums &fit = Fits[size_t(i)];
+        const double sum = metric(ones, c), squares = metric(c, c);
+        const double spread = squares - sum * sum / double(FitPixels);
+        fit.Sum = float(sum);
+        fit.Squares = float(squares);
+        fit.InverseSpread = spread > 1e-7 * double(FitPixels) ? float(1.0 / spread) : 0.0f;
+    }
 }
 
 // With the tile's mean taken from every part, the best pair of a glyph explains (dot products of
@@ -123,11 +221,12 @@ TShapedCell TShapeMatcher::Choose(const TShapeTile &tile, const TColorShift &shi
 {
     std::array<float, 3> sums{};
     for (int k = 0; k < kCoverageParts; ++k) {
-        sums[0] += tile.Red[size_t(k)];
-        sums[1] += tile.Green[size_t(k)];
-        sums[2] += tile.Blue[size_t(k)];
+        const float w = PartFitWeight[size_t(k)];
+        sums[0] += w * tile.Red[size_t(k)];
+        sums[1] += w * tile.Green[size_t(k)];
+        sums[2] += w * tile.Blue[size_t(k)];
     }
-    const std::array<float, 3> means{sums[0] / Pixels, sums[1] / Pixels, sums[2] / Pixels};
+    const std::array<float, 3> means{sums[0] / FitPixels, sums[1] / FitPixels, sums[2] / FitPixels};
     TShapeTile centred;
     for (int k = 0; k < kCoverageParts; ++k) {
         const float n = PartPixels[size_t(k)];
@@ -138,19 +237,19 @@ TShapedCell TShapeMatcher::Choose(const TShapeTile &tile, const TColorShift &shi
     const std::array<TChannelRange, 3> ranges = RangesOf(tile, shift);
     for (std::vector<float> *dots : {&Dots.Red, &Dots.Green, &Dots.Blue})
         std::fill(dots->begin(), dots->end(), 0.0f);
-    AddProducts(CoverageByPart.data(), size_t(Stride), kCoverageParts, centred.Red.data(), centred.Green.data(),
+    AddProducts(FitByPart.data(), size_t(Stride), kCoverageParts, centred.Red.data(), centred.Green.data(),
                 centred.Blue.data(), Dots.Red.data(), Dots.Green.data(), Dots.Blue.data());
 
     int best = -1;
     float bestExplained = -1;
     for (int i = 0; i < Count; ++i) {
         const size_t g = size_t(i);
-        if (InkSide == TInkSide::Lighter && Glyphs[g].InverseSpread > 0 &&
+        if (InkSide == TInkSide::Lighter && Fits[g].InverseSpread > 0 &&
             Lightness(Dots.Red[g], Dots.Green[g], Dots.Blue[g]) < 0)
             continue;
         const float explained =
             (Dots.Red[g] * Dots.Red[g] + Dots.Green[g] * Dots.Green[g] + Dots.Blue[g] * Dots.Blue[g]) *
-            Glyphs[g].InverseSpread;
+            Fits[g].InverseSpread;
         if (explained > bestExplained) {
             bestExplained = explained;
             best = i;
@@ -159,8 +258,8 @@ TShapedCell TShapeMatcher::Choose(const TShapeTile &tile, const TColorShift &shi
 
     if (best < 0)
         return Flat(sums, shift);
-    const TGlyphSums &glyph = Glyphs[size_t(best)];
-    const float share = glyph.Sum / Pixels;
+    const TGlyphSums &glyph = Fits[size_t(best)];
+    const float share = glyph.Sum / FitPixels;
     const std::array<float, 3> dots{Dots.Red[size_t(best)], Dots.Green[size_t(best)], Dots.Blue[size_t(best)]};
     const std::array<float, 3> shifts{shift.Red, shift.Green, shift.Blue};
     std::array<int, 3> ink{}, background{};
@@ -204,14 +303,14 @@ TShapedCell TShapeMatcher::BestClamped(const std::array<float, 3> &sums, const T
     double bestError = 0;
     bool found = false;
     for (int i = 0; i < Count; ++i) {
-        const TGlyphSums &glyph = Glyphs[size_t(i)];
+        const TGlyphSums &glyph = Fits[size_t(i)];
         std::array<TChannelFit, 3> fits{};
         double error = 0;
         for (size_t ch = 0; ch < 3; ++ch) {
             // The dot product of the shifted tile: the centred one plus the mean's share.
-            const double mean = double(sums[ch]) / Pixels + shifts[ch];
+            const double mean = double(sums[ch]) / FitPixels + shifts[ch];
             const double dot = double((*dots[ch])[size_t(i)]) + mean * glyph.Sum;
-            fits[ch] = FitChannel(Pixels, glyph.Sum, glyph.Squares, mean * Pixels, dot, ranges[ch]);
+            fits[ch] = FitChannel(FitPixels, glyph.Sum, glyph.Squares, mean * FitPixels, dot, ranges[ch]);
             error += fits[ch].Error;
         }
         if (InkSide == TInkSide::Lighter && Lightness(fits[0].Ink - fits[0].Background, fits[1].Ink - fits[1].Background,
@@ -229,8 +328,8 @@ TShapedCell TShapeMatcher::BestClamped(const std::array<float, 3> &sums, const T
 
 TShapedCell TShapeMatcher::Flat(const std::array<float, 3> &sums, const TColorShift &shift) const
 {
-    const TColor mean = MakeColor(Byte(sums[0] / Pixels + shift.Red), Byte(sums[1] / Pixels + shift.Green),
-                                  Byte(sums[2] / Pixels + shift.Blue));
+    const TColor mean = MakeColor(Byte(sums[0] / FitPixels + shift.Red), Byte(sums[1] / FitPixels + shift.Green),
+                                  Byte(sums[2] / FitPixels + shift.Blue));
     return {0, mean, mean};
 }
 

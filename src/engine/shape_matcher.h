@@ -38,7 +38,8 @@ struct TShapedCell {
 // Chooses for a tile the glyph whose coverage, mixed with two colours, reproduces the tile's
 // parts best: each part is seen as background + (ink - background) x coverage. For a glyph the
 // best pair follows from least squares, and of the glyphs the one with the smallest remaining
-// error wins; of equal ones the first. The error a glyph leaves is worked out from a few sums:
+// error wins; of equal ones the first. In colour the error is measured on tile and cell blurred
+// as a viewer sees them; in monochrome, part by part. The error a glyph leaves is worked out from a few sums:
 // one pass over the parts for all glyphs at once, so a tile costs parts x glyphs multiplications.
 class TShapeMatcher {
 public:
@@ -67,6 +68,7 @@ private:
         std::vector<float> Red, Green, Blue;
     };
     std::array<TChannelRange, 3> RangesOf(const TShapeTile &tile, const TColorShift &shift) const;
+    void BuildFit(const std::vector<TInkCoverage> &coverages);
     TShapedCell BestClamped(const std::array<float, 3> &sums, const TColorShift &shift,
                             const std::array<TChannelRange, 3> &ranges) const;
     // Both colours the tile's mean: the cell when no glyph's ink can take the side asked for.
@@ -80,6 +82,13 @@ private:
     std::vector<TGlyphSums> Glyphs;
     std::array<float, kCoverageParts> PartPixels;
     float Pixels = 0;
+    // The same for the colour fit, which compares tile and cell blurred (see BuildFit): each
+    // glyph's blurred coverage part by part, its sums, each part's weight in the tile's total,
+    // and the blurred count of pixels.
+    std::vector<float> FitByPart;
+    std::vector<TGlyphSums> Fits;
+    std::array<float, kCoverageParts> PartFitWeight{};
+    float FitPixels = 0;
     TInkSide InkSide;
     // Room for the dot products of the tile at hand: a matcher serves one run at a time.
     mutable TDots Dots;
