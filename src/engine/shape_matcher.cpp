@@ -145,13 +145,8 @@ std::vector<double> BlurRows(int n, double sigma)
     return blur;
 }
 
-} // namespace
-
-// The colour fit measures a difference d between tile and cell over the parts as |B d|^2 weighed
-// by each part's pixels, B the blur: d^T M d with M = B^T diag(pixels) B. Least squares then runs
-// as it does without a blur, on sums in M: each glyph's coverage c enters as M c / pixels per part
-// (so that its products with the tile's sums give c^T M tile) and the tile's total as M 1 / pixels.
-void TShapeMatcher::BuildFit(const std::vector<TInkCoverage> &coverages)
+// M = B^T diag(pixels) B over the parts, row by row, B the blur.
+std::vector<double> FitMetric(const std::array<float, kCoverageParts> &partPixels)
 {
     const std::vector<double> across = BlurRows(kCoverageColumns, kFitBlurColumns);
     const std::vector<double> down = BlurRows(kCoverageRows, kFitBlurRows);
@@ -167,10 +162,22 @@ void TShapeMatcher::BuildFit(const std::vector<TInkCoverage> &coverages)
         for (int j = 0; j < kCoverageParts; ++j) {
             double sum = 0;
             for (int k = 0; k < kCoverageParts; ++k)
-                sum += b[size_t(k * kCoverageParts + i)] * double(PartPixels[size_t(k)]) *
+                sum += b[size_t(k * kCoverageParts + i)] * double(partPixels[size_t(k)]) *
                        b[size_t(k * kCoverageParts + j)];
             m[size_t(i * kCoverageParts + j)] = sum;
         }
+    return m;
+}
+
+} // namespace
+
+// The colour fit measures a difference d between tile and cell over the parts as |B d|^2 weighed
+// by each part's pixels, B the blur: d^T M d with M = B^T diag(pixels) B. Least squares then runs
+// as it does without a blur, on sums in M: each glyph's coverage c enters as M c / pixels per part
+// (so that its products with the tile's sums give c^T M tile) and the tile's total as M 1 / pixels.
+void TShapeMatcher::BuildFit(const std::vector<TInkCoverage> &coverages)
+{
+    const std::vector<double> m = FitMetric(PartPixels);
     using TVector = std::array<double, kCoverageParts>;
     const auto metric = [&](const TVector &x, const TVector &y) {
         double sum = 0;
