@@ -18,6 +18,16 @@ constexpr float kAcrossWeight = 0.1f;
 constexpr float kBlurredWeight = 1.0f;
 constexpr float kBlurColumns = 1.0f; // the blur's sigma, in parts
 constexpr float kBlurRows = 0.5f;
+// The weights above were tuned on the 95 printable ASCII characters, whose tones lie this close
+// together (the step of ShapeWeightFor). A set with coarser steps misses every tile's tone by
+// more, and shape costs of the same weight would then outweigh tone and choose glyphs far from
+// it; weighing them by the square of the ratio of the steps, as a tone error is weighed, keeps a
+// small set as faithful to tone as a choice by tone alone.
+constexpr float kTunedToneStep = 7.5f;
+// Sixteenths of the tone error carried on when shapes weigh in full: with steps this fine most of
+// a glyph's miss is chosen for its shape, and carrying it all would make the neighbours pay for it
+// with glyphs chosen against the picture (an alternating texture that shows at half a cell).
+constexpr int kShapeCarriedError = 8;
 
 using TParts = std::array<float, kLayoutParts>;
 
@@ -84,6 +94,30 @@ float MeanOf(const TInkLayout &layout)
 
 } // namespace
 
+// A set's tone step is the root of the sum of the cubes of the gaps between its tones over the
+// scale: for a tone picked evenly over the scale, the mean squared miss to the nearest glyph's
+// tone is step^2 / 12.
+float TDetailMatcher::ShapeWeightFor(const std::vector<TShape> &shapes)
+{
+    std::vector<float> tones;
+    tones.reserve(shapes.size());
+    for (const TShape &shape : shapes)
+        tones.push_back(shape.Tone);
+    std::sort(tones.begin(), tones.end());
+    float cubes = 0;
+    for (size_t i = 1; i < tones.size(); ++i) {
+        const float gap = tones[i] - tones[i - 1];
+        cubes += gap * gap * gap;
+    }
+    const float step = std::sqrt(cubes / 255.0f);
+    return step > kTunedToneStep ? (kTunedToneStep / step) * (kTunedToneStep / step) : 1.0f;
+}
+
+int TDetailMatcher::CarriedError() const
+{
+    return int(std::lround(float(kShapeCarriedError) * ShapeWeight + float(kToneCarriedError) * (1 - ShapeWeight)));
+}
+
 template <class TPart>
 TDetailMatcher::TShape TDetailMatcher::ShapeOf(const std::array<TPart, kLayoutParts> &parts, float offset,
                                                float stretch)
@@ -120,11 +154,12 @@ TDetailMatcher::TDetailMatcher(const std::vector<TInkLayout> &layouts)
         Shapes.push_back(ShapeOf(layout, lightest, stretch));
         Tones.push_back(int(std::lround(Shapes.back().Tone)));
     }
+    ShapeWeight = ShapeWeightFor(Shapes);
 }
 
-// The cost of a glyph is (t - g)^2 + (kDownWeight down step^2 + kAcrossWeight across step^2 +
-// kBlurredWeight |blurred tile - blurred glyph|^2) / parts; the blurred tile's own energy is the
-// same for every glyph and drops out.
+// The cost of a glyph is (t - g)^2 + ShapeWeight (kDownWeight down step^2 + kAcrossWeight across
+// step^2 + kBlurredWeight |blurred tile - blurred glyph|^2) / parts; the blurred tile's own
+// energy is the same for every glyph and drops out.
 int TDetailMatcher::Choose(int tone, const TTileLayout &layout) const
 {
     const TShape tile = ShapeOf(layout, 0.0f, 1.0f);
@@ -139,9 +174,9 @@ int TDetailMatcher::Choose(int tone, const TTileLayout &layout) const
         const float toneStep = float(tone) - glyph.Tone;
         const float downStep = tile.Down - glyph.Down;
         const float acrossStep = tile.Across - glyph.Across;
-        const float cost = toneStep * toneStep + perPart * (kDownWeight * downStep * downStep +
-                                                            kAcrossWeight * acrossStep * acrossStep +
-                                                            kBlurredWeight * (glyph.Energy - 2 * dot));
+        const float shapeCost = kDownWeight * downStep * downStep + kAcrossWeight * acrossStep * acrossStep +
+                                kBlurredWeight * (glyph.Energy - 2 * dot);
+        const float cost = toneStep * toneStep + perPart * ShapeWeight * shapeCost;
         if (cost < bestCost) {
             bestCost = cost;
             best = int(i);

@@ -60,10 +60,9 @@ public:
     int Choose(int tone, const TTileLayout &layout) const override;
     // The glyph's tone as shown: the mean of its stretched layout.
     int Tone(int index) const override { return Tones[size_t(index)]; }
-    // A glyph chosen for its shape as well misses the tile's tone more, and more often on the
-    // light side (of two glyphs shaped alike the lighter one differs less from a flat tile), so
-    // more of the error is carried to keep an area's average tone.
-    int CarriedError() const override { return 14; }
+    // Less of the error than a choice by tone when shapes weigh in full (a set whose tones lie
+    // close together), where a glyph's miss of the tile's tone is mostly its shape's doing.
+    int CarriedError() const override;
 
 private:
     // A layout as a viewer sees it: its tone, its slopes from top to bottom and from left to
@@ -78,6 +77,10 @@ private:
     template <class TPart>
     static TShape ShapeOf(const std::array<TPart, kLayoutParts> &parts, float offset, float stretch);
 
+    // How much shape costs weigh against tone for this set of glyphs, 0 to 1.
+    static float ShapeWeightFor(const std::vector<TShape> &shapes);
+
     std::vector<TShape> Shapes;
     std::vector<int> Tones;
+    float ShapeWeight = 1;
 };

@@ -57,8 +57,8 @@ void AddEight(float *to, const TEightFloats &eight)
 }
 
 // One channel's background b and ink a for a glyph, by least squares over the parts with
-// a x c + b x (1 - c) for each part, kept within 0 to 255; and the error they leave, less the part
-// of it that is the same for every glyph.
+// a x c + b x (1 - c) for each part, kept within the range; and the error they leave, less the
+// part of it that is the same for every glyph.
 struct TChannelFit {
     double Background;
     double Ink;
@@ -67,7 +67,7 @@ struct TChannelFit {
 
 // pixels, sum, squares: N, the sums of n c and n c^2; total: the channel's sum over the tile;
 // dot: its sum weighted by coverage.
-TChannelFit FitChannel(double pixels, double sum, double squares, double total, double dot)
+TChannelFit FitChannel(double pixels, double sum, double squares, double total, double dot, TChannelRange range)
 {
     const double uu = pixels - 2 * sum + squares; // sum of n (1 - c)^2
     const double uc = sum - squares;              // sum of n c (1 - c)
@@ -81,12 +81,12 @@ TChannelFit FitChannel(double pixels, double sum, double squares, double total, 
         b = (su * cc - sc * uc) / det;
         a = (sc * uu - su * uc) / det;
     }
-    // Out of range, one colour stops at the end of the scale and the other makes up what it can.
-    const auto clamp = [](double v) { return std::clamp(v, 0.0, 255.0); };
-    if (a < 0 || a > 255) {
+    // Out of range, one colour stops at its end and the other makes up what it can.
+    const auto clamp = [&](double v) { return std::clamp(v, range.Low, range.High); };
+    if (a < range.Low || a > range.High) {
         a = clamp(a);
         b = uu > 0 ? clamp((su - a * uc) / uu) : a;
-    } else if (b < 0 || b > 255) {
+    } else if (b < range.Low || b > range.High) {
         b = clamp(b);
         a = cc > 0 ? clamp((sc - b * uc) / cc) : b;
     }
@@ -99,20 +99,22 @@ int Byte(double value)
     return int(std::lround(std::clamp(value, 0.0, 255.0)));
 }
 
-bool InRange(double value)
+// The lightness of a colour, or of a step between two colours, in the weights of luma.
+double Lightness(double red, double green, double blue)
 {
-    return value > -0.5 && value < 255.5;
+    return 0.299 * red + 0.587 * green + 0.114 * blue;
 }
 
 } // namespace
 
 TShapeMatcher::TShapeMatcher(const std::vector<TInkCoverage> &coverages,
-                             const std::array<float, kCoverageParts> &partPixels)
+                             const std::array<float, kCoverageParts> &partPixels, TInkSide inkSide)
     : Count(int(coverages.size()))
     , Stride((Count + 7) / 8 * 8)
     , CoverageByPart(size_t(Stride) * kCoverageParts, 0.0f)
     , Glyphs(coverages.size())
     , PartPixels(partPixels)
+    , InkSide(inkSide)
 {
     for (float n : PartPixels)
         Pixels += n;
@@ -129,21 +131,129 @@ TShapeMatcher::TShapeMatcher(const std::vector<TInkCoverage> &coverages,
     }
     for (std::vector<float> *dots : {&Dots.Red, &Dots.Green, &Dots.Blue})
         dots->resize(size_t(Stride));
+    BuildFit(coverages);
+}
+
+namespace {
+
+// The blur a tile and its cell are compared under, in parts of the coverage grid: about half a
+// cell's width each way (a part is an eighth of the cell's width and of its height, which is about
+// twice the width), as a viewer at a little distance sees them. The pair that reproduces the tile's
+// pixels exactly differs from the one that looks most like it: within a cell of fine texture it
+// sets two colours far apart, whose coarse pattern the eye still sees where the tile has none.
+// Tuned with scripts/bench-quality.
+constexpr double kFitBlurColumns = 4;
+constexpr double kFitBlurRows = 2;
+
+// Weights of a Gaussian of `sigma` parts over `n` parts, row by row, each row summing to one,
+// reflected at the ends.
+std::vector<double> BlurRows(int n, double sigma)
+{
+    std::vector<double> blur(size_t(n * n), 0.0);
+    for (int i = 0; i < n; ++i) {
+        double sum = 0;
+        for (int j = 0; j < n; ++j) {
+            double w = 0;
+            for (int image : {j, -1 - j, 2 * n - 1 - j})
+                w += std::exp(-double((i - image) * (i - image)) / (2 * sigma * sigma));
+            blur[size_t(i * n + j)] = w;
+            sum += w;
+        }
+        for (int j = 0; j < n; ++j)
+            blur[size_t(i * n + j)] /= sum;
+    }
+    return blur;
+}
+
+// M = B^T diag(pixels) B over the parts, row by row, B the blur.
+std::vector<double> FitMetric(const std::array<float, kCoverageParts> &partPixels)
+{
+    const std::vector<double> across = BlurRows(kCoverageColumns, kFitBlurColumns);
+    const std::vector<double> down = BlurRows(kCoverageRows, kFitBlurRows);
+    // B: the weight of part j in part k of the blurred cell.
+    std::vector<double> b(size_t(kCoverageParts * kCoverageParts));
+    for (int k = 0; k < kCoverageParts; ++k)
+        for (int j = 0; j < kCoverageParts; ++j)
+            b[size_t(k * kCoverageParts + j)] =
+                down[size_t((k / kCoverageColumns) * kCoverageRows + j / kCoverageColumns)] *
+                across[size_t((k % kCoverageColumns) * kCoverageColumns + j % kCoverageColumns)];
+    std::vector<double> m(size_t(kCoverageParts * kCoverageParts), 0.0);
+    for (int i = 0; i < kCoverageParts; ++i)
+        for (int j = 0; j < kCoverageParts; ++j) {
+            double sum = 0;
+            for (int k = 0; k < kCoverageParts; ++k)
+                sum += b[size_t(k * kCoverageParts + i)] * double(partPixels[size_t(k)]) *
+                       b[size_t(k * kCoverageParts + j)];
+            m[size_t(i * kCoverageParts + j)] = sum;
+        }
+    return m;
+}
+
+} // namespace
+
+// The colour fit measures a difference d between tile and cell over the parts as |B d|^2 weighed
+// by each part's pixels, B the blur: d^T M d with M = B^T diag(pixels) B. Least squares then runs
+// as it does without a blur, on sums in M: each glyph's coverage c enters as M c / pixels per part
+// (so that its products with the tile's sums give c^T M tile) and the tile's total as M 1 / pixels.
+void TShapeMatcher::BuildFit(const std::vector<TInkCoverage> &coverages)
+{
+    const std::vector<double> m = FitMetric(PartPixels);
+    using TVector = std::array<double, kCoverageParts>;
+    const auto metric = [&](const TVector &x, const TVector &y) {
+        double sum = 0;
+        for (int i = 0; i < kCoverageParts; ++i)
+            for (int j = 0; j < kCoverageParts; ++j)
+                sum += x[size_t(i)] * m[size_t(i * kCoverageParts + j)] * y[size_t(j)];
+        return sum;
+    };
+    TVector ones;
+    ones.fill(1.0);
+    FitPixels = float(metric(ones, ones));
+    for (int k = 0; k < kCoverageParts; ++k) {
+        double sum = 0;
+        for (int j = 0; j < kCoverageParts; ++j)
+            sum += m[size_t(k * kCoverageParts + j)];
+        PartFitWeight[size_t(k)] = float(sum / double(PartPixels[size_t(k)]));
+    }
+    FitByPart.assign(size_t(Stride) * kCoverageParts, 0.0f);
+    Fits.assign(coverages.size(), {});
+    for (int i = 0; i < Count; ++i) {
+        TVector c;
+        for (int k = 0; k < kCoverageParts; ++k)
+            c[size_t(k)] = double(coverages[size_t(i)][size_t(k)]) / 255.0;
+        for (int k = 0; k < kCoverageParts; ++k) {
+            double sum = 0;
+            for (int j = 0; j < kCoverageParts; ++j)
+                sum += m[size_t(k * kCoverageParts + j)] * c[size_t(j)];
+            FitByPart[size_t(k) * size_t(Stride) + size_t(i)] = float(sum / double(PartPixels[size_t(k)]));
+        }
+        // Blurred, a small mark spreads thin and its spread is small: only a coverage even to the
+        // rounding of the sums counts as even.
+        TGlyphSums &fit = Fits[size_t(i)];
+        const double sum = metric(ones, c), squares = metric(c, c);
+        const double spread = squares - sum * sum / double(FitPixels);
+        fit.Sum = float(sum);
+        fit.Squares = float(squares);
+        fit.InverseSpread = spread > 1e-7 * double(FitPixels) ? float(1.0 / spread) : 0.0f;
+    }
 }
 
 // With the tile's mean taken from every part, the best pair of a glyph explains (dot products of
 // coverage and tile)^2 / spread of the error, summed over the channels; the mean itself, and so a
-// shift of it, is the same for every glyph. Only when the winner's colours leave the scale does
-// the choice go through every glyph with its colours kept in range.
+// shift of it, is the same for every glyph. The sign of the dot products tells which of the
+// pair is the ink's: lighter where the glyph's ink meets the tile's light parts. Only when the
+// winner's colours leave the range of the tile's own does the choice go through every glyph with
+// its colours kept in range.
 TShapedCell TShapeMatcher::Choose(const TShapeTile &tile, const TColorShift &shift) const
 {
     std::array<float, 3> sums{};
     for (int k = 0; k < kCoverageParts; ++k) {
-        sums[0] += tile.Red[size_t(k)];
-        sums[1] += tile.Green[size_t(k)];
-        sums[2] += tile.Blue[size_t(k)];
+        const float w = PartFitWeight[size_t(k)];
+        sums[0] += w * tile.Red[size_t(k)];
+        sums[1] += w * tile.Green[size_t(k)];
+        sums[2] += w * tile.Blue[size_t(k)];
     }
-    const std::array<float, 3> means{sums[0] / Pixels, sums[1] / Pixels, sums[2] / Pixels};
+    const std::array<float, 3> means{sums[0] / FitPixels, sums[1] / FitPixels, sums[2] / FitPixels};
     TShapeTile centred;
     for (int k = 0; k < kCoverageParts; ++k) {
         const float n = PartPixels[size_t(k)];
@@ -151,65 +261,103 @@ TShapedCell TShapeMatcher::Choose(const TShapeTile &tile, const TColorShift &shi
         centred.Green[size_t(k)] = tile.Green[size_t(k)] - n * means[1];
         centred.Blue[size_t(k)] = tile.Blue[size_t(k)] - n * means[2];
     }
+    const std::array<TChannelRange, 3> ranges = RangesOf(tile, shift);
     for (std::vector<float> *dots : {&Dots.Red, &Dots.Green, &Dots.Blue})
         std::fill(dots->begin(), dots->end(), 0.0f);
-    AddProducts(CoverageByPart.data(), size_t(Stride), kCoverageParts, centred.Red.data(), centred.Green.data(),
+    AddProducts(FitByPart.data(), size_t(Stride), kCoverageParts, centred.Red.data(), centred.Green.data(),
                 centred.Blue.data(), Dots.Red.data(), Dots.Green.data(), Dots.Blue.data());
 
-    int best = 0;
+    int best = -1;
     float bestExplained = -1;
     for (int i = 0; i < Count; ++i) {
         const size_t g = size_t(i);
+        if (InkSide == TInkSide::Lighter && Fits[g].InverseSpread > 0 &&
+            Lightness(Dots.Red[g], Dots.Green[g], Dots.Blue[g]) < 0)
+            continue;
         const float explained =
             (Dots.Red[g] * Dots.Red[g] + Dots.Green[g] * Dots.Green[g] + Dots.Blue[g] * Dots.Blue[g]) *
-            Glyphs[g].InverseSpread;
+            Fits[g].InverseSpread;
         if (explained > bestExplained) {
             bestExplained = explained;
             best = i;
         }
     }
 
-    const TGlyphSums &glyph = Glyphs[size_t(best)];
-    const float share = glyph.Sum / Pixels;
+    if (best < 0)
+        return Flat(sums, shift);
+    const TGlyphSums &glyph = Fits[size_t(best)];
+    const float share = glyph.Sum / FitPixels;
     const std::array<float, 3> dots{Dots.Red[size_t(best)], Dots.Green[size_t(best)], Dots.Blue[size_t(best)]};
     const std::array<float, 3> shifts{shift.Red, shift.Green, shift.Blue};
     std::array<int, 3> ink{}, background{};
     for (size_t ch = 0; ch < 3; ++ch) {
         const double step = double(dots[ch]) * glyph.InverseSpread;
         const double b = double(means[ch]) + shifts[ch] - step * share;
-        if (!InRange(b) || !InRange(b + step))
-            return BestClamped(sums, shift);
+        if (!ranges[ch].Holds(b) || !ranges[ch].Holds(b + step))
+            return BestClamped(sums, shift, ranges);
         background[ch] = Byte(b);
         ink[ch] = Byte(b + step);
     }
     return {best, MakeColor(ink[0], ink[1], ink[2]), MakeColor(background[0], background[1], background[2])};
 }
 
-// Every glyph with its colours fitted within the scale; uses the centred dot products of Choose.
-TShapedCell TShapeMatcher::BestClamped(const std::array<float, 3> &sums, const TColorShift &shift) const
+// Each channel's range over the tile's parts, moved by the shift and kept within the scale.
+std::array<TChannelRange, 3> TShapeMatcher::RangesOf(const TShapeTile &tile, const TColorShift &shift) const
+{
+    const std::array<const std::array<float, kCoverageParts> *, 3> channels{&tile.Red, &tile.Green, &tile.Blue};
+    const std::array<float, 3> shifts{shift.Red, shift.Green, shift.Blue};
+    std::array<TChannelRange, 3> ranges;
+    for (size_t ch = 0; ch < 3; ++ch) {
+        float low = 255, high = 0;
+        for (size_t k = 0; k < size_t(kCoverageParts); ++k) {
+            const float value = (*channels[ch])[k] / PartPixels[k];
+            low = std::min(low, value);
+            high = std::max(high, value);
+        }
+        ranges[ch] = {std::clamp(double(low) + shifts[ch], 0.0, 255.0),
+                      std::clamp(double(high) + shifts[ch], 0.0, 255.0)};
+    }
+    return ranges;
+}
+
+// Every glyph with its colours fitted within the ranges; uses the centred dot products of Choose.
+TShapedCell TShapeMatcher::BestClamped(const std::array<float, 3> &sums, const TColorShift &shift,
+                                       const std::array<TChannelRange, 3> &ranges) const
 {
     const std::array<float, 3> shifts{shift.Red, shift.Green, shift.Blue};
     const std::array<const std::vector<float> *, 3> dots{&Dots.Red, &Dots.Green, &Dots.Blue};
     TShapedCell best;
     double bestError = 0;
+    bool found = false;
     for (int i = 0; i < Count; ++i) {
-        const TGlyphSums &glyph = Glyphs[size_t(i)];
+        const TGlyphSums &glyph = Fits[size_t(i)];
         std::array<TChannelFit, 3> fits{};
         double error = 0;
         for (size_t ch = 0; ch < 3; ++ch) {
             // The dot product of the shifted tile: the centred one plus the mean's share.
-            const double mean = double(sums[ch]) / Pixels + shifts[ch];
+            const double mean = double(sums[ch]) / FitPixels + shifts[ch];
             const double dot = double((*dots[ch])[size_t(i)]) + mean * glyph.Sum;
-            fits[ch] = FitChannel(Pixels, glyph.Sum, glyph.Squares, mean * Pixels, dot);
+            fits[ch] = FitChannel(FitPixels, glyph.Sum, glyph.Squares, mean * FitPixels, dot, ranges[ch]);
             error += fits[ch].Error;
         }
-        if (i == 0 || error < bestError) {
+        if (InkSide == TInkSide::Lighter && Lightness(fits[0].Ink - fits[0].Background, fits[1].Ink - fits[1].Background,
+                                                      fits[2].Ink - fits[2].Background) < 0)
+            continue;
+        if (!found || error < bestError) {
+            found = true;
             bestError = error;
             best = {i, MakeColor(Byte(fits[0].Ink), Byte(fits[1].Ink), Byte(fits[2].Ink)),
                     MakeColor(Byte(fits[0].Background), Byte(fits[1].Background), Byte(fits[2].Background))};
         }
     }
-    return best;
+    return found ? best : Flat(sums, shift);
+}
+
+TShapedCell TShapeMatcher::Flat(const std::array<float, 3> &sums, const TColorShift &shift) const
+{
+    const TColor mean = MakeColor(Byte(sums[0] / FitPixels + shift.Red), Byte(sums[1] / FitPixels + shift.Green),
+                                  Byte(sums[2] / FitPixels + shift.Blue));
+    return {0, mean, mean};
 }
 
 // The error of a glyph is ink^2 x sum of n c^2 - 2 ink x (darkness . coverage), plus the same for

@@ -17,6 +17,18 @@ struct TColorShift {
     float Red = 0, Green = 0, Blue = 0;
 };
 
+// The values a channel of a cell may take: those of the tile's own parts. A glyph whose coverage
+// cuts across the tile's shapes would otherwise get colours beyond any in the tile (spots of a
+// deeper blue than the sky beside a cable crossing it), which a viewer sees at any distance.
+struct TChannelRange {
+    double Low = 0, High = 255;
+    bool Holds(double value) const { return value > Low - 0.5 && value < High + 0.5; }
+};
+
+// Which of a cell's two colours its glyph's ink may take: whichever shows the tile best, or the
+// lighter one, for light characters on a dark screen.
+enum class TInkSide { Either, Lighter };
+
 struct TShapedCell {
     int Index = 0;
     TColor Ink = 0;
@@ -26,14 +38,17 @@ struct TShapedCell {
 // Chooses for a tile the glyph whose coverage, mixed with two colours, reproduces the tile's
 // parts best: each part is seen as background + (ink - background) x coverage. For a glyph the
 // best pair follows from least squares, and of the glyphs the one with the smallest remaining
-// error wins; of equal ones the first. The error a glyph leaves is worked out from a few sums:
+// error wins; of equal ones the first. In colour the error is measured on tile and cell blurred
+// as a viewer sees them; in monochrome, part by part. The error a glyph leaves is worked out from a few sums:
 // one pass over the parts for all glyphs at once, so a tile costs parts x glyphs multiplications.
 class TShapeMatcher {
 public:
     // partPixels: how many pixels each part of a tile holds, row by row.
-    TShapeMatcher(const std::vector<TInkCoverage> &coverages, const std::array<float, kCoverageParts> &partPixels);
+    TShapeMatcher(const std::vector<TInkCoverage> &coverages, const std::array<float, kCoverageParts> &partPixels,
+                  TInkSide inkSide = TInkSide::Either);
 
-    // Both colours free, within 0 to 255 each channel.
+    // Both colours free within the range of the tile's parts, each channel (with
+    // TInkSide::Lighter the ink no darker than the background).
     TShapedCell Choose(const TShapeTile &tile, const TColorShift &shift = {}) const;
     // The ink fixed, the paper blank: `darkness` is each part's summed darkness, 0 to 255 a pixel,
     // and `ink` the darkness a fully covered part shows.
@@ -52,7 +67,12 @@ private:
     struct TDots {
         std::vector<float> Red, Green, Blue;
     };
-    TShapedCell BestClamped(const std::array<float, 3> &sums, const TColorShift &shift) const;
+    std::array<TChannelRange, 3> RangesOf(const TShapeTile &tile, const TColorShift &shift) const;
+    void BuildFit(const std::vector<TInkCoverage> &coverages);
+    TShapedCell BestClamped(const std::array<float, 3> &sums, const TColorShift &shift,
+                            const std::array<TChannelRange, 3> &ranges) const;
+    // Both colours the tile's mean: the cell when no glyph's ink can take the side asked for.
+    TShapedCell Flat(const std::array<float, 3> &sums, const TColorShift &shift) const;
 
     int Count;
     // Glyph count rounded up, so the loop over glyphs runs in whole vectors.
@@ -62,6 +82,14 @@ private:
     std::vector<TGlyphSums> Glyphs;
     std::array<float, kCoverageParts> PartPixels;
     float Pixels = 0;
+    // The same for the colour fit, which compares tile and cell blurred (see BuildFit): each
+    // glyph's blurred coverage part by part, its sums, each part's weight in the tile's total,
+    // and the blurred count of pixels.
+    std::vector<float> FitByPart;
+    std::vector<TGlyphSums> Fits;
+    std::array<float, kCoverageParts> PartFitWeight{};
+    float FitPixels = 0;
+    TInkSide InkSide;
     // Room for the dot products of the tile at hand: a matcher serves one run at a time.
     mutable TDots Dots;
 };

@@ -62,7 +62,11 @@ std::unique_ptr<TShapeMatcher> TCharList::MakeShapeMatcher(int tileWidth, int ti
     coverages.reserve(Chars.size());
     for (const auto &rec : Chars)
         coverages.push_back(rec->Coverage);
-    return std::make_unique<TShapeMatcher>(coverages, PartPixels(tileWidth, tileHeight));
+    // A tone map that gives a white tile (weight 0) more ink than a black one asks for light
+    // characters.
+    const bool lightInk = Tone && Tone->GlyphWeight(0) > Tone->GlyphWeight(255);
+    return std::make_unique<TShapeMatcher>(coverages, PartPixels(tileWidth, tileHeight),
+                                           lightInk ? TInkSide::Lighter : TInkSide::Either);
 }
 
 void TCharList::ConvertShaped(TPictureBands &picture, bool diffuse)

@@ -131,6 +131,23 @@ TEST(DetailMatcher, PrefersInkAtTheRightHeightToInkOnTheRightSide)
     EXPECT_EQ(matcher.Choose(matcher.Tone(1), tile), 2);
 }
 
+// A set of few glyphs misses most tiles' tone by far, and the shape of its glyphs must not then
+// lead it further off: a flat tile gets the striped glyph of about its tone, not an evenly inked
+// one a fifth of the scale lighter that only looks flatter.
+TEST(DetailMatcher, ASetOfFewTonesChoosesByTone)
+{
+    TInkLayout blank{}, even{}, striped{}, full{};
+    even.fill(100);
+    for (int row = 0; row < kLayoutRows; ++row)
+        for (int column = 0; column < kLayoutColumns / 2; ++column)
+            striped[size_t(row * kLayoutColumns + column)] = 255;
+    full.fill(255);
+    const TDetailMatcher matcher({blank, even, striped, full});
+    TTileLayout flat;
+    flat.fill(125);
+    EXPECT_EQ(matcher.Choose(125, flat), 2);
+}
+
 struct TDitherCase {
     const char *Name;
     TMatching Matching;

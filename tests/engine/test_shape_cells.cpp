@@ -66,12 +66,15 @@ struct TSplitCase {
     const char *Name;
     bool DarkAbove;
     bool Color;
+    bool Invert = false;
 };
 
 class ShapedCells : public ::testing::TestWithParam<TSplitCase> {};
 
 // A tile dark in one half and light in the other is shown dark in that half: in colour by the
-// glyph and its two colours exactly, in monochrome by the glyph whose ink lies there.
+// glyph and its two colours exactly, in monochrome by the glyph whose ink lies there. Inverted,
+// for light characters on a dark screen, the ink lies in the light half, and in colour it is the
+// light one of the pair, while the cell still shows the tile's own colours.
 TEST_P(ShapedCells, ShowATileDarkInOneHalfDarkInThatHalf)
 {
     const TSplitCase c = GetParam();
@@ -82,20 +85,27 @@ TEST_P(ShapedCells, ShowATileDarkInOneHalfDarkInThatHalf)
     list.SetPicture(&picture);
     list.UseColor = c.Color;
     list.Rendering.Matching = TMatching::Shape;
+    TMirroredTone mirrored;
+    if (c.Invert)
+        list.Tone = &mirrored;
     list.Convert();
+    const bool inkAbove = c.DarkAbove != c.Invert;
 
     ASSERT_EQ(list.Data.Rows.size(), 3u);
     for (size_t row = 0; row < 2; ++row)
         for (size_t column = 0; column < 3; ++column) {
             const TCell &cell = list.Data.Rows[row][column];
             if (!c.Color) {
-                EXPECT_EQ(cell.Ch, c.DarkAbove ? U'\u2580' : U'\u2584');
+                EXPECT_EQ(cell.Ch, inkAbove ? U'\u2580' : U'\u2584');
                 EXPECT_EQ(cell.Color(), list.Font.Color);
                 continue;
             }
             const TSeenCell seen = Seen(list, cell, list.Data.Backgrounds[row][column]);
             EXPECT_EQ(seen.Top, FromQColor(c.DarkAbove ? dark : light));
             EXPECT_EQ(seen.Bottom, FromQColor(c.DarkAbove ? light : dark));
+            if (c.Invert) {
+                EXPECT_EQ(cell.Color(), FromQColor(light));
+            }
         }
     // Monochrome cells carry the page's colours only.
     EXPECT_EQ(list.Data.Backgrounds.empty(), !c.Color);
@@ -105,7 +115,10 @@ INSTANTIATE_TEST_SUITE_P(Tiles, ShapedCells,
                          ::testing::Values(TSplitCase{"DarkAboveInColour", true, true},
                                            TSplitCase{"DarkBelowInColour", false, true},
                                            TSplitCase{"DarkAboveInMonochrome", true, false},
-                                           TSplitCase{"DarkBelowInMonochrome", false, false}),
+                                           TSplitCase{"DarkBelowInMonochrome", false, false},
+                                           TSplitCase{"InvertedDarkAboveInColour", true, true, true},
+                                           TSplitCase{"InvertedDarkBelowInColour", false, true, true},
+                                           TSplitCase{"InvertedDarkAboveInMonochrome", true, false, true}),
                          [](const auto &test) { return std::string(test.param.Name); });
 
 TFontDesc Courier10()
@@ -185,6 +198,28 @@ TEST(ShapeMatcher, ChoosesTheBestGlyphWithColoursWithinTheScale)
     EXPECT_EQ(alone.Ink, MakeColor(0, 0, 0));
     EXPECT_GE(RedOf(alone.Background), 250);
     EXPECT_LT(RedOf(alone.Background), 255);
+}
+
+// A glyph whose coverage does not follow the tile's edge would be given colours beyond the tile's
+// own by least squares (a background lighter than the light side, an ink darker than the dark
+// one); they stay within the colours the tile has.
+TEST(ShapeMatcher, KeepsColoursWithinTheTilesOwn)
+{
+    std::array<float, kCoverageParts> pixels;
+    pixels.fill(1.0f);
+    TInkCoverage leftAndAHalf{};
+    TShapeTile tile;
+    for (int row = 0; row < kCoverageRows; ++row)
+        for (int column = 0; column < kCoverageColumns; ++column) {
+            const size_t k = size_t(row * kCoverageColumns + column);
+            leftAndAHalf[k] = column < 4 ? 255 : column == 4 ? 128 : 0;
+            tile.Red[k] = tile.Green[k] = tile.Blue[k] = column < 4 ? 50.0f : 200.0f;
+        }
+    const TShapedCell cell = TShapeMatcher({leftAndAHalf}, pixels).Choose(tile);
+    for (TColor color : {cell.Ink, cell.Background}) {
+        EXPECT_GE(RedOf(color), 50);
+        EXPECT_LE(RedOf(color), 200);
+    }
 }
 
 // Esc stops a shaped run after the tile under way, as it stops every run.
