@@ -295,6 +295,9 @@ std::unique_ptr<TPictureLines> TPictureLines::Open(const QString &fileName, int 
 
 bool MayNeedFontSystem(const QString &fileName)
 {
+    // A named pipe would wait here for a writer, and its bytes are for the reading alone.
+    if (!QFileInfo(fileName).isFile())
+        return false;
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         return false;
