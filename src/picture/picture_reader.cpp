@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QRect>
+#include <algorithm>
 #include <mutex>
 
 namespace {
@@ -107,15 +109,39 @@ QImage DecodeDirectly(QIODevice &device)
     return image;
 }
 
-// Qt's GIF reader draws every frame on a canvas of the logical screen's size, which it does not
-// announce beforehand: a few bytes could otherwise make it fill a gigabyte past the pixel limit.
-void CheckGifScreen(QIODevice &device)
+// The first frame's rectangle in a GIF's bytes (its blocks walked past the colour table and any
+// extensions), or an empty one when the bytes end first.
+QRect FirstGifFrame(const QByteArray &gif)
 {
-    const QByteArray header = device.peek(10);
-    if (header.size() < 10 || !header.startsWith("GIF8"))
+    const auto byteAt = [&gif](qsizetype at) { return at < gif.size() ? int(uchar(gif[at])) : -1; };
+    const auto littleEndian = [&byteAt](qsizetype at) { return byteAt(at) | byteAt(at + 1) << 8; };
+    const int screenFlags = byteAt(10);
+    qsizetype at = 13 + ((screenFlags & 0x80) ? 3 << ((screenFlags & 7) + 1) : 0);
+    while (byteAt(at) == 0x21) { // an extension: its label, then sub-blocks up to an empty one
+        at += 2;
+        while (byteAt(at) > 0)
+            at += 1 + byteAt(at);
+        if (byteAt(at) < 0)
+            return {};
+        ++at;
+    }
+    if (byteAt(at) != 0x2c || byteAt(at + 8) < 0)
+        return {};
+    return QRect(littleEndian(at + 1), littleEndian(at + 3), littleEndian(at + 5), littleEndian(at + 7));
+}
+
+// Qt's GIF reader draws every frame on a canvas as large as the logical screen and the first
+// frame together, which it does not announce beforehand: a few bytes could otherwise make it fill
+// a gigabyte past the pixel limit.
+void CheckGifCanvas(QIODevice &device)
+{
+    const QByteArray gif = device.peek(64 * 1024);
+    if (gif.size() < 13 || !gif.startsWith("GIF8"))
         return;
-    const auto littleEndian = [&header](int at) { return uchar(header[at]) | uchar(header[at + 1]) << 8; };
-    CheckPixelLimit(littleEndian(6), littleEndian(8));
+    const auto littleEndian = [&gif](int at) { return uchar(gif[at]) | uchar(gif[at + 1]) << 8; };
+    const QRect frame = FirstGifFrame(gif);
+    CheckPixelLimit(std::max<qint64>(littleEndian(6), qint64(frame.x()) + frame.width()),
+                    std::max<qint64>(littleEndian(8), qint64(frame.y()) + frame.height()));
 }
 
 } // namespace
@@ -130,7 +156,7 @@ QImage DecodePicture(QIODevice &device)
 {
     RaiseDecoderLimit();
     CheckBitmapFile(device);
-    CheckGifScreen(device);
+    CheckGifCanvas(device);
     if (QImage image = DecodeDirectly(device); !image.isNull())
         return image;
     const bool bitmap = IsBitmap(device);

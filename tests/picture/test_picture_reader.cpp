@@ -197,6 +197,10 @@ TEST(PictureReaderTest, PicturesPastThePixelLimitAreRefusedBeforeDecoding)
     const QByteArray gif("GIF89a\x20\x4e\x20\x4e\x80\0\0" "\0\0\0\xff\xff\xff"
                          ",\0\0\0\0\x01\0\x01\0\0" "\x02\x02\x44\x01\0;", 35);
     EXPECT_EQ(DecodeFailure(gif), tooBig);
+    // A screen 20000 wide and 0 high, whose first frame is 20000 high: Qt's canvas takes both.
+    const QByteArray tallFrame("GIF89a\x20\x4e\0\0\x80\0\0" "\0\0\0\xff\xff\xff"
+                               "!\xfe\x02hi\0" ",\0\0\0\0\x01\0\x20\x4e\0" "\x02\x02\x44\x01\0;", 41);
+    EXPECT_EQ(DecodeFailure(tallFrame), tooBig);
 }
 
 QByteArray JpegOf(const QImage &image)
