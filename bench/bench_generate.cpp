@@ -5,11 +5,11 @@
 #include "bench_support.h"
 #include "char_list.h"
 #include "config.h"
-#include "dialog_provider.h"
 #include "form_bmp.h"
 #include "form_mdi.h"
 #include "form_text.h"
 #include "image_bmp.h"
+#include "no_dialogs.h"
 #include "program.h"
 #include "rich_text_edit.h"
 
@@ -25,19 +25,6 @@ namespace {
 
 constexpr int kWidth = 4000;
 constexpr int kHeight = 3000;
-
-// Every dialog cancelled; an error ends the benchmark with its message.
-class TNoDialogs : public TDialogProvider {
-public:
-    QString LastError;
-    std::optional<QString> OpenPicture(QWidget *, const QString &) override { return std::nullopt; }
-    std::optional<SaveChoice> SaveText(QWidget *, const SaveChoice &) override { return std::nullopt; }
-    bool Print(QWidget *, QPrinter &) override { return false; }
-    std::optional<TFontDesc> ChooseFont(QWidget *, const TFontDesc &) override { return std::nullopt; }
-    std::optional<TColor> ChooseColor(QWidget *, TColor) override { return std::nullopt; }
-    std::optional<QString> OpenAnyFile(QWidget *) override { return std::nullopt; }
-    void ShowError(QWidget *, const QString &message) override { LastError = message; }
-};
 
 // The program as started, past its late initialisation, with the picture loaded.
 struct TRunningProgram {

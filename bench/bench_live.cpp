@@ -5,11 +5,11 @@
 #include "bench_support.h"
 #include "char_list.h"
 #include "config.h"
-#include "dialog_provider.h"
 #include "form_bmp.h"
 #include "form_mdi.h"
 #include "form_text.h"
 #include "image_bmp.h"
+#include "no_dialogs.h"
 #include "live_preview.h"
 #include "picture_panel.h"
 #include "program.h"
@@ -32,18 +32,6 @@ namespace {
 constexpr int kWidth = 4000;
 constexpr int kHeight = 3000;
 constexpr int kColumns = 160;
-
-class TNoDialogs : public TDialogProvider {
-public:
-    QString LastError;
-    std::optional<QString> OpenPicture(QWidget *, const QString &) override { return std::nullopt; }
-    std::optional<SaveChoice> SaveText(QWidget *, const SaveChoice &) override { return std::nullopt; }
-    bool Print(QWidget *, QPrinter &) override { return false; }
-    std::optional<TFontDesc> ChooseFont(QWidget *, const TFontDesc &) override { return std::nullopt; }
-    std::optional<TColor> ChooseColor(QWidget *, TColor) override { return std::nullopt; }
-    std::optional<QString> OpenAnyFile(QWidget *) override { return std::nullopt; }
-    void ShowError(QWidget *, const QString &message) override { LastError = message; }
-};
 
 struct TLiveProgram {
     QTemporaryDir Dir;
@@ -96,18 +84,24 @@ void Report(benchmark::State &state, std::vector<double> &latencies, const TLive
         state.SkipWithError(live.Dialogs.LastError.toStdString().c_str());
 }
 
-void BM_LiveSliderChange(benchmark::State &state)
+// Times `change(step)` for each iteration until its result is painted.
+template <typename Change> void MeasureChanges(benchmark::State &state, TLiveProgram &live, Change &&change)
 {
-    TLiveProgram live;
-    QSlider *slider = live.Program->panelPicture->sliderBrightness;
     std::vector<double> latencies;
     int step = 0;
     for (auto _ : state) {
-        const double seconds = live.Latency([&] { slider->setValue(++step % 40 - 20); });
+        const double seconds = live.Latency([&] { change(++step); });
         latencies.push_back(seconds);
         state.SetIterationTime(seconds);
     }
     Report(state, latencies, live);
+}
+
+void BM_LiveSliderChange(benchmark::State &state)
+{
+    TLiveProgram live;
+    QSlider *slider = live.Program->panelPicture->sliderBrightness;
+    MeasureChanges(state, live, [slider](int step) { slider->setValue(step % 40 - 20); });
 }
 BENCHMARK(BM_LiveSliderChange)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(30);
 
@@ -115,14 +109,7 @@ void BM_LiveWidthChange(benchmark::State &state)
 {
     TLiveProgram live;
     QSpinBox *columns = live.Program->panelPicture->spinColumns;
-    std::vector<double> latencies;
-    int step = 0;
-    for (auto _ : state) {
-        const double seconds = live.Latency([&] { columns->setValue(kColumns + (++step % 2)); });
-        latencies.push_back(seconds);
-        state.SetIterationTime(seconds);
-    }
-    Report(state, latencies, live);
+    MeasureChanges(state, live, [columns](int step) { columns->setValue(kColumns + step % 2); });
 }
 BENCHMARK(BM_LiveWidthChange)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 

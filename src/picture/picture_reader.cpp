@@ -109,25 +109,34 @@ QImage DecodeDirectly(QIODevice &device)
     return image;
 }
 
+// A byte of a GIF's header, or -1 past its end; and a little-endian word.
+int GifByte(const QByteArray &gif, qsizetype at)
+{
+    return at < gif.size() ? int(uchar(gif[at])) : -1;
+}
+
+int GifWord(const QByteArray &gif, qsizetype at)
+{
+    return GifByte(gif, at) | GifByte(gif, at + 1) << 8;
+}
+
 // The first frame's rectangle in a GIF's bytes (its blocks walked past the colour table and any
 // extensions), or an empty one when the bytes end first.
 QRect FirstGifFrame(const QByteArray &gif)
 {
-    const auto byteAt = [&gif](qsizetype at) { return at < gif.size() ? int(uchar(gif[at])) : -1; };
-    const auto littleEndian = [&byteAt](qsizetype at) { return byteAt(at) | byteAt(at + 1) << 8; };
-    const int screenFlags = byteAt(10);
+    const int screenFlags = GifByte(gif, 10);
     qsizetype at = 13 + ((screenFlags & 0x80) ? 3 << ((screenFlags & 7) + 1) : 0);
-    while (byteAt(at) == 0x21) { // an extension: its label, then sub-blocks up to an empty one
+    while (GifByte(gif, at) == 0x21) { // an extension: its label, then sub-blocks up to an empty one
         at += 2;
-        while (byteAt(at) > 0)
-            at += 1 + byteAt(at);
-        if (byteAt(at) < 0)
+        while (GifByte(gif, at) > 0)
+            at += 1 + GifByte(gif, at);
+        if (GifByte(gif, at) < 0)
             return {};
         ++at;
     }
-    if (byteAt(at) != 0x2c || byteAt(at + 8) < 0)
+    if (GifByte(gif, at) != 0x2c || GifByte(gif, at + 8) < 0)
         return {};
-    return QRect(littleEndian(at + 1), littleEndian(at + 3), littleEndian(at + 5), littleEndian(at + 7));
+    return QRect(GifWord(gif, at + 1), GifWord(gif, at + 3), GifWord(gif, at + 5), GifWord(gif, at + 7));
 }
 
 // Qt's GIF reader draws every frame on a canvas as large as the logical screen and the first
@@ -138,10 +147,9 @@ void CheckGifCanvas(QIODevice &device)
     const QByteArray gif = device.peek(64 * 1024);
     if (gif.size() < 13 || !gif.startsWith("GIF8"))
         return;
-    const auto littleEndian = [&gif](int at) { return uchar(gif[at]) | uchar(gif[at + 1]) << 8; };
     const QRect frame = FirstGifFrame(gif);
-    CheckPixelLimit(std::max<qint64>(littleEndian(6), qint64(frame.x()) + frame.width()),
-                    std::max<qint64>(littleEndian(8), qint64(frame.y()) + frame.height()));
+    CheckPixelLimit(std::max<qint64>(GifWord(gif, 6), qint64(frame.x()) + frame.width()),
+                    std::max<qint64>(GifWord(gif, 8), qint64(frame.y()) + frame.height()));
 }
 
 } // namespace
