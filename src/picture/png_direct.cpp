@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <emmintrin.h>
 #include <functional>
 #include <isa-l/crc.h>
 #include <isa-l/igzip_lib.h>
@@ -78,6 +79,18 @@ int BytesPerPixel(QImage::Format format)
     return format == QImage::Format_Grayscale8 ? 1 : format == QImage::Format_RGB32 ? 3 : 4;
 }
 
+// Rows of unfiltered pixels are kept this many bytes longer than their pixels, so that a pixel
+// of three bytes can be read and written four bytes at a time.
+constexpr size_t kRowPadding = 4;
+
+quint32 FourBytes(const uchar *bytes)
+{
+    quint32 value;
+    std::memcpy(&value, bytes, sizeof value);
+    return value;
+}
+
+// Reads four bytes past each pixel but the last: `row` has kRowPadding bytes after its pixels.
 void StoreRow(const uchar *row, QImage::Format source, QImage::Format target, int width, uchar *line)
 {
     if (source == QImage::Format_Grayscale8 && target == QImage::Format_Grayscale8) {
@@ -90,13 +103,16 @@ void StoreRow(const uchar *row, QImage::Format source, QImage::Format target, in
             pixels[x] = 0xff000000u | quint32(row[x]) * 0x010101u;
         return;
     }
+    // The bytes red, green, blue (and alpha) read as a little-endian word, turned into 0xAARRGGBB.
     if (source == QImage::Format_RGB32) {
         for (int x = 0; x < width; ++x, row += 3)
-            pixels[x] = 0xff000000u | quint32(row[0]) << 16 | quint32(row[1]) << 8 | row[2];
+            pixels[x] = 0xff000000u | __builtin_bswap32(FourBytes(row)) >> 8;
         return;
     }
-    for (int x = 0; x < width; ++x, row += 4)
-        pixels[x] = quint32(row[3]) << 24 | quint32(row[0]) << 16 | quint32(row[1]) << 8 | row[2];
+    for (int x = 0; x < width; ++x, row += 4) {
+        const quint32 swapped = __builtin_bswap32(FourBytes(row));
+        pixels[x] = swapped >> 8 | swapped << 24;
+    }
 }
 
 uchar Paeth(int left, int above, int aboveLeft)
@@ -110,41 +126,125 @@ uchar Paeth(int left, int above, int aboveLeft)
     return uchar(toAbove <= toAboveLeft ? above : aboveLeft);
 }
 
-// Undoes the filter of one row in place, given the row above it already unfiltered.
-bool Unfilter(uchar filter, uchar *row, const uchar *above, size_t bytes, size_t pixelBytes)
+// Undoes the filter of a row of one-byte pixels, a byte at a time.
+void UnfilterBytes(uchar filter, const uchar *in, const uchar *above, uchar *out, size_t bytes)
 {
+    out[0] = uchar(in[0] + (filter == 1 ? 0 : filter == 3 ? above[0] >> 1 : above[0]));
+    for (size_t i = 1; i < bytes; ++i) {
+        const int left = out[i - 1];
+        const int predicted = filter == 1 ? left
+                            : filter == 3 ? (left + above[i]) >> 1
+                                          : Paeth(left, above[i], above[i - 1]);
+        out[i] = uchar(in[i] + predicted);
+    }
+}
+
+// One pixel in the low bytes of a vector, and back. A row's last pixel of three bytes is read
+// from the byte before it, as the filtered row it comes from has no byte after it.
+__m128i LoadPixel(const uchar *pixel)
+{
+    return _mm_cvtsi32_si128(int(FourBytes(pixel)));
+}
+template <size_t PixelBytes>
+__m128i LoadLastPixel(const uchar *pixel)
+{
+    if constexpr (PixelBytes == 4)
+        return LoadPixel(pixel);
+    return _mm_srli_epi32(LoadPixel(pixel - 1), 8);
+}
+void StorePixel(__m128i pixel, uchar *out)
+{
+    const quint32 value = quint32(_mm_cvtsi128_si32(pixel));
+    std::memcpy(out, &value, sizeof value);
+}
+
+// Undoes the filter of a row of three- or four-byte pixels a pixel at a time, the bytes of a pixel
+// side by side: each pixel depends on the one to its left. `Predict` gives a pixel from its filtered
+// bytes, the pixel above and the one above left, and keeps the pixel to its left itself.
+template <size_t PixelBytes, class TPredict>
+void UnfilterPixels(const uchar *in, const uchar *above, uchar *out, size_t width, TPredict predict)
+{
+    __m128i aboveLeft = _mm_setzero_si128();
+    for (size_t x = 0; x < width; ++x) {
+        const size_t at = x * PixelBytes;
+        const __m128i filtered = x + 1 < width ? LoadPixel(in + at) : LoadLastPixel<PixelBytes>(in + at);
+        const __m128i up = LoadPixel(above + at);
+        StorePixel(predict(filtered, up, aboveLeft), out + at);
+        aboveLeft = up;
+    }
+}
+
+// Writes `out` with kRowPadding bytes to spare; `above` has them too. False for a filter that
+// does not exist.
+bool Unfilter(uchar filter, const uchar *in, const uchar *above, uchar *out, size_t width, size_t pixelBytes)
+{
+    const size_t bytes = width * pixelBytes;
     switch (filter) {
     case 0:
-        return true;
-    case 1:
-        for (size_t i = pixelBytes; i < bytes; ++i)
-            row[i] = uchar(row[i] + row[i - pixelBytes]);
+        std::memcpy(out, in, bytes);
         return true;
     case 2:
         for (size_t i = 0; i < bytes; ++i)
-            row[i] = uchar(row[i] + above[i]);
+            out[i] = uchar(in[i] + above[i]);
         return true;
+    case 1:
     case 3:
-        for (size_t i = 0; i < pixelBytes; ++i)
-            row[i] = uchar(row[i] + (above[i] >> 1));
-        for (size_t i = pixelBytes; i < bytes; ++i)
-            row[i] = uchar(row[i] + ((row[i - pixelBytes] + above[i]) >> 1));
-        return true;
     case 4:
-        for (size_t i = 0; i < pixelBytes; ++i)
-            row[i] = uchar(row[i] + above[i]);
-        for (size_t i = pixelBytes; i < bytes; ++i)
-            row[i] = uchar(row[i] + Paeth(row[i - pixelBytes], above[i], above[i - pixelBytes]));
-        return true;
+        break;
     default:
         return false;
     }
+    if (pixelBytes == 1) {
+        UnfilterBytes(filter, in, above, out, bytes);
+        return true;
+    }
+    const auto unfilter = [&](auto predict) {
+        if (pixelBytes == 3)
+            UnfilterPixels<3>(in, above, out, width, predict);
+        else
+            UnfilterPixels<4>(in, above, out, width, predict);
+    };
+    const __m128i zero = _mm_setzero_si128();
+    if (filter == 1) {
+        __m128i left = zero;
+        unfilter([&](__m128i filtered, __m128i, __m128i) { return left = _mm_add_epi8(filtered, left); });
+    } else if (filter == 3) {
+        // The floor of the mean of left and up is the complement of the rounded-up mean of their
+        // complements, so that the pixel to the left, kept as its complement, costs two steps.
+        __m128i notLeft = _mm_set1_epi8(-1);
+        unfilter([&](__m128i filtered, __m128i up, __m128i) {
+            notLeft = _mm_sub_epi8(_mm_avg_epu8(notLeft, _mm_xor_si128(up, _mm_set1_epi8(-1))), filtered);
+            return _mm_xor_si128(notLeft, _mm_set1_epi8(-1));
+        });
+    } else {
+        // Paeth's choice in 16-bit lanes, as in Paeth(): the nearest of left, up and up-left to
+        // left + up - up-left, ties going in that order.
+        __m128i left = zero;
+        unfilter([&](__m128i filtered, __m128i up, __m128i upLeft) {
+            const __m128i b = _mm_unpacklo_epi8(up, zero);
+            const __m128i c = _mm_unpacklo_epi8(upLeft, zero);
+            const __m128i toLeftSigned = _mm_sub_epi16(b, c);
+            const __m128i toAboveSigned = _mm_sub_epi16(left, c);
+            const auto abs = [&](__m128i value) { return _mm_max_epi16(value, _mm_sub_epi16(zero, value)); };
+            const __m128i toLeft = abs(toLeftSigned);
+            const __m128i toAbove = abs(toAboveSigned);
+            const __m128i toAboveLeft = abs(_mm_add_epi16(toLeftSigned, toAboveSigned));
+            const __m128i nearest = _mm_min_epi16(toLeft, _mm_min_epi16(toAbove, toAboveLeft));
+            const __m128i isLeft = _mm_cmpeq_epi16(nearest, toLeft);
+            const __m128i isAbove = _mm_andnot_si128(isLeft, _mm_cmpeq_epi16(nearest, toAbove));
+            const __m128i predicted =
+                _mm_or_si128(_mm_or_si128(_mm_and_si128(isLeft, left), _mm_and_si128(isAbove, b)),
+                             _mm_andnot_si128(_mm_or_si128(isLeft, isAbove), c));
+            left = _mm_and_si128(_mm_add_epi16(predicted, _mm_unpacklo_epi8(filtered, zero)), _mm_set1_epi16(0xff));
+            return _mm_packus_epi16(left, left);
+        });
+    }
+    return true;
 }
 
 // Rows inflated on a thread of their own, a bounded number ahead of the rows being unfiltered:
 // in a large picture inflating takes about as long as unfiltering and converting the rows, and the
-// two then run at once. A row handed out stays until the next but one is asked for, so that it
-// can be the row above.
+// two then run at once. A row handed out stays until the next is asked for.
 class TRowsAhead {
 public:
     // `inflateRow` inflates the next row into its argument; `finish` reads the file past the last
@@ -176,7 +276,7 @@ public:
     {
         const int row = Taken++;
         std::unique_lock lock(Mutex);
-        Free = std::max(0, row - 1);
+        Free = row;
         Changed.notify_all();
         Changed.wait(lock, [&] { return Inflated > row || Failed; });
         return Inflated > row ? Slot(row) : nullptr;
@@ -300,26 +400,24 @@ public:
         // costs no memory. The row above the first is all zero.
         if (Rows[0].empty()) {
             for (std::vector<uchar> &row : Rows)
-                row.assign(RowBytes(), 0);
+                row.assign(size_t(Width) * PixelBytes + kRowPadding, 0);
             if (TRowsAhead::Pays(RowBytes(), Height))
                 Ahead = std::make_unique<TRowsAhead>(
                     RowBytes(), Height, [this](uchar *row) { return Inflate(row, RowBytes()); },
                     [this] { return DataEnds(); });
+            else
+                Filtered.resize(RowBytes());
         }
         for (int i = 0; i < count; ++i, ++Line) {
             if (Line >= Height)
                 return false;
-            uchar *row = Rows[size_t(Line & 1)].data();
-            const uchar *above = Rows[size_t(~Line & 1)].data();
-            if (Ahead) {
-                row = Ahead->Next();
-                above = Line > 0 ? Above : Rows[1].data();
-                Above = row;
-            }
-            if (!row || (!Ahead && !Inflate(row, RowBytes())) ||
-                !Unfilter(row[0], row + 1, above + 1, RowBytes() - 1, PixelBytes))
+            const uchar *filtered = Ahead ? Ahead->Next() : Filtered.data();
+            if (!filtered || (!Ahead && !Inflate(Filtered.data(), RowBytes())))
                 return false;
-            StoreRow(row + 1, Format, target, Width, lines + stride * i);
+            uchar *row = Rows[size_t(Line & 1)].data();
+            if (!Unfilter(filtered[0], filtered + 1, Rows[size_t(~Line & 1)].data(), row, size_t(Width), PixelBytes))
+                return false;
+            StoreRow(row, Format, target, Width, lines + stride * i);
         }
         return true;
     }
@@ -442,10 +540,10 @@ private:
     int Width = 0;
     int Height = 0;
     int Line = 0;
-    // This row and the one above it, each with its filter byte first; with rows inflated ahead,
-    // the row above the first.
+    // This row and the one above it unfiltered, kRowPadding bytes longer than their pixels.
     std::array<std::vector<uchar>, 2> Rows;
-    const uchar *Above = nullptr;
+    // A row as inflated, its filter byte first, when rows are not inflated ahead.
+    std::vector<uchar> Filtered;
     // Last, so that its thread ends before the inflater it uses goes.
     std::unique_ptr<TRowsAhead> Ahead;
 };

@@ -139,17 +139,19 @@ TEST(PngDecoderTest, EveryFilterAndKindGivesQtsPixels)
     for (const int colorType : {0, 2, 6})
         for (const int filter : {-1, 0, 1, 2, 3, 4})
             for (const int piece : {1 << 20, 7})
-                for (const bool rough : {false, true}) {
-                    const TPngPicture picture{colorType, 23, 9, rough};
-                    const QByteArray file = picture.File(filter, piece);
-                    const QImage expected = ReadWithQt(file);
-                    ASSERT_FALSE(expected.isNull());
-                    const QImage direct = DecodePng(file);
-                    ASSERT_FALSE(direct.isNull()) << "colour type " << colorType << ", filter " << filter;
-                    EXPECT_EQ(direct.format(), expected.format());
-                    EXPECT_TRUE(direct == expected)
-                        << "colour type " << colorType << ", filter " << filter << (rough ? ", rough" : "");
-                }
+                for (const bool rough : {false, true})
+                    // A row of one or two pixels is all first and last pixel.
+                    for (const int width : {23, 2, 1}) {
+                        const TPngPicture picture{colorType, width, 9, rough};
+                        const QByteArray file = picture.File(filter, piece);
+                        const QImage expected = ReadWithQt(file);
+                        ASSERT_FALSE(expected.isNull());
+                        const QImage direct = DecodePng(file);
+                        ASSERT_FALSE(direct.isNull()) << "colour type " << colorType << ", filter " << filter;
+                        EXPECT_EQ(direct.format(), expected.format());
+                        EXPECT_TRUE(direct == expected) << "colour type " << colorType << ", filter " << filter
+                                                        << ", width " << width << (rough ? ", rough" : "");
+                    }
 }
 
 // Whatever is unusual in a file leaves it to Qt, which reads it, or fails, in its own way.
