@@ -277,8 +277,13 @@ public:
         const int row = Taken++;
         std::unique_lock lock(Mutex);
         Free = row;
-        Changed.notify_all();
-        Changed.wait(lock, [&] { return Inflated > row || Failed; });
+        if (InflaterWaits && row >= InflaterWants)
+            Changed.notify_all();
+        if (Inflated <= row && !Failed) {
+            ReaderWants = std::min(Rows, row + std::max(1, Slots / 4));
+            Changed.wait(lock, [&] { return Inflated >= ReaderWants || Failed || Ended; });
+            ReaderWants = 0;
+        }
         return Inflated > row ? Slot(row) : nullptr;
     }
 
@@ -302,25 +307,31 @@ private:
 
     uchar *Slot(int row) { return Ring.data() + size_t(row % Slots) * RowBytes; }
 
+    // Each side that waits for the other waits for a quarter of the ring or more at a time, so
+    // that neither is woken for every row.
     void Inflate()
     {
         bool ok = true;
         for (int row = 0; row < Rows && ok; ++row) {
             {
                 std::unique_lock lock(Mutex);
-                Changed.wait(lock, [&] { return Stop || row < Free + Slots; });
+                if (row >= Free + Slots) {
+                    InflaterWants = std::min(Rows, row - Slots + std::max(1, Slots / 4));
+                    InflaterWaits = true;
+                    Changed.wait(lock, [&] { return Stop || Free >= InflaterWants; });
+                    InflaterWaits = false;
+                }
                 if (Stop)
                     break;
             }
             ok = InflateRow(Slot(row));
-            {
-                const std::lock_guard lock(Mutex);
-                if (ok)
-                    Inflated = row + 1;
-                else
-                    Failed = true;
-            }
-            Changed.notify_all();
+            const std::lock_guard lock(Mutex);
+            if (ok)
+                Inflated = row + 1;
+            else
+                Failed = true;
+            if (ReaderWants > 0 && (Inflated >= ReaderWants || !ok))
+                Changed.notify_all();
         }
         const bool dataEnded = ok && Inflated == Rows && FinishData();
         {
@@ -343,6 +354,9 @@ private:
     std::condition_variable Changed;
     int Inflated = 0; // guarded by the mutex, as all below
     int Free = 0;     // rows the reader is done with
+    int ReaderWants = 0;   // rows inflated that wake the reader, 0 while it runs
+    int InflaterWants = 0; // rows freed that wake the inflater, while it waits
+    bool InflaterWaits = false;
     bool Failed = false;
     bool DataEnded = false;
     bool Ended = false;
