@@ -176,14 +176,16 @@ template <int Span>
 [[gnu::target_clones("avx2", "default")]] void PackRow(TChannels *__restrict sums, quint32 *__restrict pixels,
                                                        int width)
 {
-    using TWords = quint32 __attribute__((vector_size(16)));
     const TChannels low = {0, 0, 0, 255}, high = {255, 255, 255, 255};
     for (int x = 0; x < width; ++x) {
         TChannels rounded = sums[x] + 0.5f;
         rounded = rounded < low ? low : rounded;
         rounded = rounded > high ? high : rounded;
-        const TWords words = __builtin_convertvector(rounded, TWords);
-        pixels[x] = words[0] | words[1] << 8 | words[2] << 16 | words[3] << 24;
+        // Within 0 to 255, the signed conversion gives the same whole numbers as the unsigned one,
+        // in one instruction.
+        const __m128i words = _mm_cvttps_epi32(__m128(rounded));
+        const __m128i halves = _mm_packs_epi32(words, words);
+        pixels[x] = quint32(_mm_cvtsi128_si32(_mm_packus_epi16(halves, halves)));
         sums[x] = TChannels{0, 0, 0, 0};
     }
 }

@@ -90,8 +90,38 @@ quint32 FourBytes(const uchar *bytes)
     return value;
 }
 
-// Reads four bytes past each pixel but the last: `row` has kRowPadding bytes after its pixels.
-void StoreRow(const uchar *row, QImage::Format source, QImage::Format target, int width, uchar *line)
+using TBytes16 = uchar __attribute__((vector_size(16)));
+
+TBytes16 SixteenBytes(const uchar *bytes)
+{
+    TBytes16 value;
+    std::memcpy(&value, bytes, sizeof value);
+    return value;
+}
+
+// Four pixels at a time: red, green, blue (and alpha) bytes put in the order of 0xAARRGGBB
+// words. Built for AVX2 as well, where that is one shuffle.
+template <size_t PixelBytes>
+[[gnu::always_inline]] inline void StoreRgbRow(const uchar *row, int width, quint32 *pixels)
+{
+    constexpr bool opaque = PixelBytes == 3;
+    const TBytes16 order = opaque ? TBytes16{2, 1, 0, 0, 5, 4, 3, 0, 8, 7, 6, 0, 11, 10, 9, 0}
+                                  : TBytes16{2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15};
+    const TBytes16 alpha = opaque ? TBytes16{0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255} : TBytes16{};
+    int x = 0;
+    for (; x + 4 <= width; x += 4) {
+        const TBytes16 four = __builtin_shuffle(SixteenBytes(row + size_t(x) * PixelBytes), order) | alpha;
+        std::memcpy(pixels + x, &four, sizeof four);
+    }
+    for (; x < width; ++x) {
+        const quint32 swapped = __builtin_bswap32(FourBytes(row + size_t(x) * PixelBytes));
+        pixels[x] = opaque ? 0xff000000u | swapped >> 8 : swapped >> 8 | swapped << 24;
+    }
+}
+
+// Reads four bytes past the last pixel: `row` has kRowPadding bytes after its pixels.
+[[gnu::target_clones("avx2", "default")]] void StoreRow(const uchar *row, QImage::Format source,
+                                                        QImage::Format target, int width, uchar *line)
 {
     if (source == QImage::Format_Grayscale8 && target == QImage::Format_Grayscale8) {
         std::memcpy(line, row, size_t(width));
@@ -103,16 +133,10 @@ void StoreRow(const uchar *row, QImage::Format source, QImage::Format target, in
             pixels[x] = 0xff000000u | quint32(row[x]) * 0x010101u;
         return;
     }
-    // The bytes red, green, blue (and alpha) read as a little-endian word, turned into 0xAARRGGBB.
-    if (source == QImage::Format_RGB32) {
-        for (int x = 0; x < width; ++x, row += 3)
-            pixels[x] = 0xff000000u | __builtin_bswap32(FourBytes(row)) >> 8;
-        return;
-    }
-    for (int x = 0; x < width; ++x, row += 4) {
-        const quint32 swapped = __builtin_bswap32(FourBytes(row));
-        pixels[x] = swapped >> 8 | swapped << 24;
-    }
+    if (source == QImage::Format_RGB32)
+        StoreRgbRow<3>(row, width, pixels);
+    else
+        StoreRgbRow<4>(row, width, pixels);
 }
 
 uchar Paeth(int left, int above, int aboveLeft)
