@@ -183,10 +183,12 @@ void StorePixel(__m128i pixel, uchar *out)
 }
 
 // Undoes the filter of a row of three- or four-byte pixels a pixel at a time, the bytes of a pixel
-// side by side: each pixel depends on the one to its left. `Predict` gives a pixel from its filtered
-// bytes, the pixel above and the one above left, and keeps the pixel to its left itself.
+// side by side: each pixel depends on the one to its left. `predict` gives a pixel from its
+// filtered bytes, the pixel above and the one above left, and keeps the pixel to its left itself,
+// in a register as long as it is inlined here.
 template <size_t PixelBytes, class TPredict>
-void UnfilterPixels(const uchar *in, const uchar *above, uchar *out, size_t width, TPredict predict)
+[[gnu::always_inline]] inline void UnfilterPixels(const uchar *in, const uchar *above, uchar *out, size_t width,
+                                                  TPredict predict)
 {
     __m128i aboveLeft = _mm_setzero_si128();
     for (size_t x = 0; x < width; ++x) {
@@ -195,6 +197,46 @@ void UnfilterPixels(const uchar *in, const uchar *above, uchar *out, size_t widt
         const __m128i up = LoadPixel(above + at);
         StorePixel(predict(filtered, up, aboveLeft), out + at);
         aboveLeft = up;
+    }
+}
+
+template <size_t PixelBytes>
+void UnfilterPixels(uchar filter, const uchar *in, const uchar *above, uchar *out, size_t width)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i ones = _mm_set1_epi8(-1);
+    if (filter == 1) {
+        UnfilterPixels<PixelBytes>(in, above, out, width, [left = zero](__m128i filtered, __m128i, __m128i) mutable {
+            return left = _mm_add_epi8(filtered, left);
+        });
+    } else if (filter == 3) {
+        // The floor of the mean of left and up is the complement of the rounded-up mean of their
+        // complements, so that the pixel to the left, kept as its complement, costs two steps.
+        UnfilterPixels<PixelBytes>(in, above, out, width, [=, notLeft = ones](__m128i filtered, __m128i up, __m128i) mutable {
+            notLeft = _mm_sub_epi8(_mm_avg_epu8(notLeft, _mm_xor_si128(up, ones)), filtered);
+            return _mm_xor_si128(notLeft, ones);
+        });
+    } else {
+        // Paeth's choice in 16-bit lanes, as in Paeth(): the nearest of left, up and up-left to
+        // left + up - up-left, ties going in that order.
+        UnfilterPixels<PixelBytes>(in, above, out, width, [=, left = zero](__m128i filtered, __m128i up, __m128i upLeft) mutable {
+            const __m128i b = _mm_unpacklo_epi8(up, zero);
+            const __m128i c = _mm_unpacklo_epi8(upLeft, zero);
+            const __m128i toLeftSigned = _mm_sub_epi16(b, c);
+            const __m128i toAboveSigned = _mm_sub_epi16(left, c);
+            const auto abs = [&](__m128i value) { return _mm_max_epi16(value, _mm_sub_epi16(zero, value)); };
+            const __m128i toLeft = abs(toLeftSigned);
+            const __m128i toAbove = abs(toAboveSigned);
+            const __m128i toAboveLeft = abs(_mm_add_epi16(toLeftSigned, toAboveSigned));
+            const __m128i nearest = _mm_min_epi16(toLeft, _mm_min_epi16(toAbove, toAboveLeft));
+            const __m128i isLeft = _mm_cmpeq_epi16(nearest, toLeft);
+            const __m128i isAbove = _mm_andnot_si128(isLeft, _mm_cmpeq_epi16(nearest, toAbove));
+            const __m128i predicted =
+                _mm_or_si128(_mm_or_si128(_mm_and_si128(isLeft, left), _mm_and_si128(isAbove, b)),
+                             _mm_andnot_si128(_mm_or_si128(isLeft, isAbove), c));
+            left = _mm_and_si128(_mm_add_epi16(predicted, _mm_unpacklo_epi8(filtered, zero)), _mm_set1_epi16(0xff));
+            return _mm_packus_epi16(left, left);
+        });
     }
 }
 
@@ -218,51 +260,12 @@ bool Unfilter(uchar filter, const uchar *in, const uchar *above, uchar *out, siz
     default:
         return false;
     }
-    if (pixelBytes == 1) {
+    if (pixelBytes == 1)
         UnfilterBytes(filter, in, above, out, bytes);
-        return true;
-    }
-    const auto unfilter = [&](auto predict) {
-        if (pixelBytes == 3)
-            UnfilterPixels<3>(in, above, out, width, predict);
-        else
-            UnfilterPixels<4>(in, above, out, width, predict);
-    };
-    const __m128i zero = _mm_setzero_si128();
-    if (filter == 1) {
-        __m128i left = zero;
-        unfilter([&](__m128i filtered, __m128i, __m128i) { return left = _mm_add_epi8(filtered, left); });
-    } else if (filter == 3) {
-        // The floor of the mean of left and up is the complement of the rounded-up mean of their
-        // complements, so that the pixel to the left, kept as its complement, costs two steps.
-        __m128i notLeft = _mm_set1_epi8(-1);
-        unfilter([&](__m128i filtered, __m128i up, __m128i) {
-            notLeft = _mm_sub_epi8(_mm_avg_epu8(notLeft, _mm_xor_si128(up, _mm_set1_epi8(-1))), filtered);
-            return _mm_xor_si128(notLeft, _mm_set1_epi8(-1));
-        });
-    } else {
-        // Paeth's choice in 16-bit lanes, as in Paeth(): the nearest of left, up and up-left to
-        // left + up - up-left, ties going in that order.
-        __m128i left = zero;
-        unfilter([&](__m128i filtered, __m128i up, __m128i upLeft) {
-            const __m128i b = _mm_unpacklo_epi8(up, zero);
-            const __m128i c = _mm_unpacklo_epi8(upLeft, zero);
-            const __m128i toLeftSigned = _mm_sub_epi16(b, c);
-            const __m128i toAboveSigned = _mm_sub_epi16(left, c);
-            const auto abs = [&](__m128i value) { return _mm_max_epi16(value, _mm_sub_epi16(zero, value)); };
-            const __m128i toLeft = abs(toLeftSigned);
-            const __m128i toAbove = abs(toAboveSigned);
-            const __m128i toAboveLeft = abs(_mm_add_epi16(toLeftSigned, toAboveSigned));
-            const __m128i nearest = _mm_min_epi16(toLeft, _mm_min_epi16(toAbove, toAboveLeft));
-            const __m128i isLeft = _mm_cmpeq_epi16(nearest, toLeft);
-            const __m128i isAbove = _mm_andnot_si128(isLeft, _mm_cmpeq_epi16(nearest, toAbove));
-            const __m128i predicted =
-                _mm_or_si128(_mm_or_si128(_mm_and_si128(isLeft, left), _mm_and_si128(isAbove, b)),
-                             _mm_andnot_si128(_mm_or_si128(isLeft, isAbove), c));
-            left = _mm_and_si128(_mm_add_epi16(predicted, _mm_unpacklo_epi8(filtered, zero)), _mm_set1_epi16(0xff));
-            return _mm_packus_epi16(left, left);
-        });
-    }
+    else if (pixelBytes == 3)
+        UnfilterPixels<3>(filter, in, above, out, width);
+    else
+        UnfilterPixels<4>(filter, in, above, out, width);
     return true;
 }
 
