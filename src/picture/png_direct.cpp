@@ -218,22 +218,22 @@ void UnfilterPixels(uchar filter, const uchar *in, const uchar *above, uchar *ou
         });
     } else {
         // Paeth's choice in 16-bit lanes, as in Paeth(): the nearest of left, up and up-left to
-        // left + up - up-left, ties going in that order.
+        // left + up - up-left, ties going in that order. What does not depend on the pixel to the
+        // left is worked out first, out of the way of the pixels waiting for each other.
         UnfilterPixels<PixelBytes>(in, above, out, width, [=, left = zero](__m128i filtered, __m128i up, __m128i upLeft) mutable {
+            const auto abs = [&](__m128i value) { return _mm_max_epi16(value, _mm_sub_epi16(zero, value)); };
             const __m128i b = _mm_unpacklo_epi8(up, zero);
             const __m128i c = _mm_unpacklo_epi8(upLeft, zero);
-            const __m128i toLeftSigned = _mm_sub_epi16(b, c);
-            const __m128i toAboveSigned = _mm_sub_epi16(left, c);
-            const auto abs = [&](__m128i value) { return _mm_max_epi16(value, _mm_sub_epi16(zero, value)); };
-            const __m128i toLeft = abs(toLeftSigned);
-            const __m128i toAbove = abs(toAboveSigned);
-            const __m128i toAboveLeft = abs(_mm_add_epi16(toLeftSigned, toAboveSigned));
-            const __m128i nearest = _mm_min_epi16(toLeft, _mm_min_epi16(toAbove, toAboveLeft));
-            const __m128i isLeft = _mm_cmpeq_epi16(nearest, toLeft);
-            const __m128i isAbove = _mm_andnot_si128(isLeft, _mm_cmpeq_epi16(nearest, toAbove));
+            const __m128i bMinusC = _mm_sub_epi16(b, c);
+            const __m128i toLeft = abs(bMinusC);
+            const __m128i upXorUpLeft = _mm_xor_si128(b, c);
+            const __m128i aMinusC = _mm_sub_epi16(left, c);
+            const __m128i toAbove = abs(aMinusC);
+            const __m128i toAboveLeft = abs(_mm_add_epi16(aMinusC, bMinusC));
+            const __m128i notLeft = _mm_cmpgt_epi16(toLeft, _mm_min_epi16(toAbove, toAboveLeft));
+            const __m128i aboveOrAboveLeft = _mm_xor_si128(b, _mm_and_si128(upXorUpLeft, _mm_cmpgt_epi16(toAbove, toAboveLeft)));
             const __m128i predicted =
-                _mm_or_si128(_mm_or_si128(_mm_and_si128(isLeft, left), _mm_and_si128(isAbove, b)),
-                             _mm_andnot_si128(_mm_or_si128(isLeft, isAbove), c));
+                _mm_or_si128(_mm_and_si128(notLeft, aboveOrAboveLeft), _mm_andnot_si128(notLeft, left));
             left = _mm_and_si128(_mm_add_epi16(predicted, _mm_unpacklo_epi8(filtered, zero)), _mm_set1_epi16(0xff));
             return _mm_packus_epi16(left, left);
         });
