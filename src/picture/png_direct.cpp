@@ -1,5 +1,6 @@
 #include "direct_decoders.h"
 
+#include "huge_pages.h"
 #include "picture_limits.h"
 
 #include <algorithm>
@@ -280,7 +281,9 @@ public:
         : RowBytes(rowBytes)
         , Rows(rows)
         , Slots(std::min(rows, int(std::max<size_t>(kAheadBytes / rowBytes, 3))))
-        , Ring(size_t(Slots) * rowBytes)
+        , RingPages(THugePages::Map(std::max(qsizetype(Slots) * qsizetype(rowBytes), kHugePage), kHugePage * 4))
+        , RingMemory(RingPages ? nullptr : new uchar[size_t(Slots) * rowBytes])
+        , Ring(RingPages ? RingPages->Data() : RingMemory.get())
         , InflateRow(std::move(inflateRow))
         , FinishData(std::move(finish))
         , Thread([this] { Inflate(); })
@@ -331,8 +334,9 @@ public:
 private:
     static constexpr size_t kMinBytes = 2 * 1024 * 1024;
     static constexpr size_t kAheadBytes = 512 * 1024;
+    static constexpr qsizetype kHugePage = 2 * 1024 * 1024;
 
-    uchar *Slot(int row) { return Ring.data() + size_t(row % Slots) * RowBytes; }
+    uchar *Slot(int row) { return Ring + size_t(row % Slots) * RowBytes; }
 
     // Each side that waits for the other waits for a quarter of the ring or more at a time, so
     // that neither is woken for every row.
@@ -372,7 +376,12 @@ private:
     const size_t RowBytes;
     const int Rows;
     const int Slots;
-    std::vector<uchar> Ring;
+    // In a huge page, most of it unused, where the kernel allows: the ring's fresh small pages
+    // would each cost a fault as they are first written, and on virtual machines a hundred of
+    // them cost milliseconds. Every row is inflated before it is read.
+    std::unique_ptr<THugePages> RingPages;
+    std::unique_ptr<uchar[]> RingMemory;
+    uchar *Ring;
     std::function<bool(uchar *)> InflateRow;
     std::function<bool()> FinishData;
     int Taken = 0; // rows handed out, on the reader's thread
