@@ -188,7 +188,7 @@ void StorePixel(__m128i pixel, uchar *out)
 // filtered bytes, the pixel above and the one above left, and keeps the pixel to its left itself,
 // in a register as long as it is inlined here.
 template <size_t PixelBytes, class TPredict>
-[[gnu::always_inline]] inline void UnfilterPixels(const uchar *in, const uchar *above, uchar *out, size_t width,
+[[gnu::always_inline]] inline void UnfilterEachPixel(const uchar *in, const uchar *above, uchar *out, size_t width,
                                                   TPredict predict)
 {
     __m128i aboveLeft = _mm_setzero_si128();
@@ -207,21 +207,22 @@ void UnfilterPixels(uchar filter, const uchar *in, const uchar *above, uchar *ou
     const __m128i zero = _mm_setzero_si128();
     const __m128i ones = _mm_set1_epi8(-1);
     if (filter == 1) {
-        UnfilterPixels<PixelBytes>(in, above, out, width, [left = zero](__m128i filtered, __m128i, __m128i) mutable {
+        UnfilterEachPixel<PixelBytes>(in, above, out, width, [left = zero](__m128i filtered, __m128i, __m128i) mutable {
             return left = _mm_add_epi8(filtered, left);
         });
     } else if (filter == 3) {
         // The floor of the mean of left and up is the complement of the rounded-up mean of their
         // complements, so that the pixel to the left, kept as its complement, costs two steps.
-        UnfilterPixels<PixelBytes>(in, above, out, width, [=, notLeft = ones](__m128i filtered, __m128i up, __m128i) mutable {
+        const auto average = [=, notLeft = ones](__m128i filtered, __m128i up, __m128i) mutable {
             notLeft = _mm_sub_epi8(_mm_avg_epu8(notLeft, _mm_xor_si128(up, ones)), filtered);
             return _mm_xor_si128(notLeft, ones);
-        });
+        };
+        UnfilterEachPixel<PixelBytes>(in, above, out, width, average);
     } else {
         // Paeth's choice in 16-bit lanes, as in Paeth(): the nearest of left, up and up-left to
         // left + up - up-left, ties going in that order. What does not depend on the pixel to the
         // left is worked out first, out of the way of the pixels waiting for each other.
-        UnfilterPixels<PixelBytes>(in, above, out, width, [=, left = zero](__m128i filtered, __m128i up, __m128i upLeft) mutable {
+        const auto paeth = [=, left = zero](__m128i filtered, __m128i up, __m128i upLeft) mutable {
             const auto abs = [&](__m128i value) { return _mm_max_epi16(value, _mm_sub_epi16(zero, value)); };
             const __m128i b = _mm_unpacklo_epi8(up, zero);
             const __m128i c = _mm_unpacklo_epi8(upLeft, zero);
@@ -232,12 +233,14 @@ void UnfilterPixels(uchar filter, const uchar *in, const uchar *above, uchar *ou
             const __m128i toAbove = abs(aMinusC);
             const __m128i toAboveLeft = abs(_mm_add_epi16(aMinusC, bMinusC));
             const __m128i notLeft = _mm_cmpgt_epi16(toLeft, _mm_min_epi16(toAbove, toAboveLeft));
-            const __m128i aboveOrAboveLeft = _mm_xor_si128(b, _mm_and_si128(upXorUpLeft, _mm_cmpgt_epi16(toAbove, toAboveLeft)));
+            const __m128i aboveOrAboveLeft =
+                _mm_xor_si128(b, _mm_and_si128(upXorUpLeft, _mm_cmpgt_epi16(toAbove, toAboveLeft)));
             const __m128i predicted =
                 _mm_or_si128(_mm_and_si128(notLeft, aboveOrAboveLeft), _mm_andnot_si128(notLeft, left));
             left = _mm_and_si128(_mm_add_epi16(predicted, _mm_unpacklo_epi8(filtered, zero)), _mm_set1_epi16(0xff));
             return _mm_packus_epi16(left, left);
-        });
+        };
+        UnfilterEachPixel<PixelBytes>(in, above, out, width, paeth);
     }
 }
 
