@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstring>
 #include <cmath>
+#include <emmintrin.h>
 #include <memory>
 #include <new>
 
@@ -99,28 +100,66 @@ TTaps MakeTaps(int from, double area, int to)
     return taps;
 }
 
+// Lays each scaled pixel's taps over `Span` source pixels, the last ones ending at the line's end.
+// A tap weighing nothing adds exactly nothing to a sum of pixels, wherever it comes.
+void SpanTaps(TTaps &taps, int from)
+{
+    taps.Span = *std::max_element(taps.Count.begin(), taps.Count.end());
+    const size_t span = size_t(taps.Span);
+    taps.SpanFirst.resize(taps.First.size());
+    taps.SpanWeights.assign(taps.First.size() * span, 0);
+    for (size_t i = 0; i < taps.First.size(); ++i) {
+        const int first = std::min(taps.First[i], from - taps.Span);
+        taps.SpanFirst[i] = first;
+        std::copy_n(taps.Weights.begin() + taps.Offset[i], taps.Count[i],
+                    taps.SpanWeights.begin() + ptrdiff_t(i * span) + (taps.First[i] - first));
+    }
+}
+
 using TChannels = TLineScaler::TChannels;
 
 // The loops below run once a line over every scaled pixel; they are built for AVX2 as well,
 // where the widening of a pixel's bytes to floats is one instruction.
-TChannels ChannelsOf(quint32 pixel)
+[[gnu::always_inline]] inline TChannels ChannelsOf(quint32 pixel)
 {
-    using TBytes = quint8 __attribute__((vector_size(4)));
-    TBytes bytes;
-    std::memcpy(&bytes, &pixel, sizeof bytes);
-    return __builtin_convertvector(bytes, TChannels);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i bytes = _mm_cvtsi32_si128(int(pixel));
+    return TChannels(_mm_cvtepi32_ps(_mm_unpacklo_epi16(_mm_unpacklo_epi8(bytes, zero), zero)));
+}
+
+// Each scaled pixel sums `Span` source pixels, known when compiled for the spans that scaling
+// a picture down by up to eight times takes.
+template <int Span>
+[[gnu::always_inline]] inline void ScaleAcrossBy(const quint32 *line, const TTaps &taps, TChannels *scaled,
+                                                 int width, int span = Span)
+{
+    if constexpr (Span > 0)
+        span = Span;
+    const float *weight = taps.SpanWeights.data();
+    for (int x = 0; x < width; ++x, weight += span) {
+        const quint32 *pixel = line + taps.SpanFirst[size_t(x)];
+        TChannels sum = {0, 0, 0, 0};
+        for (int k = 0; k < span; ++k)
+            sum += weight[k] * ChannelsOf(pixel[k]);
+        scaled[x] = sum;
+    }
 }
 
 [[gnu::target_clones("avx2", "default")]] void ScaleAcross(const quint32 *line, const TTaps &taps,
                                                            TChannels *scaled, int width)
 {
-    for (int x = 0; x < width; ++x) {
-        const quint32 *pixel = line + taps.First[size_t(x)];
-        const float *weight = taps.Weights.data() + taps.Offset[size_t(x)];
-        TChannels sum = {0, 0, 0, 0};
-        for (int k = 0; k < taps.Count[size_t(x)]; ++k)
-            sum += weight[k] * ChannelsOf(pixel[k]);
-        scaled[x] = sum;
+    switch (taps.Span) {
+    case 1: return ScaleAcrossBy<1>(line, taps, scaled, width);
+    case 2: return ScaleAcrossBy<2>(line, taps, scaled, width);
+    case 3: return ScaleAcrossBy<3>(line, taps, scaled, width);
+    case 4: return ScaleAcrossBy<4>(line, taps, scaled, width);
+    case 5: return ScaleAcrossBy<5>(line, taps, scaled, width);
+    case 6: return ScaleAcrossBy<6>(line, taps, scaled, width);
+    case 7: return ScaleAcrossBy<7>(line, taps, scaled, width);
+    case 8: return ScaleAcrossBy<8>(line, taps, scaled, width);
+    case 9: return ScaleAcrossBy<9>(line, taps, scaled, width);
+    case 10: return ScaleAcrossBy<10>(line, taps, scaled, width);
+    default: return ScaleAcrossBy<0>(line, taps, scaled, width, taps.Span);
     }
 }
 
@@ -137,14 +176,16 @@ TChannels ChannelsOf(quint32 pixel)
 [[gnu::target_clones("avx2", "default")]] void PackRow(TChannels *__restrict sums, quint32 *__restrict pixels,
                                                        int width)
 {
-    using TWords = quint32 __attribute__((vector_size(16)));
     const TChannels low = {0, 0, 0, 255}, high = {255, 255, 255, 255};
     for (int x = 0; x < width; ++x) {
         TChannels rounded = sums[x] + 0.5f;
         rounded = rounded < low ? low : rounded;
         rounded = rounded > high ? high : rounded;
-        const TWords words = __builtin_convertvector(rounded, TWords);
-        pixels[x] = words[0] | words[1] << 8 | words[2] << 16 | words[3] << 24;
+        // Within 0 to 255, the signed conversion gives the same whole numbers as the unsigned one,
+        // in one instruction.
+        const __m128i words = _mm_cvttps_epi32(__m128(rounded));
+        const __m128i halves = _mm_packs_epi32(words, words);
+        pixels[x] = quint32(_mm_cvtsi128_si32(_mm_packus_epi16(halves, halves)));
         sums[x] = TChannels{0, 0, 0, 0};
     }
 }
@@ -171,6 +212,7 @@ TLineScaler::TLineScaler(QSize from, QSizeF area, QSize to)
     , Across(MakeTaps(from.width(), area.width(), to.width()))
     , Down(MakeTaps(from.height(), area.height(), to.height()))
 {
+    SpanTaps(Across, from.width());
     // A source line adds to the rows from the first whose taps reach it to the last whose taps
     // start at or before it; the slots hold that many rows at a time.
     int rows = 1;

@@ -52,6 +52,11 @@ public:
         std::vector<int> Count;
         std::vector<int> Offset;
         std::vector<float> Weights;
+        // The same taps with `Span` for every scaled pixel, from SpanFirst on, those it does not
+        // use weighing nothing: a loop of fixed length, whose sums come out as the taps' own.
+        int Span = 0;
+        std::vector<int> SpanFirst;
+        std::vector<float> SpanWeights;
     };
 
 private:

@@ -1,7 +1,9 @@
 #include "file_mapping.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -92,8 +94,33 @@ std::unique_ptr<TFileMapping> TFileMapping::Map(int fd, qsizetype size)
     return std::unique_ptr<TFileMapping>(new TFileMapping(static_cast<const uchar *>(bytes), size, slot));
 }
 
+std::unique_ptr<TFileMapping> TFileMapping::Read(int fd, qsizetype size)
+{
+    constexpr qsizetype kMinBytes = 4 * 1024 * 1024;
+    constexpr qsizetype kMaxBytes = 64 * 1024 * 1024;
+    std::unique_ptr<THugePages> pages = size >= kMinBytes ? THugePages::Map(size, kMaxBytes) : nullptr;
+    if (!pages)
+        return Map(fd, size);
+    qsizetype done = 0;
+    while (done < size) {
+        const ssize_t read = pread(fd, pages->Data() + done, size_t(size - done), off_t(done));
+        if (read == 0)
+            break;
+        if (read < 0 && errno != EINTR)
+            return Map(fd, size);
+        done += std::max<ssize_t>(read, 0);
+    }
+    std::unique_ptr<TFileMapping> copy(new TFileMapping(pages->Data(), size, -1));
+    copy->Pages = std::move(pages);
+    // Fresh pages are zeros, as a mapping reads past a file's new end.
+    copy->CutShort = done < size;
+    return copy;
+}
+
 TFileMapping::~TFileMapping()
 {
+    if (Slot < 0)
+        return;
     // Let go of the slot first: once the pages are unmapped, their addresses may be another's.
     Slots[size_t(Slot)].Start.store(kClaimed);
     munmap(const_cast<uchar *>(Bytes), size_t(Length));
@@ -102,5 +129,7 @@ TFileMapping::~TFileMapping()
 
 bool TFileMapping::FileChanged() const
 {
+    if (Slot < 0)
+        return CutShort;
     return Slots[size_t(Slot)].Changed.load();
 }

@@ -272,7 +272,12 @@ std::unique_ptr<TPictureLines> TPictureLines::Open(const QString &fileName, int 
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         return nullptr;
-    std::unique_ptr<TFileMapping> mapping = TFileMapping::Map(file.handle(), file.size());
+    // A PNG is read whole, once, straight through. A JPEG stays mapped: its two parts, each
+    // opening the file, then share its pages.
+    const QByteArray signature = file.peek(8);
+    const bool png = IsPng(reinterpret_cast<const uchar *>(signature.constData()), signature.size());
+    std::unique_ptr<TFileMapping> mapping = png ? TFileMapping::Read(file.handle(), file.size())
+                                                : TFileMapping::Map(file.handle(), file.size());
     if (!mapping)
         return nullptr;
     const uchar *mapped = mapping->Data();

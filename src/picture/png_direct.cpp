@@ -1,5 +1,6 @@
 #include "direct_decoders.h"
 
+#include "huge_pages.h"
 #include "picture_limits.h"
 
 #include <algorithm>
@@ -7,6 +8,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <emmintrin.h>
 #include <functional>
 #include <isa-l/crc.h>
 #include <isa-l/igzip_lib.h>
@@ -78,7 +80,49 @@ int BytesPerPixel(QImage::Format format)
     return format == QImage::Format_Grayscale8 ? 1 : format == QImage::Format_RGB32 ? 3 : 4;
 }
 
-void StoreRow(const uchar *row, QImage::Format source, QImage::Format target, int width, uchar *line)
+// Rows of unfiltered pixels are kept this many bytes longer than their pixels, so that a pixel
+// of three bytes can be read and written four bytes at a time.
+constexpr size_t kRowPadding = 4;
+
+quint32 FourBytes(const uchar *bytes)
+{
+    quint32 value;
+    std::memcpy(&value, bytes, sizeof value);
+    return value;
+}
+
+using TBytes16 = uchar __attribute__((vector_size(16)));
+
+TBytes16 SixteenBytes(const uchar *bytes)
+{
+    TBytes16 value;
+    std::memcpy(&value, bytes, sizeof value);
+    return value;
+}
+
+// Four pixels at a time: red, green, blue (and alpha) bytes put in the order of 0xAARRGGBB
+// words. Built for AVX2 as well, where that is one shuffle.
+template <size_t PixelBytes>
+[[gnu::always_inline]] inline void StoreRgbRow(const uchar *row, int width, quint32 *pixels)
+{
+    constexpr bool opaque = PixelBytes == 3;
+    const TBytes16 order = opaque ? TBytes16{2, 1, 0, 0, 5, 4, 3, 0, 8, 7, 6, 0, 11, 10, 9, 0}
+                                  : TBytes16{2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15};
+    const TBytes16 alpha = opaque ? TBytes16{0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255} : TBytes16{};
+    int x = 0;
+    for (; x + 4 <= width; x += 4) {
+        const TBytes16 four = __builtin_shuffle(SixteenBytes(row + size_t(x) * PixelBytes), order) | alpha;
+        std::memcpy(pixels + x, &four, sizeof four);
+    }
+    for (; x < width; ++x) {
+        const quint32 swapped = __builtin_bswap32(FourBytes(row + size_t(x) * PixelBytes));
+        pixels[x] = opaque ? 0xff000000u | swapped >> 8 : swapped >> 8 | swapped << 24;
+    }
+}
+
+// Reads four bytes past the last pixel: `row` has kRowPadding bytes after its pixels.
+[[gnu::target_clones("avx2", "default")]] void StoreRow(const uchar *row, QImage::Format source,
+                                                        QImage::Format target, int width, uchar *line)
 {
     if (source == QImage::Format_Grayscale8 && target == QImage::Format_Grayscale8) {
         std::memcpy(line, row, size_t(width));
@@ -90,13 +134,10 @@ void StoreRow(const uchar *row, QImage::Format source, QImage::Format target, in
             pixels[x] = 0xff000000u | quint32(row[x]) * 0x010101u;
         return;
     }
-    if (source == QImage::Format_RGB32) {
-        for (int x = 0; x < width; ++x, row += 3)
-            pixels[x] = 0xff000000u | quint32(row[0]) << 16 | quint32(row[1]) << 8 | row[2];
-        return;
-    }
-    for (int x = 0; x < width; ++x, row += 4)
-        pixels[x] = quint32(row[3]) << 24 | quint32(row[0]) << 16 | quint32(row[1]) << 8 | row[2];
+    if (source == QImage::Format_RGB32)
+        StoreRgbRow<3>(row, width, pixels);
+    else
+        StoreRgbRow<4>(row, width, pixels);
 }
 
 uchar Paeth(int left, int above, int aboveLeft)
@@ -110,41 +151,131 @@ uchar Paeth(int left, int above, int aboveLeft)
     return uchar(toAbove <= toAboveLeft ? above : aboveLeft);
 }
 
-// Undoes the filter of one row in place, given the row above it already unfiltered.
-bool Unfilter(uchar filter, uchar *row, const uchar *above, size_t bytes, size_t pixelBytes)
+// Undoes the filter of a row of one-byte pixels, a byte at a time.
+void UnfilterBytes(uchar filter, const uchar *in, const uchar *above, uchar *out, size_t bytes)
 {
+    out[0] = uchar(in[0] + (filter == 1 ? 0 : filter == 3 ? above[0] >> 1 : above[0]));
+    for (size_t i = 1; i < bytes; ++i) {
+        const int left = out[i - 1];
+        const int predicted = filter == 1 ? left
+                            : filter == 3 ? (left + above[i]) >> 1
+                                          : Paeth(left, above[i], above[i - 1]);
+        out[i] = uchar(in[i] + predicted);
+    }
+}
+
+// One pixel in the low bytes of a vector, and back. A row's last pixel of three bytes is read
+// from the byte before it, as the filtered row it comes from has no byte after it.
+__m128i LoadPixel(const uchar *pixel)
+{
+    return _mm_cvtsi32_si128(int(FourBytes(pixel)));
+}
+template <size_t PixelBytes>
+__m128i LoadLastPixel(const uchar *pixel)
+{
+    if constexpr (PixelBytes == 4)
+        return LoadPixel(pixel);
+    return _mm_srli_epi32(LoadPixel(pixel - 1), 8);
+}
+void StorePixel(__m128i pixel, uchar *out)
+{
+    const quint32 value = quint32(_mm_cvtsi128_si32(pixel));
+    std::memcpy(out, &value, sizeof value);
+}
+
+// Undoes the filter of a row of three- or four-byte pixels a pixel at a time, the bytes of a pixel
+// side by side: each pixel depends on the one to its left. `predict` gives a pixel from its
+// filtered bytes, the pixel above and the one above left, and keeps the pixel to its left itself,
+// in a register as long as it is inlined here.
+template <size_t PixelBytes, class TPredict>
+[[gnu::always_inline]] inline void UnfilterEachPixel(const uchar *in, const uchar *above, uchar *out, size_t width,
+                                                  TPredict predict)
+{
+    __m128i aboveLeft = _mm_setzero_si128();
+    for (size_t x = 0; x < width; ++x) {
+        const size_t at = x * PixelBytes;
+        const __m128i filtered = x + 1 < width ? LoadPixel(in + at) : LoadLastPixel<PixelBytes>(in + at);
+        const __m128i up = LoadPixel(above + at);
+        StorePixel(predict(filtered, up, aboveLeft), out + at);
+        aboveLeft = up;
+    }
+}
+
+template <size_t PixelBytes>
+void UnfilterPixels(uchar filter, const uchar *in, const uchar *above, uchar *out, size_t width)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i ones = _mm_set1_epi8(-1);
+    if (filter == 1) {
+        UnfilterEachPixel<PixelBytes>(in, above, out, width, [left = zero](__m128i filtered, __m128i, __m128i) mutable {
+            return left = _mm_add_epi8(filtered, left);
+        });
+    } else if (filter == 3) {
+        // The floor of the mean of left and up is the complement of the rounded-up mean of their
+        // complements, so that the pixel to the left, kept as its complement, costs two steps.
+        const auto average = [=, notLeft = ones](__m128i filtered, __m128i up, __m128i) mutable {
+            notLeft = _mm_sub_epi8(_mm_avg_epu8(notLeft, _mm_xor_si128(up, ones)), filtered);
+            return _mm_xor_si128(notLeft, ones);
+        };
+        UnfilterEachPixel<PixelBytes>(in, above, out, width, average);
+    } else {
+        // Paeth's choice in 16-bit lanes, as in Paeth(): the nearest of left, up and up-left to
+        // left + up - up-left, ties going in that order. What does not depend on the pixel to the
+        // left is worked out first, out of the way of the pixels waiting for each other.
+        const auto paeth = [=, left = zero](__m128i filtered, __m128i up, __m128i upLeft) mutable {
+            const auto abs = [&](__m128i value) { return _mm_max_epi16(value, _mm_sub_epi16(zero, value)); };
+            const __m128i b = _mm_unpacklo_epi8(up, zero);
+            const __m128i c = _mm_unpacklo_epi8(upLeft, zero);
+            const __m128i bMinusC = _mm_sub_epi16(b, c);
+            const __m128i toLeft = abs(bMinusC);
+            const __m128i upXorUpLeft = _mm_xor_si128(b, c);
+            const __m128i aMinusC = _mm_sub_epi16(left, c);
+            const __m128i toAbove = abs(aMinusC);
+            const __m128i toAboveLeft = abs(_mm_add_epi16(aMinusC, bMinusC));
+            const __m128i notLeft = _mm_cmpgt_epi16(toLeft, _mm_min_epi16(toAbove, toAboveLeft));
+            const __m128i aboveOrAboveLeft =
+                _mm_xor_si128(b, _mm_and_si128(upXorUpLeft, _mm_cmpgt_epi16(toAbove, toAboveLeft)));
+            const __m128i predicted =
+                _mm_or_si128(_mm_and_si128(notLeft, aboveOrAboveLeft), _mm_andnot_si128(notLeft, left));
+            left = _mm_and_si128(_mm_add_epi16(predicted, _mm_unpacklo_epi8(filtered, zero)), _mm_set1_epi16(0xff));
+            return _mm_packus_epi16(left, left);
+        };
+        UnfilterEachPixel<PixelBytes>(in, above, out, width, paeth);
+    }
+}
+
+// Writes `out` with kRowPadding bytes to spare; `above` has them too. False for a filter that
+// does not exist.
+bool Unfilter(uchar filter, const uchar *in, const uchar *above, uchar *out, size_t width, size_t pixelBytes)
+{
+    const size_t bytes = width * pixelBytes;
     switch (filter) {
     case 0:
-        return true;
-    case 1:
-        for (size_t i = pixelBytes; i < bytes; ++i)
-            row[i] = uchar(row[i] + row[i - pixelBytes]);
+        std::memcpy(out, in, bytes);
         return true;
     case 2:
         for (size_t i = 0; i < bytes; ++i)
-            row[i] = uchar(row[i] + above[i]);
+            out[i] = uchar(in[i] + above[i]);
         return true;
+    case 1:
     case 3:
-        for (size_t i = 0; i < pixelBytes; ++i)
-            row[i] = uchar(row[i] + (above[i] >> 1));
-        for (size_t i = pixelBytes; i < bytes; ++i)
-            row[i] = uchar(row[i] + ((row[i - pixelBytes] + above[i]) >> 1));
-        return true;
     case 4:
-        for (size_t i = 0; i < pixelBytes; ++i)
-            row[i] = uchar(row[i] + above[i]);
-        for (size_t i = pixelBytes; i < bytes; ++i)
-            row[i] = uchar(row[i] + Paeth(row[i - pixelBytes], above[i], above[i - pixelBytes]));
-        return true;
+        break;
     default:
         return false;
     }
+    if (pixelBytes == 1)
+        UnfilterBytes(filter, in, above, out, bytes);
+    else if (pixelBytes == 3)
+        UnfilterPixels<3>(filter, in, above, out, width);
+    else
+        UnfilterPixels<4>(filter, in, above, out, width);
+    return true;
 }
 
 // Rows inflated on a thread of their own, a bounded number ahead of the rows being unfiltered:
 // in a large picture inflating takes about as long as unfiltering and converting the rows, and the
-// two then run at once. A row handed out stays until the next but one is asked for, so that it
-// can be the row above.
+// two then run at once. A row handed out stays until the next is asked for.
 class TRowsAhead {
 public:
     // `inflateRow` inflates the next row into its argument; `finish` reads the file past the last
@@ -153,7 +284,9 @@ public:
         : RowBytes(rowBytes)
         , Rows(rows)
         , Slots(std::min(rows, int(std::max<size_t>(kAheadBytes / rowBytes, 3))))
-        , Ring(size_t(Slots) * rowBytes)
+        , RingPages(THugePages::Map(std::max(qsizetype(Slots) * qsizetype(rowBytes), kHugePage), kHugePage * 4))
+        , RingMemory(RingPages ? nullptr : new uchar[size_t(Slots) * rowBytes])
+        , Ring(RingPages ? RingPages->Data() : RingMemory.get())
         , InflateRow(std::move(inflateRow))
         , FinishData(std::move(finish))
         , Thread([this] { Inflate(); })
@@ -176,9 +309,14 @@ public:
     {
         const int row = Taken++;
         std::unique_lock lock(Mutex);
-        Free = std::max(0, row - 1);
-        Changed.notify_all();
-        Changed.wait(lock, [&] { return Inflated > row || Failed; });
+        Free = row;
+        if (InflaterWaits && row >= InflaterWants)
+            Changed.notify_all();
+        if (Inflated <= row && !Failed) {
+            ReaderWants = std::min(Rows, row + std::max(1, Slots / 4));
+            Changed.wait(lock, [&] { return Inflated >= ReaderWants || Failed || Ended; });
+            ReaderWants = 0;
+        }
         return Inflated > row ? Slot(row) : nullptr;
     }
 
@@ -199,28 +337,35 @@ public:
 private:
     static constexpr size_t kMinBytes = 2 * 1024 * 1024;
     static constexpr size_t kAheadBytes = 512 * 1024;
+    static constexpr qsizetype kHugePage = 2 * 1024 * 1024;
 
-    uchar *Slot(int row) { return Ring.data() + size_t(row % Slots) * RowBytes; }
+    uchar *Slot(int row) { return Ring + size_t(row % Slots) * RowBytes; }
 
+    // Each side that waits for the other waits for a quarter of the ring or more at a time, so
+    // that neither is woken for every row.
     void Inflate()
     {
         bool ok = true;
         for (int row = 0; row < Rows && ok; ++row) {
             {
                 std::unique_lock lock(Mutex);
-                Changed.wait(lock, [&] { return Stop || row < Free + Slots; });
+                if (row >= Free + Slots) {
+                    InflaterWants = std::min(Rows, row - Slots + std::max(1, Slots / 4));
+                    InflaterWaits = true;
+                    Changed.wait(lock, [&] { return Stop || Free >= InflaterWants; });
+                    InflaterWaits = false;
+                }
                 if (Stop)
                     break;
             }
             ok = InflateRow(Slot(row));
-            {
-                const std::lock_guard lock(Mutex);
-                if (ok)
-                    Inflated = row + 1;
-                else
-                    Failed = true;
-            }
-            Changed.notify_all();
+            const std::lock_guard lock(Mutex);
+            if (ok)
+                Inflated = row + 1;
+            else
+                Failed = true;
+            if (ReaderWants > 0 && (Inflated >= ReaderWants || !ok))
+                Changed.notify_all();
         }
         const bool dataEnded = ok && Inflated == Rows && FinishData();
         {
@@ -234,7 +379,12 @@ private:
     const size_t RowBytes;
     const int Rows;
     const int Slots;
-    std::vector<uchar> Ring;
+    // In a huge page, most of it unused, where the kernel allows: the ring's fresh small pages
+    // would each cost a fault as they are first written, and on virtual machines a hundred of
+    // them cost milliseconds. Every row is inflated before it is read.
+    std::unique_ptr<THugePages> RingPages;
+    std::unique_ptr<uchar[]> RingMemory;
+    uchar *Ring;
     std::function<bool(uchar *)> InflateRow;
     std::function<bool()> FinishData;
     int Taken = 0; // rows handed out, on the reader's thread
@@ -243,6 +393,9 @@ private:
     std::condition_variable Changed;
     int Inflated = 0; // guarded by the mutex, as all below
     int Free = 0;     // rows the reader is done with
+    int ReaderWants = 0;   // rows inflated that wake the reader, 0 while it runs
+    int InflaterWants = 0; // rows freed that wake the inflater, while it waits
+    bool InflaterWaits = false;
     bool Failed = false;
     bool DataEnded = false;
     bool Ended = false;
@@ -300,26 +453,24 @@ public:
         // costs no memory. The row above the first is all zero.
         if (Rows[0].empty()) {
             for (std::vector<uchar> &row : Rows)
-                row.assign(RowBytes(), 0);
+                row.assign(size_t(Width) * PixelBytes + kRowPadding, 0);
             if (TRowsAhead::Pays(RowBytes(), Height))
                 Ahead = std::make_unique<TRowsAhead>(
                     RowBytes(), Height, [this](uchar *row) { return Inflate(row, RowBytes()); },
                     [this] { return DataEnds(); });
+            else
+                Filtered.resize(RowBytes());
         }
         for (int i = 0; i < count; ++i, ++Line) {
             if (Line >= Height)
                 return false;
-            uchar *row = Rows[size_t(Line & 1)].data();
-            const uchar *above = Rows[size_t(~Line & 1)].data();
-            if (Ahead) {
-                row = Ahead->Next();
-                above = Line > 0 ? Above : Rows[1].data();
-                Above = row;
-            }
-            if (!row || (!Ahead && !Inflate(row, RowBytes())) ||
-                !Unfilter(row[0], row + 1, above + 1, RowBytes() - 1, PixelBytes))
+            const uchar *filtered = Ahead ? Ahead->Next() : Filtered.data();
+            if (!filtered || (!Ahead && !Inflate(Filtered.data(), RowBytes())))
                 return false;
-            StoreRow(row + 1, Format, target, Width, lines + stride * i);
+            uchar *row = Rows[size_t(Line & 1)].data();
+            if (!Unfilter(filtered[0], filtered + 1, Rows[size_t(~Line & 1)].data(), row, size_t(Width), PixelBytes))
+                return false;
+            StoreRow(row, Format, target, Width, lines + stride * i);
         }
         return true;
     }
@@ -442,10 +593,10 @@ private:
     int Width = 0;
     int Height = 0;
     int Line = 0;
-    // This row and the one above it, each with its filter byte first; with rows inflated ahead,
-    // the row above the first.
+    // This row and the one above it unfiltered, kRowPadding bytes longer than their pixels.
     std::array<std::vector<uchar>, 2> Rows;
-    const uchar *Above = nullptr;
+    // A row as inflated, its filter byte first, when rows are not inflated ahead.
+    std::vector<uchar> Filtered;
     // Last, so that its thread ends before the inflater it uses goes.
     std::unique_ptr<TRowsAhead> Ahead;
 };

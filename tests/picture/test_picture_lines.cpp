@@ -2,6 +2,7 @@
 // band of lines at a time against the same pictures read whole.
 #include "direct_decoders.h"
 #include "error.h"
+#include "file_mapping.h"
 #include "picture_lines.h"
 #include "picture_reader.h"
 #include "qt_reading.h"
@@ -139,17 +140,19 @@ TEST(PngDecoderTest, EveryFilterAndKindGivesQtsPixels)
     for (const int colorType : {0, 2, 6})
         for (const int filter : {-1, 0, 1, 2, 3, 4})
             for (const int piece : {1 << 20, 7})
-                for (const bool rough : {false, true}) {
-                    const TPngPicture picture{colorType, 23, 9, rough};
-                    const QByteArray file = picture.File(filter, piece);
-                    const QImage expected = ReadWithQt(file);
-                    ASSERT_FALSE(expected.isNull());
-                    const QImage direct = DecodePng(file);
-                    ASSERT_FALSE(direct.isNull()) << "colour type " << colorType << ", filter " << filter;
-                    EXPECT_EQ(direct.format(), expected.format());
-                    EXPECT_TRUE(direct == expected)
-                        << "colour type " << colorType << ", filter " << filter << (rough ? ", rough" : "");
-                }
+                for (const bool rough : {false, true})
+                    // A row of one or two pixels is all first and last pixel.
+                    for (const int width : {23, 2, 1}) {
+                        const TPngPicture picture{colorType, width, 9, rough};
+                        const QByteArray file = picture.File(filter, piece);
+                        const QImage expected = ReadWithQt(file);
+                        ASSERT_FALSE(expected.isNull());
+                        const QImage direct = DecodePng(file);
+                        ASSERT_FALSE(direct.isNull()) << "colour type " << colorType << ", filter " << filter;
+                        EXPECT_EQ(direct.format(), expected.format());
+                        EXPECT_TRUE(direct == expected) << "colour type " << colorType << ", filter " << filter
+                                                        << ", width " << width << (rough ? ", rough" : "");
+                    }
 }
 
 // Whatever is unusual in a file leaves it to Qt, which reads it, or fails, in its own way.
@@ -377,6 +380,30 @@ TEST(PictureLinesTest, AFileCutShortWhileItIsDecodedIsDamageNotACrash)
         ASSERT_TRUE(QFile::resize(file, 100));
         EXPECT_TRUE(ReadByBands(*lines, 14).isNull() || !lines->Finish());
     }
+}
+
+// A file of some megabytes is read whole rather than mapped: the same bytes, and a file that
+// turns out shorter than its size said reads as zeros past its end and counts as changed, as a
+// mapping does.
+TEST(FileMappingTest, AFileReadWholeIsItsBytesAndItsEndAsAMappingGivesIt)
+{
+    const QTemporaryDir dir;
+    QByteArray bytes(5 * 1024 * 1024 + 17, '\0');
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        bytes[i] = char(i * 7 + i / 4099);
+    QFile file(Save(dir, "large.bin", bytes));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const std::unique_ptr<TFileMapping> whole = TFileMapping::Read(file.handle(), bytes.size());
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(QByteArray::fromRawData(reinterpret_cast<const char *>(whole->Data()), whole->Size()), bytes);
+    EXPECT_FALSE(whole->FileChanged());
+
+    const qsizetype claimed = bytes.size() + 10000;
+    const std::unique_ptr<TFileMapping> longer = TFileMapping::Read(file.handle(), claimed);
+    ASSERT_TRUE(longer);
+    EXPECT_EQ(longer->Data()[bytes.size() - 1], uchar(bytes.back()));
+    EXPECT_EQ(longer->Data()[claimed - 1], 0);
+    EXPECT_TRUE(longer->FileChanged());
 }
 
 // The process's memory, from the kernel: all it has mapped, and what of that it has touched.
