@@ -208,6 +208,30 @@ void TBandSums::LoadTotalsOfTallBand(const TPixels &pixels, int first, int last,
     }
 }
 
+void TBandSums::SpansInside(int left, const int *edges, int spans, float *red, float *green, float *blue,
+                            TTileSums &whole) const
+{
+    size_t at = size_t(left + edges[0]);
+    const quint64 firstRed = RedTotals[at], firstGreen = GreenTotals[at], firstBlue = BlueTotals[at];
+    quint64 r = firstRed, g = firstGreen, b = firstBlue;
+    for (int i = 0; i < spans; ++i) {
+        at = size_t(left + edges[i + 1]);
+        const quint64 nextRed = RedTotals[at], nextGreen = GreenTotals[at], nextBlue = BlueTotals[at];
+        // A span of a band is far below 2^63: converted as a signed number, it takes one
+        // instruction and gives the same float.
+        red[i] = float(qint64(nextRed - r));
+        green[i] = float(qint64(nextGreen - g));
+        blue[i] = float(qint64(nextBlue - b));
+        r = nextRed;
+        g = nextGreen;
+        b = nextBlue;
+    }
+    whole.Red += r - firstRed;
+    whole.Green += g - firstGreen;
+    whole.Blue += b - firstBlue;
+    whole.Count += quint64(edges[spans] - edges[0]) * quint64(Lines);
+}
+
 TTileSums TBandSums::Span(int left, int right) const
 {
     TTileSums sums;
