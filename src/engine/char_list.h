@@ -17,6 +17,7 @@
 class TBandSums;
 class TRunProgress;
 class TGlyphMatcher;
+class THelperThread;
 class TPixelCurve;
 class TShapeMatcher;
 struct TGlyphTable;
@@ -125,6 +126,9 @@ public:
     const TToneMap *Tone = nullptr;
     // Not owned; none: the run reads the picture's pixels as they are.
     const TPixelCurve *Curve = nullptr;
+    // Not owned; none: a run of shaped cells without diffusion chooses every cell on its own
+    // thread. With one, the helper chooses half of each row's cells.
+    THelperThread *TileHelper = nullptr;
 
 private:
     // The font engine draws no font taller than this many pixels (it puts a stand-in font in its

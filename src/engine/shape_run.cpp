@@ -2,11 +2,13 @@
 // parts best. It walks the tiles and yields as the other runs do, and reads the picture a band of
 // lines at a time, so a picture still being decoded is converted as it comes.
 #include "char_list.h"
+#include "helper_thread.h"
 #include "run_progress.h"
 #include "shape_matcher.h"
 #include "tile_ink.h"
 #include "tone_diffuser.h"
 
+#include <QScopeGuard>
 #include <optional>
 
 namespace {
@@ -54,6 +56,89 @@ int ChannelOfMix(int background, int ink, float share)
     return std::clamp(int(std::lround(float(background) + float(ink - background) * share)), 0, 255);
 }
 
+// Smaller pictures are over before handing half of each row to a helper would pay for itself.
+constexpr qint64 kMinHelpedPixels = 500'000;
+
+// A tile's cell, and the weight it stands for in the run's scores.
+struct TShapedTile {
+    TShapedCell Cell;
+    int Weight = 0;
+};
+
+// Chooses the cells of a run's tiles from the band the reader holds. Without diffusion a tile's
+// cell depends on that tile alone, so two choosers, each with a matcher of its own, can share a
+// band's tiles.
+class TTileChooser {
+public:
+    TTileChooser(const TTileReader &reader, const std::array<float, kCoverageParts> &partPixels,
+                 const TToneMap *tone, bool color)
+        : Reader(reader), PartPixels(partPixels), Tone(tone), Color(color)
+    {
+    }
+    // The matcher and, in monochrome, the ink's strength, rebuilt whenever the glyph table changes.
+    void Use(std::unique_ptr<TShapeMatcher> matcher, float ink)
+    {
+        Matcher = std::move(matcher);
+        Ink = ink;
+    }
+    const TShapeMatcher &Matching() const { return *Matcher; }
+
+    TShapedTile Choose(int left, int column, TColorDiffusers *colorDiffusers, TToneDiffuser *toneDiffuser) const
+    {
+        return Color ? ChooseColored(left, column, colorDiffusers) : ChooseForInk(left, column, toneDiffuser);
+    }
+
+private:
+    int GlyphWeightFor(int tileWeight) const { return Tone ? Tone->GlyphWeight(tileWeight) : tileWeight; }
+    TShapedTile ChooseColored(int left, int column, TColorDiffusers *diffusers) const;
+    TShapedTile ChooseForInk(int left, int column, TToneDiffuser *diffuser) const;
+
+    const TTileReader &Reader;
+    const std::array<float, kCoverageParts> &PartPixels;
+    const TToneMap *Tone;
+    bool Color;
+    std::unique_ptr<TShapeMatcher> Matcher;
+    float Ink = 255;
+};
+
+TShapedTile TTileChooser::ChooseColored(int left, int column, TColorDiffusers *diffusers) const
+{
+    TShapeTile tile;
+    const TTileSums whole = Reader.ReadPartChannels(left, tile.Red.data(), tile.Green.data(), tile.Blue.data());
+    const int weight = GlyphWeightFor(WeightOf(whole));
+    const TColor mean = ColorOf(whole);
+    TColorShift shift;
+    if (diffusers) {
+        shift.Red = float(diffusers->Red.Wanted(column, RedOf(mean)) - RedOf(mean));
+        shift.Green = float(diffusers->Green.Wanted(column, GreenOf(mean)) - GreenOf(mean));
+        shift.Blue = float(diffusers->Blue.Wanted(column, BlueOf(mean)) - BlueOf(mean));
+    }
+    const TShapedCell cell = Matcher->Choose(tile, shift);
+    if (diffusers) {
+        const float share = Matcher->MeanCoverage(cell.Index);
+        diffusers->Red.Spread(column, RedOf(mean), ChannelOfMix(RedOf(cell.Background), RedOf(cell.Ink), share));
+        diffusers->Green.Spread(column, GreenOf(mean),
+                                ChannelOfMix(GreenOf(cell.Background), GreenOf(cell.Ink), share));
+        diffusers->Blue.Spread(column, BlueOf(mean), ChannelOfMix(BlueOf(cell.Background), BlueOf(cell.Ink), share));
+    }
+    return {cell, weight};
+}
+
+TShapedTile TTileChooser::ChooseForInk(int left, int column, TToneDiffuser *diffuser) const
+{
+    std::array<TTileSums, kCoverageParts> parts;
+    const int weight = GlyphWeightFor(WeightOf(Reader.ReadParts(left, parts.data())));
+    std::array<float, kCoverageParts> darkness;
+    const int shift = diffuser ? diffuser->Wanted(column, weight) - weight : 0;
+    for (size_t k = 0; k < parts.size(); ++k)
+        darkness[k] = float(GlyphWeightFor(WeightOf(parts[k])) + shift) * PartPixels[k];
+    TShapedCell cell;
+    cell.Index = Matcher->ChooseForInk(darkness, Ink);
+    if (diffuser)
+        diffuser->Spread(column, weight, std::min(255, int(std::lround(Ink * Matcher->MeanCoverage(cell.Index)))));
+    return {cell, weight};
+}
+
 } // namespace
 
 std::unique_ptr<TShapeMatcher> TCharList::MakeShapeMatcher(int tileWidth, int tileHeight) const
@@ -76,10 +161,16 @@ void TCharList::ConvertShaped(TPictureBands &picture, bool diffuse)
     const int cellHeight = CellHeight;
     TRunProgress progress(size, cellWidth, cellHeight);
     ShowProgress(0);
-    std::unique_ptr<TShapeMatcher> matcher = MakeShapeMatcher(cellWidth + 1, cellHeight + 1);
-    float ink = InkStrength(*matcher, Count());
-    TTableState matcherBuiltFrom = TableState();
     const std::array<float, kCoverageParts> partPixels = PartPixels(cellWidth + 1, cellHeight + 1);
+    TTileReader reader(cellWidth + 1, cellHeight + 1, kCoverageColumns, kCoverageRows);
+    TTileChooser chooser(reader, partPixels, Tone, UseColor);
+    const auto rebuildMatcher = [&](TTileChooser &to) {
+        std::unique_ptr<TShapeMatcher> matcher = MakeShapeMatcher(cellWidth + 1, cellHeight + 1);
+        const float ink = InkStrength(*matcher, Count());
+        to.Use(std::move(matcher), ink);
+    };
+    rebuildMatcher(chooser);
+    TTableState matcherBuiltFrom = TableState();
     const int columns = int((qint64(size.width()) + cellWidth) / (cellWidth + 1));
     std::optional<TColorDiffusers> colorDiffusers;
     std::optional<TToneDiffuser> toneDiffuser;
@@ -87,64 +178,75 @@ void TCharList::ConvertShaped(TPictureBands &picture, bool diffuse)
         colorDiffusers.emplace(columns);
     else if (diffuse)
         toneDiffuser.emplace(columns, kToneCarriedError);
-    TTileReader reader(cellWidth + 1, cellHeight + 1, kCoverageColumns, kCoverageRows);
-    std::array<TTileSums, kCoverageParts> parts;
+
+    // The helper chooses the right half of each row's cells while this thread chooses the left
+    // half; the cells are then added in order, each followed by the yield as it always is.
+    const int helperFirst = columns / 2;
+    std::optional<TTileChooser> helperChooser;
+    if (TileHelper && !diffuse && helperFirst > 0 && qint64(size.width()) * size.height() >= kMinHelpedPixels) {
+        helperChooser.emplace(reader, partPixels, Tone, UseColor);
+        rebuildMatcher(*helperChooser);
+    }
+    std::vector<TShapedTile> helperTiles(helperChooser ? size_t(columns - helperFirst) : 0);
+    bool helperBusy = false;
+    const auto waitForHelper = [&] {
+        if (!helperBusy)
+            return;
+        helperBusy = false;
+        if (const std::exception_ptr failure = TileHelper->Wait())
+            std::rethrow_exception(failure);
+    };
+    // Whatever ends the run, the helper is done with the band before the band goes.
+    const auto helperDone = qScopeGuard([&] {
+        if (helperBusy)
+            TileHelper->Wait();
+    });
     int lastWeight = 0;
 
     for (int y = 0; y < size.height(); y += cellHeight + 1) {
         const int bottom = int(std::min<qint64>(qint64(y) + cellHeight, size.height() - 1));
         reader.Load(picture.Lines(y, bottom), y);
+        bool helped = false;
+        if (helperChooser) {
+            TileHelper->Start([&] {
+                for (int column = helperFirst; column < columns; ++column)
+                    helperTiles[size_t(column - helperFirst)] =
+                        helperChooser->Choose(column * (cellWidth + 1), column, nullptr, nullptr);
+            });
+            helperBusy = helped = true;
+        }
         int column = 0;
         for (int x = 0; x < size.width(); x += cellWidth + 1, ++column) {
-            TShapeTile tile;
-            const TTileSums whole = UseColor ? reader.ReadPartChannels(x, tile.Red.data(), tile.Green.data(),
-                                                                       tile.Blue.data())
-                                             : reader.ReadParts(x, parts.data());
-            const int tileWeight = WeightOf(whole);
-            lastWeight = GlyphWeightFor(tileWeight);
-            if (UseColor) {
-                const TColor mean = ColorOf(whole);
-                TColorShift shift;
-                if (colorDiffusers) {
-                    shift.Red = float(colorDiffusers->Red.Wanted(column, RedOf(mean)) - RedOf(mean));
-                    shift.Green = float(colorDiffusers->Green.Wanted(column, GreenOf(mean)) - GreenOf(mean));
-                    shift.Blue = float(colorDiffusers->Blue.Wanted(column, BlueOf(mean)) - BlueOf(mean));
-                }
-                const TShapedCell cell = matcher->Choose(tile, shift);
-                if (colorDiffusers) {
-                    const float share = matcher->MeanCoverage(cell.Index);
-                    colorDiffusers->Red.Spread(column, RedOf(mean),
-                                               ChannelOfMix(RedOf(cell.Background), RedOf(cell.Ink), share));
-                    colorDiffusers->Green.Spread(column, GreenOf(mean),
-                                                 ChannelOfMix(GreenOf(cell.Background), GreenOf(cell.Ink), share));
-                    colorDiffusers->Blue.Spread(column, BlueOf(mean),
-                                                ChannelOfMix(BlueOf(cell.Background), BlueOf(cell.Ink), share));
-                }
-                const PCharRec rec = GetChar(cell.Index);
-                Data.AddCell(*rec, rec->Bold, rec->Underline, rec->Italic, rec->StrikeOut, cell.Ink, cell.Background);
+            TShapedTile tile;
+            if (helped && column >= helperFirst) {
+                waitForHelper();
+                tile = helperTiles[size_t(column - helperFirst)];
             } else {
-                std::array<float, kCoverageParts> darkness;
-                const int shift = toneDiffuser ? toneDiffuser->Wanted(column, lastWeight) - lastWeight : 0;
-                for (size_t k = 0; k < parts.size(); ++k) {
-                    const TTileSums &part = parts[k];
-                    darkness[k] = float(GlyphWeightFor(WeightOf(part)) + shift) * partPixels[k];
-                }
-                const int index = matcher->ChooseForInk(darkness, ink);
-                if (toneDiffuser)
-                    toneDiffuser->Spread(column, lastWeight,
-                                         std::min(255, int(std::lround(ink * matcher->MeanCoverage(index)))));
-                const PCharRec rec = GetChar(index);
-                Data.AddCell(*rec, rec->Bold, rec->Underline, rec->Italic, rec->StrikeOut, Font.Color);
+                tile = chooser.Choose(x, column, colorDiffusers ? &*colorDiffusers : nullptr,
+                                      toneDiffuser ? &*toneDiffuser : nullptr);
             }
+            lastWeight = tile.Weight;
+            const PCharRec rec = GetChar(tile.Cell.Index);
+            if (UseColor)
+                Data.AddCell(*rec, rec->Bold, rec->Underline, rec->Italic, rec->StrikeOut, tile.Cell.Ink,
+                             tile.Cell.Background);
+            else
+                Data.AddCell(*rec, rec->Bold, rec->Underline, rec->Italic, rec->StrikeOut, Font.Color);
 
             const TAfterTile next = AfterTile(progress, lastWeight, matcherBuiltFrom);
             if (next == TAfterTile::Stop)
                 return;
             if (next == TAfterTile::TableChanged) {
-                matcher = MakeShapeMatcher(cellWidth + 1, cellHeight + 1);
-                ink = InkStrength(*matcher, Count());
+                // The helper's cells come from the table as it was: the rest of the row is
+                // chosen here again with the table as it is now.
+                waitForHelper();
+                helped = false;
+                rebuildMatcher(chooser);
+                if (helperChooser)
+                    rebuildMatcher(*helperChooser);
             }
         }
+        waitForHelper();
         if (colorDiffusers)
             colorDiffusers->NextRow();
         if (toneDiffuser)

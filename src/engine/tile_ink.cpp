@@ -68,12 +68,13 @@ TTileSums TTileReader::ReadPartChannels(int left, float *red, float *green, floa
     for (int row = 0; row < Rows && inside; ++row)
         inside = PartBands[size_t(row)].Inside(end);
     if (!inside) {
-        EdgeParts.resize(size_t(Rows) * size_t(Columns));
-        const TTileSums whole = ReadParts(left, EdgeParts.data());
-        for (size_t k = 0; k < EdgeParts.size(); ++k) {
-            red[k] = float(EdgeParts[k].Red);
-            green[k] = float(EdgeParts[k].Green);
-            blue[k] = float(EdgeParts[k].Blue);
+        // Two threads may read the tiles of one band.
+        std::vector<TTileSums> edgeParts(size_t(Rows) * size_t(Columns));
+        const TTileSums whole = ReadParts(left, edgeParts.data());
+        for (size_t k = 0; k < edgeParts.size(); ++k) {
+            red[k] = float(edgeParts[k].Red);
+            green[k] = float(edgeParts[k].Green);
+            blue[k] = float(edgeParts[k].Blue);
         }
         return whole;
     }

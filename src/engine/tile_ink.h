@@ -45,6 +45,4 @@ private:
     std::vector<int> ColumnEdges;
     std::vector<TBandSums> PartBands;
     TBandSums Whole;
-    // Room for the parts of a tile at the picture's edge.
-    mutable std::vector<TTileSums> EdgeParts;
 };
