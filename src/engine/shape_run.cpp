@@ -9,6 +9,7 @@
 #include "tone_diffuser.h"
 
 #include <QScopeGuard>
+#include <atomic>
 #include <optional>
 
 namespace {
@@ -58,6 +59,53 @@ int ChannelOfMix(int background, int ink, float share)
 
 // Smaller pictures are over before handing half of each row to a helper would pay for itself.
 constexpr qint64 kMinHelpedPixels = 500'000;
+
+// The tiles of a row shared between the run's thread, which takes runs of a few of them from
+// the left, and its helper, which takes them from the right, each taking the next run as it is
+// free for one: however busy either thread is besides, they finish the row together.
+class TRowShare {
+public:
+    explicit TRowShare(int columns) : Columns(columns), Runs((columns + kRunTiles - 1) / kRunTiles) {}
+    // Before the row is handed to the helper.
+    void Restart()
+    {
+        Claimed = 0;
+        OurEnd = 0;
+        HelperRuns = 0;
+    }
+    // For the run's thread, column by column from the left: whether the tile at `column` is its
+    // own to choose; once it is not, the rest of the row is the helper's.
+    bool OursAt(int column)
+    {
+        if (column < OurEnd)
+            return true;
+        if (Claimed.fetch_add(1) >= Runs)
+            return false;
+        OurEnd += kRunTiles;
+        return true;
+    }
+    // For the helper: the next run of tiles from the right, the columns from first to end.
+    bool NextForHelper(int &first, int &end)
+    {
+        if (Claimed.fetch_add(1) >= Runs)
+            return false;
+        const int run = Runs - 1 - HelperRuns++;
+        first = run * kRunTiles;
+        end = std::min(Columns, first + kRunTiles);
+        return true;
+    }
+    // The helper takes no more tiles of the row.
+    void StopHelper() { Claimed = Runs; }
+
+private:
+    // Few enough that the two threads end close together, enough that they seldom meet on the count.
+    static constexpr int kRunTiles = 4;
+    int Columns;
+    int Runs;
+    std::atomic<int> Claimed{0};
+    int OurEnd = 0;
+    int HelperRuns = 0;
+};
 
 // A tile's cell, and the weight it stands for in the run's scores.
 struct TShapedTile {
@@ -179,15 +227,15 @@ void TCharList::ConvertShaped(TPictureBands &picture, bool diffuse)
     else if (diffuse)
         toneDiffuser.emplace(columns, kToneCarriedError);
 
-    // The helper chooses the right half of each row's cells while this thread chooses the left
-    // half; the cells are then added in order, each followed by the yield as it always is.
-    const int helperFirst = columns / 2;
+    // The helper chooses cells from the right end of each row while this thread chooses them from
+    // the left; the cells are then added in order, each followed by the yield as it always is.
     std::optional<TTileChooser> helperChooser;
-    if (TileHelper && !diffuse && helperFirst > 0 && qint64(size.width()) * size.height() >= kMinHelpedPixels) {
+    if (TileHelper && !diffuse && qint64(size.width()) * size.height() >= kMinHelpedPixels) {
         helperChooser.emplace(reader, partPixels, Tone, UseColor);
         rebuildMatcher(*helperChooser);
     }
-    std::vector<TShapedTile> helperTiles(helperChooser ? size_t(columns - helperFirst) : 0);
+    TRowShare share(columns);
+    std::vector<TShapedTile> helperTiles(helperChooser ? size_t(columns) : 0);
     bool helperBusy = false;
     const auto waitForHelper = [&] {
         if (!helperBusy)
@@ -198,6 +246,7 @@ void TCharList::ConvertShaped(TPictureBands &picture, bool diffuse)
     };
     // Whatever ends the run, the helper is done with the band before the band goes.
     const auto helperDone = qScopeGuard([&] {
+        share.StopHelper();
         if (helperBusy)
             TileHelper->Wait();
     });
@@ -208,19 +257,21 @@ void TCharList::ConvertShaped(TPictureBands &picture, bool diffuse)
         reader.Load(picture.Lines(y, bottom), y);
         bool helped = false;
         if (helperChooser) {
+            share.Restart();
             TileHelper->Start([&] {
-                for (int column = helperFirst; column < columns; ++column)
-                    helperTiles[size_t(column - helperFirst)] =
-                        helperChooser->Choose(column * (cellWidth + 1), column, nullptr, nullptr);
+                for (int first, end; share.NextForHelper(first, end);)
+                    for (int column = first; column < end; ++column)
+                        helperTiles[size_t(column)] =
+                            helperChooser->Choose(column * (cellWidth + 1), column, nullptr, nullptr);
             });
             helperBusy = helped = true;
         }
         int column = 0;
         for (int x = 0; x < size.width(); x += cellWidth + 1, ++column) {
             TShapedTile tile;
-            if (helped && column >= helperFirst) {
+            if (helped && !share.OursAt(column)) {
                 waitForHelper();
-                tile = helperTiles[size_t(column - helperFirst)];
+                tile = helperTiles[size_t(column)];
             } else {
                 tile = chooser.Choose(x, column, colorDiffusers ? &*colorDiffusers : nullptr,
                                       toneDiffuser ? &*toneDiffuser : nullptr);
@@ -239,6 +290,7 @@ void TCharList::ConvertShaped(TPictureBands &picture, bool diffuse)
             if (next == TAfterTile::TableChanged) {
                 // The helper's cells come from the table as it was: the rest of the row is
                 // chosen here again with the table as it is now.
+                share.StopHelper();
                 waitForHelper();
                 helped = false;
                 rebuildMatcher(chooser);
