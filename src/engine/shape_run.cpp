@@ -118,9 +118,8 @@ struct TShapedTile {
 // band's tiles.
 class TTileChooser {
 public:
-    TTileChooser(const TTileReader &reader, const std::array<float, kCoverageParts> &partPixels,
-                 const TToneMap *tone, bool color)
-        : Reader(reader), PartPixels(partPixels), Tone(tone), Color(color)
+    TTileChooser(const std::array<float, kCoverageParts> &partPixels, const TToneMap *tone, bool color)
+        : PartPixels(partPixels), Tone(tone), Color(color)
     {
     }
     // The matcher and, in monochrome, the ink's strength, rebuilt whenever the glyph table changes.
@@ -131,17 +130,19 @@ public:
     }
     const TShapeMatcher &Matching() const { return *Matcher; }
 
-    TShapedTile Choose(int left, int column, TColorDiffusers *colorDiffusers, TToneDiffuser *toneDiffuser) const
+    // The cell of the tile at `left` of the band the reader holds.
+    TShapedTile Choose(const TTileReader &reader, int left, int column, TColorDiffusers *colorDiffusers,
+                       TToneDiffuser *toneDiffuser) const
     {
-        return Color ? ChooseColored(left, column, colorDiffusers) : ChooseForInk(left, column, toneDiffuser);
+        return Color ? ChooseColored(reader, left, column, colorDiffusers)
+                     : ChooseForInk(reader, left, column, toneDiffuser);
     }
 
 private:
     int GlyphWeightFor(int tileWeight) const { return Tone ? Tone->GlyphWeight(tileWeight) : tileWeight; }
-    TShapedTile ChooseColored(int left, int column, TColorDiffusers *diffusers) const;
-    TShapedTile ChooseForInk(int left, int column, TToneDiffuser *diffuser) const;
+    TShapedTile ChooseColored(const TTileReader &reader, int left, int column, TColorDiffusers *diffusers) const;
+    TShapedTile ChooseForInk(const TTileReader &reader, int left, int column, TToneDiffuser *diffuser) const;
 
-    const TTileReader &Reader;
     const std::array<float, kCoverageParts> &PartPixels;
     const TToneMap *Tone;
     bool Color;
@@ -149,10 +150,11 @@ private:
     float Ink = 255;
 };
 
-TShapedTile TTileChooser::ChooseColored(int left, int column, TColorDiffusers *diffusers) const
+TShapedTile TTileChooser::ChooseColored(const TTileReader &reader, int left, int column,
+                                       TColorDiffusers *diffusers) const
 {
     TShapeTile tile;
-    const TTileSums whole = Reader.ReadPartChannels(left, tile.Red.data(), tile.Green.data(), tile.Blue.data());
+    const TTileSums whole = reader.ReadPartChannels(left, tile.Red.data(), tile.Green.data(), tile.Blue.data());
     const int weight = GlyphWeightFor(WeightOf(whole));
     const TColor mean = ColorOf(whole);
     TColorShift shift;
@@ -172,10 +174,10 @@ TShapedTile TTileChooser::ChooseColored(int left, int column, TColorDiffusers *d
     return {cell, weight};
 }
 
-TShapedTile TTileChooser::ChooseForInk(int left, int column, TToneDiffuser *diffuser) const
+TShapedTile TTileChooser::ChooseForInk(const TTileReader &reader, int left, int column, TToneDiffuser *diffuser) const
 {
     std::array<TTileSums, kCoverageParts> parts;
-    const int weight = GlyphWeightFor(WeightOf(Reader.ReadParts(left, parts.data())));
+    const int weight = GlyphWeightFor(WeightOf(reader.ReadParts(left, parts.data())));
     std::array<float, kCoverageParts> darkness;
     const int shift = diffuser ? diffuser->Wanted(column, weight) - weight : 0;
     for (size_t k = 0; k < parts.size(); ++k)
@@ -210,8 +212,7 @@ void TCharList::ConvertShaped(TPictureBands &picture, bool diffuse)
     TRunProgress progress(size, cellWidth, cellHeight);
     ShowProgress(0);
     const std::array<float, kCoverageParts> partPixels = PartPixels(cellWidth + 1, cellHeight + 1);
-    TTileReader reader(cellWidth + 1, cellHeight + 1, kCoverageColumns, kCoverageRows);
-    TTileChooser chooser(reader, partPixels, Tone, UseColor);
+    TTileChooser chooser(partPixels, Tone, UseColor);
     const auto rebuildMatcher = [&](TTileChooser &to) {
         std::unique_ptr<TShapeMatcher> matcher = MakeShapeMatcher(cellWidth + 1, cellHeight + 1);
         const float ink = InkStrength(*matcher, Count());
@@ -227,11 +228,20 @@ void TCharList::ConvertShaped(TPictureBands &picture, bool diffuse)
     else if (diffuse)
         toneDiffuser.emplace(columns, kToneCarriedError);
 
+    // Two readers: with a helper, it reads the next band into one while the cells of the band in
+    // the other are chosen.
+    std::array<TTileReader, 2> readers{TTileReader(cellWidth + 1, cellHeight + 1, kCoverageColumns, kCoverageRows),
+                                       TTileReader(cellWidth + 1, cellHeight + 1, kCoverageColumns, kCoverageRows)};
+    const auto loadBand = [&](TTileReader &reader, int top) {
+        const int bottom = int(std::min<qint64>(qint64(top) + cellHeight, size.height() - 1));
+        reader.Load(picture.Lines(top, bottom), top);
+    };
+
     // The helper chooses cells from the right end of each row while this thread chooses them from
     // the left; the cells are then added in order, each followed by the yield as it always is.
     std::optional<TTileChooser> helperChooser;
     if (TileHelper && !diffuse && qint64(size.width()) * size.height() >= kMinHelpedPixels) {
-        helperChooser.emplace(reader, partPixels, Tone, UseColor);
+        helperChooser.emplace(partPixels, Tone, UseColor);
         rebuildMatcher(*helperChooser);
     }
     TRowShare share(columns);
@@ -252,17 +262,23 @@ void TCharList::ConvertShaped(TPictureBands &picture, bool diffuse)
     });
     int lastWeight = 0;
 
-    for (int y = 0; y < size.height(); y += cellHeight + 1) {
-        const int bottom = int(std::min<qint64>(qint64(y) + cellHeight, size.height() - 1));
-        reader.Load(picture.Lines(y, bottom), y);
+    loadBand(readers[0], 0);
+    for (int y = 0, band = 0; y < size.height(); y += cellHeight + 1, ++band) {
+        const TTileReader &reader = readers[size_t(band % 2)];
+        TTileReader &nextReader = readers[size_t((band + 1) % 2)];
+        const int nextTop = y + cellHeight + 1;
         bool helped = false;
+        // The helper reads the next band first, whatever happens to the row afterwards.
+        const bool helperReadsNext = bool(helperChooser);
         if (helperChooser) {
             share.Restart();
             TileHelper->Start([&] {
+                if (nextTop < size.height())
+                    loadBand(nextReader, nextTop);
                 for (int first, end; share.NextForHelper(first, end);)
                     for (int column = first; column < end; ++column)
                         helperTiles[size_t(column)] =
-                            helperChooser->Choose(column * (cellWidth + 1), column, nullptr, nullptr);
+                            helperChooser->Choose(reader, column * (cellWidth + 1), column, nullptr, nullptr);
             });
             helperBusy = helped = true;
         }
@@ -273,7 +289,7 @@ void TCharList::ConvertShaped(TPictureBands &picture, bool diffuse)
                 waitForHelper();
                 tile = helperTiles[size_t(column)];
             } else {
-                tile = chooser.Choose(x, column, colorDiffusers ? &*colorDiffusers : nullptr,
+                tile = chooser.Choose(reader, x, column, colorDiffusers ? &*colorDiffusers : nullptr,
                                       toneDiffuser ? &*toneDiffuser : nullptr);
             }
             lastWeight = tile.Weight;
@@ -299,6 +315,8 @@ void TCharList::ConvertShaped(TPictureBands &picture, bool diffuse)
             }
         }
         waitForHelper();
+        if (!helperReadsNext && nextTop < size.height())
+            loadBand(nextReader, nextTop);
         if (colorDiffusers)
             colorDiffusers->NextRow();
         if (toneDiffuser)
