@@ -3,6 +3,9 @@
 #include "char_list.h"
 #include "error.h"
 
+#include <array>
+#include <immintrin.h>
+
 // Red and blue are added together in two 16-bit lanes of one word, green in a second word;
 // 256 pixels fit before a lane could run into the next, so the words are emptied into the
 // 64-bit sums at least that often.
@@ -208,27 +211,54 @@ void TBandSums::LoadTotalsOfTallBand(const TPixels &pixels, int first, int last,
     }
 }
 
+namespace {
+
+// Eight spans of each channel at once: the totals at the spans' edges are gathered and
+// subtracted, and each difference, far below 2^31 for a span of a band, converted from its low
+// 32 bits, which gives the same float as converting all 64.
+[[gnu::target("avx2")]] void EightSpans(const std::array<const quint64 *, 3> &totals, const int *edges, int left,
+                                        const std::array<float *, 3> &out)
+{
+    const __m256i shift = _mm256_set1_epi32(left);
+    const __m256i firsts = _mm256_add_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(edges)), shift);
+    const __m256i ends = _mm256_add_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(edges + 1)), shift);
+    const __m128i firstsLow = _mm256_castsi256_si128(firsts), firstsHigh = _mm256_extracti128_si256(firsts, 1);
+    const __m128i endsLow = _mm256_castsi256_si128(ends), endsHigh = _mm256_extracti128_si256(ends, 1);
+    const __m256i lowWords = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6);
+    for (size_t ch = 0; ch < 3; ++ch) {
+        const auto *t = reinterpret_cast<const long long *>(totals[ch]);
+        const __m256i low = _mm256_sub_epi64(_mm256_i32gather_epi64(t, endsLow, 8), _mm256_i32gather_epi64(t, firstsLow, 8));
+        const __m256i high =
+            _mm256_sub_epi64(_mm256_i32gather_epi64(t, endsHigh, 8), _mm256_i32gather_epi64(t, firstsHigh, 8));
+        const __m256i words = _mm256_permute2x128_si256(_mm256_permutevar8x32_epi32(low, lowWords),
+                                                        _mm256_permutevar8x32_epi32(high, lowWords), 0x20);
+        _mm256_storeu_ps(out[ch], _mm256_cvtepi32_ps(words));
+    }
+}
+
+const bool kHasAvx2 = __builtin_cpu_supports("avx2");
+
+} // namespace
+
 void TBandSums::SpansInside(int left, const int *edges, int spans, float *red, float *green, float *blue,
                             TTileSums &whole) const
 {
-    size_t at = size_t(left + edges[0]);
-    const quint64 firstRed = RedTotals[at], firstGreen = GreenTotals[at], firstBlue = BlueTotals[at];
-    quint64 r = firstRed, g = firstGreen, b = firstBlue;
-    for (int i = 0; i < spans; ++i) {
-        at = size_t(left + edges[i + 1]);
-        const quint64 nextRed = RedTotals[at], nextGreen = GreenTotals[at], nextBlue = BlueTotals[at];
-        // A span of a band is far below 2^63: converted as a signed number, it takes one
-        // instruction and gives the same float.
-        red[i] = float(qint64(nextRed - r));
-        green[i] = float(qint64(nextGreen - g));
-        blue[i] = float(qint64(nextBlue - b));
-        r = nextRed;
-        g = nextGreen;
-        b = nextBlue;
+    const size_t first = size_t(left + edges[0]), last = size_t(left + edges[spans]);
+    if (spans == 8 && kHasAvx2) {
+        EightSpans({RedTotals.data(), GreenTotals.data(), BlueTotals.data()}, edges, left, {red, green, blue});
+    } else {
+        for (int i = 0; i < spans; ++i) {
+            const size_t from = size_t(left + edges[i]), to = size_t(left + edges[i + 1]);
+            // A span of a band is far below 2^63: converted as a signed number, it takes one
+            // instruction and gives the same float.
+            red[i] = float(qint64(RedTotals[to] - RedTotals[from]));
+            green[i] = float(qint64(GreenTotals[to] - GreenTotals[from]));
+            blue[i] = float(qint64(BlueTotals[to] - BlueTotals[from]));
+        }
     }
-    whole.Red += r - firstRed;
-    whole.Green += g - firstGreen;
-    whole.Blue += b - firstBlue;
+    whole.Red += RedTotals[last] - RedTotals[first];
+    whole.Green += GreenTotals[last] - GreenTotals[first];
+    whole.Blue += BlueTotals[last] - BlueTotals[first];
     whole.Count += quint64(edges[spans] - edges[0]) * quint64(Lines);
 }
 
