@@ -114,9 +114,13 @@ TChannelFit FitChannel(double pixels, double sum, double squares, double total, 
     return {b, a, error};
 }
 
+// std::lround of the value within the scale, halves away from zero, without the library call:
+// for a value of 0 to 255 both the floor and the fraction left are exact.
 int Byte(double value)
 {
-    return int(std::lround(std::clamp(value, 0.0, 255.0)));
+    const double v = std::clamp(value, 0.0, 255.0);
+    const double whole = std::floor(v);
+    return int(whole) + (v - whole >= 0.5 ? 1 : 0);
 }
 
 // The lightness of a colour, or of a step between two colours, in the weights of luma.
@@ -152,6 +156,7 @@ TShapeMatcher::TShapeMatcher(const std::vector<TInkCoverage> &coverages,
     for (std::vector<float> *dots : {&Dots.Red, &Dots.Green, &Dots.Blue})
         dots->resize(size_t(Stride));
     Order.resize(size_t(Count));
+    Explained.resize(size_t(Stride));
     BuildFit(coverages);
 }
 
@@ -246,6 +251,7 @@ void TShapeMatcher::BuildFit(const std::vector<TInkCoverage> &coverages)
     }
     FitByPart.assign(size_t(Stride) * kCoverageParts, 0.0f);
     Fits.assign(coverages.size(), {});
+    FitInverseSpreads.assign(size_t(Stride), 0.0f);
     for (int i = 0; i < Count; ++i) {
         TVector c;
         for (int k = 0; k < kCoverageParts; ++k)
@@ -264,6 +270,7 @@ void TShapeMatcher::BuildFit(const std::vector<TInkCoverage> &coverages)
         fit.Sum = float(sum);
         fit.Squares = float(squares);
         fit.InverseSpread = spread > 1e-7 * double(FitPixels) ? float(1.0 / spread) : 0.0f;
+        FitInverseSpreads[size_t(i)] = fit.InverseSpread;
         const double storedSpread = double(fit.Squares) - double(fit.Sum) * double(fit.Sum) / double(FitPixels);
         fit.BoundInverseSpread = storedSpread > kBoundEvenness * double(FitPixels) ? 1.0 / storedSpread : 0.0;
     }
@@ -298,6 +305,16 @@ TShapedCell TShapeMatcher::Choose(const TShapeTile &tile, const TColorShift &shi
     AddProducts(FitByPart.data(), size_t(Stride), kCoverageParts, centred.Red.data(), centred.Green.data(),
                 centred.Blue.data(), Dots.Red.data(), Dots.Green.data(), Dots.Blue.data());
 
+    // Eight glyphs at a time, each worked out as one glyph alone would be.
+    for (size_t i = 0; i < size_t(Stride); i += 8) {
+        TEightFloats red, green, blue, inverse;
+        std::memcpy(&red, Dots.Red.data() + i, sizeof red);
+        std::memcpy(&green, Dots.Green.data() + i, sizeof green);
+        std::memcpy(&blue, Dots.Blue.data() + i, sizeof blue);
+        std::memcpy(&inverse, FitInverseSpreads.data() + i, sizeof inverse);
+        const TEightFloats explained = (red * red + green * green + blue * blue) * inverse;
+        std::memcpy(Explained.data() + i, &explained, sizeof explained);
+    }
     int best = -1;
     float bestExplained = -1;
     for (int i = 0; i < Count; ++i) {
@@ -305,11 +322,8 @@ TShapedCell TShapeMatcher::Choose(const TShapeTile &tile, const TColorShift &shi
         if (InkSide == TInkSide::Lighter && Fits[g].InverseSpread > 0 &&
             Lightness(Dots.Red[g], Dots.Green[g], Dots.Blue[g]) < 0)
             continue;
-        const float explained =
-            (Dots.Red[g] * Dots.Red[g] + Dots.Green[g] * Dots.Green[g] + Dots.Blue[g] * Dots.Blue[g]) *
-            Fits[g].InverseSpread;
-        if (explained > bestExplained) {
-            bestExplained = explained;
+        if (Explained[g] > bestExplained) {
+            bestExplained = Explained[g];
             best = i;
         }
     }

@@ -90,6 +90,8 @@ private:
     // and the blurred count of pixels.
     std::vector<float> FitByPart;
     std::vector<TGlyphSums> Fits;
+    // Their InverseSpread side by side, Stride of them.
+    std::vector<float> FitInverseSpreads;
     std::array<float, kCoverageParts> PartFitWeight{};
     float FitPixels = 0;
     TInkSide InkSide;
@@ -98,8 +100,9 @@ private:
         double Bound;
         int Index;
     };
-    // Room for the dot products of the tile at hand, and for the order BestClamped tries the
-    // glyphs in: a matcher serves one run at a time.
+    // Room for the dot products of the tile at hand, for the order BestClamped tries the glyphs
+    // in, and for what each glyph's best pair explains: a matcher serves one thread at a time.
     mutable TDots Dots;
     mutable std::vector<TBoundedGlyph> Order;
+    mutable std::vector<float> Explained;
 };
