@@ -128,7 +128,6 @@ public:
         Matcher = std::move(matcher);
         Ink = ink;
     }
-    const TShapeMatcher &Matching() const { return *Matcher; }
 
     // The cell of the tile at `left` of the band the reader holds.
     TShapedTile Choose(const TTileReader &reader, int left, int column, TColorDiffusers *colorDiffusers,
@@ -213,12 +212,15 @@ void TCharList::ConvertShaped(TPictureBands &picture, bool diffuse)
     ShowProgress(0);
     const std::array<float, kCoverageParts> partPixels = PartPixels(cellWidth + 1, cellHeight + 1);
     TTileChooser chooser(partPixels, Tone, UseColor);
-    const auto rebuildMatcher = [&](TTileChooser &to) {
+    // The helper's matcher is a copy of this thread's: each keeps room of its own for a tile.
+    std::optional<TTileChooser> helperChooser;
+    const auto rebuildMatchers = [&] {
         std::unique_ptr<TShapeMatcher> matcher = MakeShapeMatcher(cellWidth + 1, cellHeight + 1);
         const float ink = InkStrength(*matcher, Count());
-        to.Use(std::move(matcher), ink);
+        if (helperChooser)
+            helperChooser->Use(std::make_unique<TShapeMatcher>(*matcher), ink);
+        chooser.Use(std::move(matcher), ink);
     };
-    rebuildMatcher(chooser);
     TTableState matcherBuiltFrom = TableState();
     const int columns = int((qint64(size.width()) + cellWidth) / (cellWidth + 1));
     std::optional<TColorDiffusers> colorDiffusers;
@@ -239,11 +241,9 @@ void TCharList::ConvertShaped(TPictureBands &picture, bool diffuse)
 
     // The helper chooses cells from the right end of each row while this thread chooses them from
     // the left; the cells are then added in order, each followed by the yield as it always is.
-    std::optional<TTileChooser> helperChooser;
-    if (TileHelper && !diffuse && qint64(size.width()) * size.height() >= kMinHelpedPixels) {
+    if (TileHelper && !diffuse && qint64(size.width()) * size.height() >= kMinHelpedPixels)
         helperChooser.emplace(partPixels, Tone, UseColor);
-        rebuildMatcher(*helperChooser);
-    }
+    rebuildMatchers();
     TRowShare share(columns);
     std::vector<TShapedTile> helperTiles(helperChooser ? size_t(columns) : 0);
     bool helperBusy = false;
@@ -309,9 +309,7 @@ void TCharList::ConvertShaped(TPictureBands &picture, bool diffuse)
                 share.StopHelper();
                 waitForHelper();
                 helped = false;
-                rebuildMatcher(chooser);
-                if (helperChooser)
-                    rebuildMatcher(*helperChooser);
+                rebuildMatchers();
             }
         }
         waitForHelper();
