@@ -8,8 +8,8 @@
 #include "tile_ink.h"
 #include "tone_diffuser.h"
 
-#include <QScopeGuard>
 #include <atomic>
+#include <functional>
 #include <optional>
 
 namespace {
@@ -57,7 +57,7 @@ int ChannelOfMix(int background, int ink, float share)
     return std::clamp(int(std::lround(float(background) + float(ink - background) * share)), 0, 255);
 }
 
-// Smaller pictures are over before handing half of each row to a helper would pay for itself.
+// Smaller pictures are over before sharing their rows with a helper would pay for itself.
 constexpr qint64 kMinHelpedPixels = 500'000;
 
 // The tiles of a row shared between the run's thread, which takes runs of a few of them from
@@ -188,6 +188,82 @@ TShapedTile TTileChooser::ChooseForInk(const TTileReader &reader, int left, int 
     return {cell, weight};
 }
 
+// The helper of a run without diffusion: for each row of tiles it first reads the next band, then
+// chooses cells from the row's right end with a chooser of its own, while the run's thread
+// chooses them from the left and adds them all in order.
+class TRowHelper {
+public:
+    TRowHelper(THelperThread &thread, int columns, int tileWidth, const std::array<float, kCoverageParts> &partPixels,
+               const TToneMap *tone, bool color)
+        : Thread(thread), Share(columns), TileWidth(tileWidth), Chooser(partPixels, tone, color), Tiles(size_t(columns))
+    {
+    }
+    // Whatever ends the run, the helper is done with the bands before they go.
+    ~TRowHelper()
+    {
+        Share.StopHelper();
+        if (Busy)
+            Thread.Wait();
+    }
+    TRowHelper(const TRowHelper &) = delete;
+    TRowHelper &operator=(const TRowHelper &) = delete;
+
+    void Use(std::unique_ptr<TShapeMatcher> matcher, float ink) { Chooser.Use(std::move(matcher), ink); }
+    // Hands the helper the row of the band the reader holds, after `readNext`.
+    void StartRow(const TTileReader &reader, std::function<void()> readNext)
+    {
+        Share.Restart();
+        Thread.Start([this, &reader, readNext = std::move(readNext)] {
+            readNext();
+            for (int first, end; Share.NextForHelper(first, end);)
+                for (int column = first; column < end; ++column)
+                    Tiles[size_t(column)] = Chooser.Choose(reader, column * TileWidth, column, nullptr, nullptr);
+        });
+        Sharing = Busy = true;
+    }
+    // For the run's thread, column by column: the cell of the tile at `column` if the helper has
+    // it, once the helper is done; none if the tile is the run's thread's to choose.
+    const TShapedTile *TileAt(int column)
+    {
+        if (!Sharing || Share.OursAt(column))
+            return nullptr;
+        Wait();
+        return &Tiles[size_t(column)];
+    }
+    // The helper takes no more of the row, the run's thread chooses the rest; the next band is
+    // read all the same.
+    void StopRow()
+    {
+        Share.StopHelper();
+        EndRow();
+    }
+    // Waits for the helper to be done with the row; throws what it threw.
+    void EndRow()
+    {
+        Sharing = false;
+        Wait();
+    }
+
+private:
+    void Wait()
+    {
+        if (!Busy)
+            return;
+        Busy = false;
+        if (const std::exception_ptr failure = Thread.Wait())
+            std::rethrow_exception(failure);
+    }
+
+    THelperThread &Thread;
+    TRowShare Share;
+    int TileWidth;
+    TTileChooser Chooser;
+    std::vector<TShapedTile> Tiles;
+    // The row is shared; the helper has not been waited for.
+    bool Sharing = false;
+    bool Busy = false;
+};
+
 } // namespace
 
 std::unique_ptr<TShapeMatcher> TCharList::MakeShapeMatcher(int tileWidth, int tileHeight) const
@@ -212,86 +288,52 @@ void TCharList::ConvertShaped(TPictureBands &picture, bool diffuse)
     ShowProgress(0);
     const std::array<float, kCoverageParts> partPixels = PartPixels(cellWidth + 1, cellHeight + 1);
     TTileChooser chooser(partPixels, Tone, UseColor);
+    const int columns = int((qint64(size.width()) + cellWidth) / (cellWidth + 1));
+    // Two readers: with a helper, it reads the next band into one while the cells of the band in
+    // the other are chosen.
+    std::array<TTileReader, 2> readers{TTileReader(cellWidth + 1, cellHeight + 1, kCoverageColumns, kCoverageRows),
+                                       TTileReader(cellWidth + 1, cellHeight + 1, kCoverageColumns, kCoverageRows)};
+    const auto readBand = [&](int band) {
+        const int top = int(std::min<qint64>(qint64(band) * (cellHeight + 1), size.height()));
+        if (top >= size.height())
+            return;
+        const int bottom = int(std::min<qint64>(qint64(top) + cellHeight, size.height() - 1));
+        readers[size_t(band % 2)].Load(picture.Lines(top, bottom), top);
+    };
+    // Declared after the readers, so that the helper is done with them before they go.
+    std::optional<TRowHelper> helper;
+    if (TileHelper && !diffuse && qint64(size.width()) * size.height() >= kMinHelpedPixels)
+        helper.emplace(*TileHelper, columns, cellWidth + 1, partPixels, Tone, UseColor);
     // The helper's matcher is a copy of this thread's: each keeps room of its own for a tile.
-    std::optional<TTileChooser> helperChooser;
     const auto rebuildMatchers = [&] {
         std::unique_ptr<TShapeMatcher> matcher = MakeShapeMatcher(cellWidth + 1, cellHeight + 1);
         const float ink = InkStrength(*matcher, Count());
-        if (helperChooser)
-            helperChooser->Use(std::make_unique<TShapeMatcher>(*matcher), ink);
+        if (helper)
+            helper->Use(std::make_unique<TShapeMatcher>(*matcher), ink);
         chooser.Use(std::move(matcher), ink);
     };
+    rebuildMatchers();
     TTableState matcherBuiltFrom = TableState();
-    const int columns = int((qint64(size.width()) + cellWidth) / (cellWidth + 1));
     std::optional<TColorDiffusers> colorDiffusers;
     std::optional<TToneDiffuser> toneDiffuser;
     if (diffuse && UseColor)
         colorDiffusers.emplace(columns);
     else if (diffuse)
         toneDiffuser.emplace(columns, kToneCarriedError);
-
-    // Two readers: with a helper, it reads the next band into one while the cells of the band in
-    // the other are chosen.
-    std::array<TTileReader, 2> readers{TTileReader(cellWidth + 1, cellHeight + 1, kCoverageColumns, kCoverageRows),
-                                       TTileReader(cellWidth + 1, cellHeight + 1, kCoverageColumns, kCoverageRows)};
-    const auto loadBand = [&](TTileReader &reader, int top) {
-        const int bottom = int(std::min<qint64>(qint64(top) + cellHeight, size.height() - 1));
-        reader.Load(picture.Lines(top, bottom), top);
-    };
-
-    // The helper chooses cells from the right end of each row while this thread chooses them from
-    // the left; the cells are then added in order, each followed by the yield as it always is.
-    if (TileHelper && !diffuse && qint64(size.width()) * size.height() >= kMinHelpedPixels)
-        helperChooser.emplace(partPixels, Tone, UseColor);
-    rebuildMatchers();
-    TRowShare share(columns);
-    std::vector<TShapedTile> helperTiles(helperChooser ? size_t(columns) : 0);
-    bool helperBusy = false;
-    const auto waitForHelper = [&] {
-        if (!helperBusy)
-            return;
-        helperBusy = false;
-        if (const std::exception_ptr failure = TileHelper->Wait())
-            std::rethrow_exception(failure);
-    };
-    // Whatever ends the run, the helper is done with the band before the band goes.
-    const auto helperDone = qScopeGuard([&] {
-        share.StopHelper();
-        if (helperBusy)
-            TileHelper->Wait();
-    });
     int lastWeight = 0;
 
-    loadBand(readers[0], 0);
+    readBand(0);
     for (int y = 0, band = 0; y < size.height(); y += cellHeight + 1, ++band) {
         const TTileReader &reader = readers[size_t(band % 2)];
-        TTileReader &nextReader = readers[size_t((band + 1) % 2)];
-        const int nextTop = y + cellHeight + 1;
-        bool helped = false;
-        // The helper reads the next band first, whatever happens to the row afterwards.
-        const bool helperReadsNext = bool(helperChooser);
-        if (helperChooser) {
-            share.Restart();
-            TileHelper->Start([&] {
-                if (nextTop < size.height())
-                    loadBand(nextReader, nextTop);
-                for (int first, end; share.NextForHelper(first, end);)
-                    for (int column = first; column < end; ++column)
-                        helperTiles[size_t(column)] =
-                            helperChooser->Choose(reader, column * (cellWidth + 1), column, nullptr, nullptr);
-            });
-            helperBusy = helped = true;
-        }
+        if (helper)
+            helper->StartRow(reader, [&readBand, band] { readBand(band + 1); });
         int column = 0;
         for (int x = 0; x < size.width(); x += cellWidth + 1, ++column) {
-            TShapedTile tile;
-            if (helped && !share.OursAt(column)) {
-                waitForHelper();
-                tile = helperTiles[size_t(column)];
-            } else {
-                tile = chooser.Choose(reader, x, column, colorDiffusers ? &*colorDiffusers : nullptr,
-                                      toneDiffuser ? &*toneDiffuser : nullptr);
-            }
+            const TShapedTile *helped = helper ? helper->TileAt(column) : nullptr;
+            const TShapedTile tile =
+                helped ? *helped
+                       : chooser.Choose(reader, x, column, colorDiffusers ? &*colorDiffusers : nullptr,
+                                        toneDiffuser ? &*toneDiffuser : nullptr);
             lastWeight = tile.Weight;
             const PCharRec rec = GetChar(tile.Cell.Index);
             if (UseColor)
@@ -306,15 +348,15 @@ void TCharList::ConvertShaped(TPictureBands &picture, bool diffuse)
             if (next == TAfterTile::TableChanged) {
                 // The helper's cells come from the table as it was: the rest of the row is
                 // chosen here again with the table as it is now.
-                share.StopHelper();
-                waitForHelper();
-                helped = false;
+                if (helper)
+                    helper->StopRow();
                 rebuildMatchers();
             }
         }
-        waitForHelper();
-        if (!helperReadsNext && nextTop < size.height())
-            loadBand(nextReader, nextTop);
+        if (helper)
+            helper->EndRow();
+        else
+            readBand(band + 1);
         if (colorDiffusers)
             colorDiffusers->NextRow();
         if (toneDiffuser)

@@ -227,7 +227,8 @@ namespace {
     const __m256i lowWords = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6);
     for (size_t ch = 0; ch < 3; ++ch) {
         const auto *t = reinterpret_cast<const long long *>(totals[ch]);
-        const __m256i low = _mm256_sub_epi64(_mm256_i32gather_epi64(t, endsLow, 8), _mm256_i32gather_epi64(t, firstsLow, 8));
+        const __m256i low =
+            _mm256_sub_epi64(_mm256_i32gather_epi64(t, endsLow, 8), _mm256_i32gather_epi64(t, firstsLow, 8));
         const __m256i high =
             _mm256_sub_epi64(_mm256_i32gather_epi64(t, endsHigh, 8), _mm256_i32gather_epi64(t, firstsHigh, 8));
         const __m256i words = _mm256_permute2x128_si256(_mm256_permutevar8x32_epi32(low, lowWords),
@@ -236,7 +237,14 @@ namespace {
     }
 }
 
-const bool kHasAvx2 = __builtin_cpu_supports("avx2");
+bool HasAvx2()
+{
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return has;
+}
 
 } // namespace
 
@@ -244,7 +252,7 @@ void TBandSums::SpansInside(int left, const int *edges, int spans, float *red, f
                             TTileSums &whole) const
 {
     const size_t first = size_t(left + edges[0]), last = size_t(left + edges[spans]);
-    if (spans == 8 && kHasAvx2) {
+    if (spans == 8 && HasAvx2()) {
         EightSpans({RedTotals.data(), GreenTotals.data(), BlueTotals.data()}, edges, left, {red, green, blue});
     } else {
         for (int i = 0; i < spans; ++i) {
