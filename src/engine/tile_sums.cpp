@@ -237,6 +237,26 @@ namespace {
     }
 }
 
+// The same where the first eight edges are the columns 0 to 7 (tiles of eight or nine columns,
+// the usual font's): the totals are read eight in a row, the last span's end on its own.
+[[gnu::target("avx2")]] void EightSpansInARow(const std::array<const quint64 *, 3> &totals, int lastEdge, int left,
+                                              const std::array<float *, 3> &out)
+{
+    const __m256i lowWords = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6);
+    for (size_t ch = 0; ch < 3; ++ch) {
+        const quint64 *t = totals[ch] + left;
+        const auto *from = reinterpret_cast<const __m256i *>(t);
+        const auto *to = reinterpret_cast<const __m256i *>(t + 1);
+        const __m256i lastEnd = _mm256_set1_epi64x(static_cast<long long>(t[lastEdge]));
+        const __m256i low = _mm256_sub_epi64(_mm256_loadu_si256(to), _mm256_loadu_si256(from));
+        const __m256i high = _mm256_sub_epi64(_mm256_blend_epi32(_mm256_loadu_si256(to + 1), lastEnd, 0xC0),
+                                              _mm256_loadu_si256(from + 1));
+        const __m256i words = _mm256_permute2x128_si256(_mm256_permutevar8x32_epi32(low, lowWords),
+                                                        _mm256_permutevar8x32_epi32(high, lowWords), 0x20);
+        _mm256_storeu_ps(out[ch], _mm256_cvtepi32_ps(words));
+    }
+}
+
 bool HasAvx2()
 {
     static const bool has = [] {
@@ -252,7 +272,11 @@ void TBandSums::SpansInside(int left, const int *edges, int spans, float *red, f
                             TTileSums &whole) const
 {
     const size_t first = size_t(left + edges[0]), last = size_t(left + edges[spans]);
-    if (spans == 8 && HasAvx2()) {
+    // Edges rise column by column, so the first eight are 0 to 7 when the first and the eighth are.
+    if (spans == 8 && HasAvx2() && edges[0] == 0 && edges[7] == 7) {
+        EightSpansInARow({RedTotals.data(), GreenTotals.data(), BlueTotals.data()}, edges[8], left,
+                         {red, green, blue});
+    } else if (spans == 8 && HasAvx2()) {
         EightSpans({RedTotals.data(), GreenTotals.data(), BlueTotals.data()}, edges, left, {red, green, blue});
     } else {
         for (int i = 0; i < spans; ++i) {
