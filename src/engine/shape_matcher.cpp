@@ -387,9 +387,8 @@ std::array<TChannelRange, 3> TShapeMatcher::RangesOf(const TShapeTile &tile, con
 // Every glyph with its colours fitted within the ranges; uses the centred dot products of Choose.
 // No pair within the ranges leaves less error than the best pair without them, which the dot
 // products give at once: the same for every glyph, less the sum over the channels of dot^2 /
-// spread. The glyphs are tried from the lowest such bound up, and the search ends where the bound
-// passes the smallest error found, so that the winner is the one a search through every glyph
-// finds: the smallest error, of equal ones the first glyph.
+// spread. A glyph whose bound passes the smallest error found is left out, so that the winner is
+// the one a search through every glyph finds: the smallest error, of equal ones the first glyph.
 TShapedCell TShapeMatcher::BestClamped(const std::array<float, 3> &sums, const TColorShift &shift,
                                        const std::array<TChannelRange, 3> &ranges) const
 {
@@ -410,8 +409,10 @@ TShapedCell TShapeMatcher::BestClamped(const std::array<float, 3> &sums, const T
                                          : -std::numeric_limits<double>::infinity();
         Order[g] = {bound, i};
     }
-    std::sort(Order.begin(), Order.end(),
-              [](const TBoundedGlyph &a, const TBoundedGlyph &b) { return a.Bound < b.Bound; });
+    // The lowest bound first, the rest as they come: each glyph tried then leaves at least as
+    // much error as that one, most of them more than it plainly does.
+    const auto lower = [](const TBoundedGlyph &a, const TBoundedGlyph &b) { return a.Bound < b.Bound; };
+    std::swap(Order.front(), *std::min_element(Order.begin(), Order.end(), lower));
     const double margin = kBoundMargin * 3 * 255.0 * 255.0 * double(FitPixels);
 
     TShapedCell best;
@@ -419,7 +420,7 @@ TShapedCell TShapeMatcher::BestClamped(const std::array<float, 3> &sums, const T
     bool found = false;
     for (const TBoundedGlyph &candidate : Order) {
         if (found && candidate.Bound - margin > bestError)
-            break;
+            continue;
         const int i = candidate.Index;
         const TGlyphSums &glyph = Fits[size_t(i)];
         std::array<TChannelFit, 3> fits{};
