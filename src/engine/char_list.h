@@ -126,8 +126,9 @@ public:
     const TToneMap *Tone = nullptr;
     // Not owned; none: the run reads the picture's pixels as they are.
     const TPixelCurve *Curve = nullptr;
-    // Not owned; none: a run of shaped cells without diffusion chooses every cell on its own
-    // thread. With one, the helper chooses half of each row's cells.
+    // Not owned; none: a run of shaped cells chooses every cell on its own thread. With one, a
+    // large picture's run without diffusion has it read the next band and choose cells from each
+    // row's right end while the run chooses them from the left.
     THelperThread *TileHelper = nullptr;
 
 private:

@@ -58,7 +58,7 @@ int ChannelOfMix(int background, int ink, float share)
 }
 
 // Smaller pictures are over before sharing their rows with a helper would pay for itself.
-constexpr qint64 kMinHelpedPixels = 500'000;
+constexpr qint64 kMinHelpedPixels = 1'000'000;
 
 // The tiles of a row shared between the run's thread, which takes runs of a few of them from
 // the left, and its helper, which takes them from the right, each taking the next run as it is

@@ -275,7 +275,7 @@ struct THelpedCase {
 // again); and when Esc stops it after the tile under way, in either half of a row.
 TEST(ShapedCellsRun, AHelperThreadGivesWhatARunAloneGives)
 {
-    const int columns = 133, rows = 34; // 1197 x 442 pixels, enough for a helper
+    const int columns = 133, rows = 78; // 1197 x 1014 pixels, enough for a helper
     const TImagePicture picture(MixedTiles(columns, rows));
     const THelpedCase cases[] = {
         {"colour", true},
