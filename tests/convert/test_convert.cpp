@@ -940,6 +940,9 @@ TEST_F(ConvertTest, AJpegConvertedInTwoPartsEqualsOneRun)
 {
     ASSERT_TRUE(MakePicture(1203, 1001, 5).save(Path("photo.jpg"), "jpeg", 80));
     ASSERT_TRUE(MakePicture(1203, 1001, 5).save(Path("photo.png"), "png"));
+    // Cut short, the file is found damaged part-way, by whichever thread reads the band.
+    const QByteArray jpeg = ReadFile(Path("photo.jpg"));
+    WriteFile(Path("cut.jpg"), jpeg.left(jpeg.size() * 3 / 4));
     const struct {
         QStringList Mode;
         const char *Picture;
@@ -950,6 +953,7 @@ TEST_F(ConvertTest, AJpegConvertedInTwoPartsEqualsOneRun)
         {{"--color", "--match", "shape", "--format", "html"}, "photo.jpg"},
         {{"--color", "--match", "shape", "--symbols", "blocks", "--format", "rtf"}, "photo.png"},
         {{"--match", "shape", "--invert", "--format", "txt"}, "photo.png"},
+        {{"--color", "--match", "shape", "--format", "ansi"}, "cut.jpg"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE((c.Mode.join(' ') + ' ' + c.Picture).toStdString());
