@@ -264,8 +264,9 @@ QImage MixedTiles(int columns, int rows)
 struct THelpedCase {
     const char *Name;
     bool Color;
-    // After this many characters: a glyph joins the table, or Esc is pressed; 0 for neither.
-    int AddGlyphAt = 0;
+    // A glyph joins the table at this progress caption (a yield at a set tile, as the time
+    // between yields differs from run to run); Esc is pressed after this many characters.
+    int AddGlyphAtCaption = 0;
     int CancelAt = 0;
 };
 
@@ -280,8 +281,8 @@ TEST(ShapedCellsRun, AHelperThreadGivesWhatARunAloneGives)
     const THelpedCase cases[] = {
         {"colour", true},
         {"monochrome", false},
-        {"a glyph added, colour", true, 1000},
-        {"a glyph added, monochrome", false, 1000},
+        {"a glyph added, colour", true, 31},
+        {"a glyph added, monochrome", false, 31},
         {"Esc in a row's left half", true, 0, 5 * columns + 10},
         {"Esc in a row's right half", true, 0, 5 * columns + 100},
     };
@@ -298,16 +299,20 @@ TEST(ShapedCellsRun, AHelperThreadGivesWhatARunAloneGives)
             TImagePicture source(picture.Image);
             TRecordingOutput output;
             output.OnCharacter = [&](int n) {
-                if (n == c.AddGlyphAt) {
+                if (n == c.CancelAt)
+                    list.Cancel();
+            };
+            TRecordingProgress progress;
+            progress.OnCaption = [&](qsizetype n) {
+                if (n == c.AddGlyphAtCaption) {
                     // The left half block, which shows the tiles split down.
                     AddMeasured(list, U'\u258C', 128);
                     for (int row = 0; row < kCoverageRows; ++row)
                         for (int column = 0; column < kCoverageColumns / 2; ++column)
                             list.Chars.back()->Coverage[size_t(row * kCoverageColumns + column)] = 255;
                 }
-                if (n == c.CancelAt)
-                    list.Cancel();
             };
+            list.ProgressLabel = &progress;
             list.SetPicture(&source);
             list.SetOutput(&output);
             list.UseColor = c.Color;
@@ -323,7 +328,7 @@ TEST(ShapedCellsRun, AHelperThreadGivesWhatARunAloneGives)
         EXPECT_EQ(helped.Calls, alone.Calls);
         EXPECT_EQ(helped.Rows, alone.Rows);
         EXPECT_EQ(helped.Backgrounds, alone.Backgrounds);
-        if (c.AddGlyphAt > 0) {
+        if (c.AddGlyphAtCaption > 0) {
             EXPECT_TRUE(alone.Calls.contains(QStringLiteral("char \u258C")));
         }
         if (c.CancelAt > 0) {
