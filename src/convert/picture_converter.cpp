@@ -30,10 +30,12 @@ bool ReadsByBands(const TConvertSettings &settings)
 }
 
 // Parts converted apart give the cells of one run over the whole picture only when no tile hands
-// anything on to the next.
+// anything on to the next. A shaped run spends most of its time choosing cells, which its helper
+// shares from one decoder: a second decoder would pass over the upper lines for nothing.
 bool SplitsIntoParts(const TConvertSettings &settings)
 {
-    return ReadsByBands(settings) && settings.Rendering.Dithering == TDithering::None;
+    return ReadsByBands(settings) && settings.Rendering.Dithering == TDithering::None &&
+           settings.Rendering.Matching != TMatching::Shape;
 }
 
 // An engine made from a measured table, set as BuildGlyphTable sets it.
@@ -56,6 +58,10 @@ TPictureConverter::TPictureConverter(const TConvertSettings &settings, const TGl
     if (Settings.Adjustments.ChangesPixels()) {
         Curve.emplace(Settings.Adjustments);
         CharList.Curve = &*Curve;
+    }
+    if (threads >= 2 && Settings.Rendering.Matching == TMatching::Shape) {
+        TileHelper = std::make_unique<THelperThread>();
+        CharList.TileHelper = TileHelper.get();
     }
     // Only the rows are joined from two runs; the rich text of one run is a document of its own.
     if (threads >= 2 && Format != TOutputFormat::Rtf && SplitsIntoParts(Settings)) {

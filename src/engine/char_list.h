@@ -17,6 +17,7 @@
 class TBandSums;
 class TRunProgress;
 class TGlyphMatcher;
+class THelperThread;
 class TPixelCurve;
 class TShapeMatcher;
 struct TGlyphTable;
@@ -125,6 +126,10 @@ public:
     const TToneMap *Tone = nullptr;
     // Not owned; none: the run reads the picture's pixels as they are.
     const TPixelCurve *Curve = nullptr;
+    // Not owned; none: a run of shaped cells chooses every cell on its own thread. With one, a
+    // large picture's run without diffusion has it read the next band and choose cells from each
+    // row's right end while the run chooses them from the left.
+    THelperThread *TileHelper = nullptr;
 
 private:
     // The font engine draws no font taller than this many pixels (it puts a stand-in font in its

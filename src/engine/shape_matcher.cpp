@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <immintrin.h>
+#include <limits>
 
 namespace {
 
@@ -20,25 +22,43 @@ void AddEight(float *to, const TEightFloats &eight)
     std::memcpy(to, &sum, sizeof sum);
 }
 
+// `Blocks` runs of eight glyphs at once, so that each part's three values are broadcast once for
+// all of them; four runs' sums fill twelve of the sixteen AVX registers.
+template <size_t Blocks>
+[[gnu::always_inline]] inline void AddProductsOfBlocks(const float *__restrict coverage, size_t stride, size_t parts,
+                                                       const float *__restrict red, const float *__restrict green,
+                                                       const float *__restrict blue, float *__restrict dotRed,
+                                                       float *__restrict dotGreen, float *__restrict dotBlue)
+{
+    TEightFloats r[Blocks]{}, g[Blocks]{}, b[Blocks]{};
+    for (size_t k = 0; k < parts; ++k) {
+        const float *row = coverage + k * stride;
+        for (size_t j = 0; j < Blocks; ++j) {
+            TEightFloats c;
+            std::memcpy(&c, row + 8 * j, sizeof c);
+            r[j] += c * red[k];
+            g[j] += c * green[k];
+            b[j] += c * blue[k];
+        }
+    }
+    for (size_t j = 0; j < Blocks; ++j) {
+        AddEight(dotRed + 8 * j, r[j]);
+        AddEight(dotGreen + 8 * j, g[j]);
+        AddEight(dotBlue + 8 * j, b[j]);
+    }
+}
+
 [[gnu::target_clones("avx2", "default")]] void AddProducts(const float *__restrict coverage, size_t stride,
                                                            size_t parts, const float *__restrict red,
                                                            const float *__restrict green,
                                                            const float *__restrict blue, float *__restrict dotRed,
                                                            float *__restrict dotGreen, float *__restrict dotBlue)
 {
-    for (size_t i = 0; i < stride; i += 8) {
-        TEightFloats r{}, g{}, b{};
-        for (size_t k = 0; k < parts; ++k) {
-            TEightFloats c;
-            std::memcpy(&c, coverage + k * stride + i, sizeof c);
-            r += c * red[k];
-            g += c * green[k];
-            b += c * blue[k];
-        }
-        AddEight(dotRed + i, r);
-        AddEight(dotGreen + i, g);
-        AddEight(dotBlue + i, b);
-    }
+    size_t i = 0;
+    for (; i + 32 <= stride; i += 32)
+        AddProductsOfBlocks<4>(coverage + i, stride, parts, red, green, blue, dotRed + i, dotGreen + i, dotBlue + i);
+    for (; i < stride; i += 8)
+        AddProductsOfBlocks<1>(coverage + i, stride, parts, red, green, blue, dotRed + i, dotGreen + i, dotBlue + i);
 }
 
 [[gnu::target_clones("avx2", "default")]] void AddProducts(const float *__restrict coverage, size_t stride,
@@ -94,9 +114,13 @@ TChannelFit FitChannel(double pixels, double sum, double squares, double total, 
     return {b, a, error};
 }
 
+// std::lround of the value within the scale, halves away from zero, without the library call:
+// for a value of 0 to 255 both the floor and the fraction left are exact.
 int Byte(double value)
 {
-    return int(std::lround(std::clamp(value, 0.0, 255.0)));
+    const double v = std::clamp(value, 0.0, 255.0);
+    const double whole = std::floor(v);
+    return int(whole) + (v - whole >= 0.5 ? 1 : 0);
 }
 
 // The lightness of a colour, or of a step between two colours, in the weights of luma.
@@ -131,6 +155,8 @@ TShapeMatcher::TShapeMatcher(const std::vector<TInkCoverage> &coverages,
     }
     for (std::vector<float> *dots : {&Dots.Red, &Dots.Green, &Dots.Blue})
         dots->resize(size_t(Stride));
+    Order.resize(size_t(Count));
+    Explained.resize(size_t(Stride));
     BuildFit(coverages);
 }
 
@@ -144,6 +170,14 @@ namespace {
 // Tuned with scripts/bench-quality.
 constexpr double kFitBlurColumns = 4;
 constexpr double kFitBlurRows = 2;
+
+// Below this spread (a share of the blurred pixel count) a coverage counts as too nearly even for
+// the bound on its error to be trusted after rounding; such glyphs are always tried.
+constexpr double kBoundEvenness = 1e-4;
+// What the bound on a glyph's error must pass the smallest error found by, as a share of the
+// largest error a tile can have (every channel 255 away on every pixel), for the glyph to be left
+// out: far above the rounding of either, far below any difference a viewer could see.
+constexpr double kBoundMargin = 1e-6;
 
 // Weights of a Gaussian of `sigma` parts over `n` parts, row by row, each row summing to one,
 // reflected at the ends.
@@ -217,6 +251,7 @@ void TShapeMatcher::BuildFit(const std::vector<TInkCoverage> &coverages)
     }
     FitByPart.assign(size_t(Stride) * kCoverageParts, 0.0f);
     Fits.assign(coverages.size(), {});
+    FitInverseSpreads.assign(size_t(Stride), 0.0f);
     for (int i = 0; i < Count; ++i) {
         TVector c;
         for (int k = 0; k < kCoverageParts; ++k)
@@ -235,6 +270,9 @@ void TShapeMatcher::BuildFit(const std::vector<TInkCoverage> &coverages)
         fit.Sum = float(sum);
         fit.Squares = float(squares);
         fit.InverseSpread = spread > 1e-7 * double(FitPixels) ? float(1.0 / spread) : 0.0f;
+        FitInverseSpreads[size_t(i)] = fit.InverseSpread;
+        const double storedSpread = double(fit.Squares) - double(fit.Sum) * double(fit.Sum) / double(FitPixels);
+        fit.BoundInverseSpread = storedSpread > kBoundEvenness * double(FitPixels) ? 1.0 / storedSpread : 0.0;
     }
 }
 
@@ -267,6 +305,16 @@ TShapedCell TShapeMatcher::Choose(const TShapeTile &tile, const TColorShift &shi
     AddProducts(FitByPart.data(), size_t(Stride), kCoverageParts, centred.Red.data(), centred.Green.data(),
                 centred.Blue.data(), Dots.Red.data(), Dots.Green.data(), Dots.Blue.data());
 
+    // Eight glyphs at a time, each worked out as one glyph alone would be.
+    for (size_t i = 0; i < size_t(Stride); i += 8) {
+        TEightFloats red, green, blue, inverse;
+        std::memcpy(&red, Dots.Red.data() + i, sizeof red);
+        std::memcpy(&green, Dots.Green.data() + i, sizeof green);
+        std::memcpy(&blue, Dots.Blue.data() + i, sizeof blue);
+        std::memcpy(&inverse, FitInverseSpreads.data() + i, sizeof inverse);
+        const TEightFloats explained = (red * red + green * green + blue * blue) * inverse;
+        std::memcpy(Explained.data() + i, &explained, sizeof explained);
+    }
     int best = -1;
     float bestExplained = -1;
     for (int i = 0; i < Count; ++i) {
@@ -274,11 +322,8 @@ TShapedCell TShapeMatcher::Choose(const TShapeTile &tile, const TColorShift &shi
         if (InkSide == TInkSide::Lighter && Fits[g].InverseSpread > 0 &&
             Lightness(Dots.Red[g], Dots.Green[g], Dots.Blue[g]) < 0)
             continue;
-        const float explained =
-            (Dots.Red[g] * Dots.Red[g] + Dots.Green[g] * Dots.Green[g] + Dots.Blue[g] * Dots.Blue[g]) *
-            Fits[g].InverseSpread;
-        if (explained > bestExplained) {
-            bestExplained = explained;
+        if (Explained[g] > bestExplained) {
+            bestExplained = Explained[g];
             best = i;
         }
     }
@@ -301,6 +346,29 @@ TShapedCell TShapeMatcher::Choose(const TShapeTile &tile, const TColorShift &shi
     return {best, MakeColor(ink[0], ink[1], ink[2]), MakeColor(background[0], background[1], background[2])};
 }
 
+namespace {
+
+// The lowest and highest of a channel's means over the parts, four parts at a time: the order of
+// the comparisons does not change a minimum or a maximum. minps and maxps keep their second value
+// where the first is not a number, as std::min and std::max keep their first.
+void RangeOfMeans(const float *sums, const float *pixels, float &low, float &high)
+{
+    static_assert(kCoverageParts % 4 == 0);
+    __m128 lows = _mm_set1_ps(255), highs = _mm_setzero_ps();
+    for (size_t k = 0; k < size_t(kCoverageParts); k += 4) {
+        const __m128 value = _mm_div_ps(_mm_loadu_ps(sums + k), _mm_loadu_ps(pixels + k));
+        lows = _mm_min_ps(value, lows);
+        highs = _mm_max_ps(value, highs);
+    }
+    alignas(16) std::array<float, 4> lowLanes, highLanes;
+    _mm_store_ps(lowLanes.data(), lows);
+    _mm_store_ps(highLanes.data(), highs);
+    low = std::min({lowLanes[0], lowLanes[1], lowLanes[2], lowLanes[3]});
+    high = std::max({highLanes[0], highLanes[1], highLanes[2], highLanes[3]});
+}
+
+} // namespace
+
 // Each channel's range over the tile's parts, moved by the shift and kept within the scale.
 std::array<TChannelRange, 3> TShapeMatcher::RangesOf(const TShapeTile &tile, const TColorShift &shift) const
 {
@@ -308,12 +376,8 @@ std::array<TChannelRange, 3> TShapeMatcher::RangesOf(const TShapeTile &tile, con
     const std::array<float, 3> shifts{shift.Red, shift.Green, shift.Blue};
     std::array<TChannelRange, 3> ranges;
     for (size_t ch = 0; ch < 3; ++ch) {
-        float low = 255, high = 0;
-        for (size_t k = 0; k < size_t(kCoverageParts); ++k) {
-            const float value = (*channels[ch])[k] / PartPixels[k];
-            low = std::min(low, value);
-            high = std::max(high, value);
-        }
+        float low, high;
+        RangeOfMeans(channels[ch]->data(), PartPixels.data(), low, high);
         ranges[ch] = {std::clamp(double(low) + shifts[ch], 0.0, 255.0),
                       std::clamp(double(high) + shifts[ch], 0.0, 255.0)};
     }
@@ -321,29 +385,56 @@ std::array<TChannelRange, 3> TShapeMatcher::RangesOf(const TShapeTile &tile, con
 }
 
 // Every glyph with its colours fitted within the ranges; uses the centred dot products of Choose.
+// No pair within the ranges leaves less error than the best pair without them, which the dot
+// products give at once: the same for every glyph, less the sum over the channels of dot^2 /
+// spread. A glyph whose bound passes the smallest error found is left out, so that the winner is
+// the one a search through every glyph finds: the smallest error, of equal ones the first glyph.
 TShapedCell TShapeMatcher::BestClamped(const std::array<float, 3> &sums, const TColorShift &shift,
                                        const std::array<TChannelRange, 3> &ranges) const
 {
     const std::array<float, 3> shifts{shift.Red, shift.Green, shift.Blue};
     const std::array<const std::vector<float> *, 3> dots{&Dots.Red, &Dots.Green, &Dots.Blue};
+    std::array<double, 3> means{};
+    double common = 0;
+    for (size_t ch = 0; ch < 3; ++ch) {
+        means[ch] = double(sums[ch]) / FitPixels + shifts[ch];
+        const double total = means[ch] * FitPixels;
+        common -= total * total / double(FitPixels);
+    }
+    for (int i = 0; i < Count; ++i) {
+        const size_t g = size_t(i);
+        const double inverse = Fits[g].BoundInverseSpread;
+        const double red = Dots.Red[g], green = Dots.Green[g], blue = Dots.Blue[g];
+        const double bound = inverse > 0 ? common - (red * red + green * green + blue * blue) * inverse
+                                         : -std::numeric_limits<double>::infinity();
+        Order[g] = {bound, i};
+    }
+    // The lowest bound first, the rest as they come: each glyph tried then leaves at least as
+    // much error as that one, most of them more than it plainly does.
+    const auto lower = [](const TBoundedGlyph &a, const TBoundedGlyph &b) { return a.Bound < b.Bound; };
+    std::swap(Order.front(), *std::min_element(Order.begin(), Order.end(), lower));
+    const double margin = kBoundMargin * 3 * 255.0 * 255.0 * double(FitPixels);
+
     TShapedCell best;
     double bestError = 0;
     bool found = false;
-    for (int i = 0; i < Count; ++i) {
+    for (const TBoundedGlyph &candidate : Order) {
+        if (found && candidate.Bound - margin > bestError)
+            continue;
+        const int i = candidate.Index;
         const TGlyphSums &glyph = Fits[size_t(i)];
         std::array<TChannelFit, 3> fits{};
         double error = 0;
         for (size_t ch = 0; ch < 3; ++ch) {
             // The dot product of the shifted tile: the centred one plus the mean's share.
-            const double mean = double(sums[ch]) / FitPixels + shifts[ch];
-            const double dot = double((*dots[ch])[size_t(i)]) + mean * glyph.Sum;
-            fits[ch] = FitChannel(FitPixels, glyph.Sum, glyph.Squares, mean * FitPixels, dot, ranges[ch]);
+            const double dot = double((*dots[ch])[size_t(i)]) + means[ch] * glyph.Sum;
+            fits[ch] = FitChannel(FitPixels, glyph.Sum, glyph.Squares, means[ch] * FitPixels, dot, ranges[ch]);
             error += fits[ch].Error;
         }
         if (InkSide == TInkSide::Lighter && Lightness(fits[0].Ink - fits[0].Background, fits[1].Ink - fits[1].Background,
                                                       fits[2].Ink - fits[2].Background) < 0)
             continue;
-        if (!found || error < bestError) {
+        if (!found || error < bestError || (error == bestError && i < best.Index)) {
             found = true;
             bestError = error;
             best = {i, MakeColor(Byte(fits[0].Ink), Byte(fits[1].Ink), Byte(fits[2].Ink)),

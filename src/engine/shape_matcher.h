@@ -62,6 +62,9 @@ private:
         float Sum = 0;        // sum of n c
         float Squares = 0;    // sum of n c^2
         float InverseSpread = 0; // 1 / (sum of n c^2 - (sum of n c)^2 / N); 0 for an even coverage
+        // The same in double from Sum and Squares as they are, for a bound on the error of any pair
+        // (see BestClamped); 0 where the coverage is too nearly even for the bound to be trusted.
+        double BoundInverseSpread = 0;
     };
     // Every glyph's dot products of its coverage with the tile's channels.
     struct TDots {
@@ -87,9 +90,19 @@ private:
     // and the blurred count of pixels.
     std::vector<float> FitByPart;
     std::vector<TGlyphSums> Fits;
+    // Their InverseSpread side by side, Stride of them.
+    std::vector<float> FitInverseSpreads;
     std::array<float, kCoverageParts> PartFitWeight{};
     float FitPixels = 0;
     TInkSide InkSide;
-    // Room for the dot products of the tile at hand: a matcher serves one run at a time.
+    // A glyph and the least error any pair of colours could leave with it.
+    struct TBoundedGlyph {
+        double Bound;
+        int Index;
+    };
+    // Room for the dot products of the tile at hand, for the order BestClamped tries the glyphs
+    // in, and for what each glyph's best pair explains: a matcher serves one thread at a time.
     mutable TDots Dots;
+    mutable std::vector<TBoundedGlyph> Order;
+    mutable std::vector<float> Explained;
 };

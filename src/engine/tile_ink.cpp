@@ -27,6 +27,10 @@ TTileReader::TTileReader(int tileWidth, int tileHeight, int columns, int rows)
 {
     for (int column = 0; column < Columns; ++column)
         ColumnSpans.push_back(PartOfSpan(tileWidth, Columns, column));
+    for (const TPartSpan &span : ColumnSpans)
+        ColumnEdges.push_back(span.First);
+    if (!ColumnSpans.empty())
+        ColumnEdges.push_back(ColumnSpans.back().End);
 }
 
 void TTileReader::Load(const TPixels &pixels, int top)
@@ -64,24 +68,21 @@ TTileSums TTileReader::ReadPartChannels(int left, float *red, float *green, floa
     for (int row = 0; row < Rows && inside; ++row)
         inside = PartBands[size_t(row)].Inside(end);
     if (!inside) {
-        EdgeParts.resize(size_t(Rows) * size_t(Columns));
-        const TTileSums whole = ReadParts(left, EdgeParts.data());
-        for (size_t k = 0; k < EdgeParts.size(); ++k) {
-            red[k] = float(EdgeParts[k].Red);
-            green[k] = float(EdgeParts[k].Green);
-            blue[k] = float(EdgeParts[k].Blue);
+        // Two threads may read the tiles of one band.
+        std::vector<TTileSums> edgeParts(size_t(Rows) * size_t(Columns));
+        const TTileSums whole = ReadParts(left, edgeParts.data());
+        for (size_t k = 0; k < edgeParts.size(); ++k) {
+            red[k] = float(edgeParts[k].Red);
+            green[k] = float(edgeParts[k].Green);
+            blue[k] = float(edgeParts[k].Blue);
         }
         return whole;
     }
+    // Without overlaps the columns of parts meet, from the tile's left to its right.
     TTileSums whole;
-    for (int row = 0, k = 0; row < Rows; ++row) {
-        const TBandSums &band = PartBands[size_t(row)];
-        for (int column = 0; column < Columns; ++column, ++k) {
-            const TPartSpan &xs = ColumnSpans[size_t(column)];
-            band.SpanInside(left + xs.First, left + xs.End, red[k], green[k], blue[k]);
-        }
-        const TTileSums sums = band.Span(left, end - 1);
-        Add(whole, sums);
+    for (int row = 0; row < Rows; ++row) {
+        const size_t k = size_t(row) * size_t(Columns);
+        PartBands[size_t(row)].SpansInside(left, ColumnEdges.data(), Columns, red + k, green + k, blue + k, whole);
     }
     return whole;
 }

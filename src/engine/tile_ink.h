@@ -41,8 +41,8 @@ private:
     bool PartsOverlap;
     // Where each column of parts lies in a tile, from the tile's left.
     std::vector<TPartSpan> ColumnSpans;
+    // The same as the edges between them, the left of each and the right of the last.
+    std::vector<int> ColumnEdges;
     std::vector<TBandSums> PartBands;
     TBandSums Whole;
-    // Room for the parts of a tile at the picture's edge.
-    mutable std::vector<TTileSums> EdgeParts;
 };

@@ -56,15 +56,13 @@ public:
     // As Tile, for a band loaded with its totals.
     TTileSums Span(int left, int right) const;
     // For a band loaded with its totals: whether the columns before `end` and all the band's
-    // lines lie inside the picture, and then the red, green and blue sums of columns `first` to
-    // `end` (exclusive) as Span gives them.
+    // lines lie inside the picture.
     bool Inside(int end) const { return end <= Width && LinesInside == Lines; }
-    void SpanInside(int first, int end, float &red, float &green, float &blue) const
-    {
-        red = float(RedTotals[size_t(end)] - RedTotals[size_t(first)]);
-        green = float(GreenTotals[size_t(end)] - GreenTotals[size_t(first)]);
-        blue = float(BlueTotals[size_t(end)] - BlueTotals[size_t(first)]);
-    }
+    // For a band inside the picture to column left + edges[spans]: the red, green and blue sums
+    // of the columns from left + edges[i] to left + edges[i + 1] (exclusive) for each span i, as
+    // Span gives them but as floats; all the spans' sums are added to `whole`.
+    void SpansInside(int left, const int *edges, int spans, float *red, float *green, float *blue,
+                     TTileSums &whole) const;
 
 private:
     void LoadTotalsOfTallBand(const TPixels &pixels, int first, int last, quint64 whiteBelow);

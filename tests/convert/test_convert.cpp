@@ -933,17 +933,33 @@ TEST_F(ConvertTest, DamagedBitmapsGiveTheSameResultWhateverMemoryHeld)
 }
 
 
-// A large JPEG alone in a batch is converted in two parts at once, by two engines; the result is
-// the one a single run over the whole picture gives.
+// A large JPEG alone in a batch is converted in two parts at once, by two engines, and the cells
+// of a shaped run are chosen by two threads; the result is the one a single run over the whole
+// picture gives.
 TEST_F(ConvertTest, AJpegConvertedInTwoPartsEqualsOneRun)
 {
     ASSERT_TRUE(MakePicture(1203, 1001, 5).save(Path("photo.jpg"), "jpeg", 80));
-    for (const QStringList &mode : {QStringList{"--format", "txt"}, QStringList{"--color", "--format", "html"},
-                                    QStringList{"--invert", "--format", "ansi", "--colors", "256"},
-                                    QStringList{"--color", "--match", "shape", "--format", "html"}}) {
-        SCOPED_TRACE(mode.join(' ').toStdString());
-        const TRun two = RunConverter(QStringList{"-j", "2"} + mode + QStringList{Path("photo.jpg")});
-        const TRun one = RunConverter(QStringList{"-j", "1"} + mode + QStringList{Path("photo.jpg")});
+    ASSERT_TRUE(MakePicture(1203, 1001, 5).save(Path("photo.png"), "png"));
+    // Cut short, the file is found damaged part-way, by whichever thread reads the band.
+    const QByteArray jpeg = ReadFile(Path("photo.jpg"));
+    WriteFile(Path("cut.jpg"), jpeg.left(jpeg.size() * 3 / 4));
+    const struct {
+        QStringList Mode;
+        const char *Picture;
+    } cases[] = {
+        {{"--format", "txt"}, "photo.jpg"},
+        {{"--color", "--format", "html"}, "photo.jpg"},
+        {{"--invert", "--format", "ansi", "--colors", "256"}, "photo.jpg"},
+        {{"--color", "--match", "shape", "--format", "html"}, "photo.jpg"},
+        {{"--color", "--match", "shape", "--symbols", "blocks", "--format", "rtf"}, "photo.png"},
+        {{"--match", "shape", "--invert", "--format", "txt"}, "photo.png"},
+        {{"--color", "--match", "shape", "--format", "ansi"}, "cut.jpg"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE((c.Mode.join(' ') + ' ' + c.Picture).toStdString());
+        const QStringList arguments = c.Mode + QStringList{Path(c.Picture)};
+        const TRun two = RunConverter(QStringList{"-j", "2"} + arguments);
+        const TRun one = RunConverter(QStringList{"-j", "1"} + arguments);
         ASSERT_EQ(two.ExitCode, 0) << two.Err.toStdString();
         EXPECT_EQ(WithoutCreationLine(two.Out), WithoutCreationLine(one.Out));
     }

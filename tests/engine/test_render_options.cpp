@@ -367,7 +367,8 @@ TEST_P(TileReader, SumsEqualTheWholeTileAtEverySize)
 
 INSTANTIATE_TEST_SUITE_P(Sizes, TileReader,
                          ::testing::Values(TTileCase{"OnePixel", 1, 1}, TTileCase{"TwoByThree", 2, 3},
-                                           TTileCase{"Courier", 9, 14}, TTileCase{"Odd", 5, 7}),
+                                           TTileCase{"Courier", 9, 14}, TTileCase{"Odd", 5, 7},
+                                           TTileCase{"EightColumns", 8, 8}, TTileCase{"ElevenColumns", 11, 8}),
                          [](const auto &test) { return std::string(test.param.Name); });
 
 // The levels stretch a picture's tones to the full range, ignoring the extreme 1% at either end,
