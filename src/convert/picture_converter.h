@@ -7,6 +7,7 @@
 #include "picture_lines.h"
 #include "pixel_curve.h"
 #include "qt_parts.h"
+#include "tile_scaling.h"
 
 #include <QString>
 #include <atomic>
@@ -67,6 +68,7 @@ private:
     void ConvertLowerPart(TPictureLines &lower);
     QByteArray Write(TRichOutput *richText, const QString &outputFile) const;
     QByteArray Content(TRichOutput *richText) const;
+    QSize CellSize() const { return {CharList.CellWidth, CharList.CellHeight}; }
 
     TCharList CharList;
     // The engine of a picture's lower part; none when conversions take one thread.
@@ -76,4 +78,6 @@ private:
     QSizeF ScreenCellSize;
     TMirroredTone MirroredTone;
     std::optional<TPixelCurve> Curve;
+    // How a picture is scaled for the run's rendering.
+    const TTileScaling *TileScaling = nullptr;
 };
