@@ -22,11 +22,12 @@ public:
     }
 };
 
-// Each tile's mean alone. Decoded at two pixels a cell each way or more, a cell's mean differs
-// from the full-size picture's only where a decoded pixel straddles the cell's edge, and then
-// by a share of the difference across that edge (judged with scripts/bench-quality on JPEG
-// photos decoded at an eighth of their size).
-constexpr int kDecodedPixelsPerCell = 2;
+// Each tile's mean alone. A picture decoded smaller gives a cell's mean but where a decoded
+// pixel straddles the cell's edge, which then counts that pixel's part as the pixel's average.
+// At four pixels a cell each way the means stay as close to the full-size picture's as a
+// scaling to the whole tiles keeps them; at two, photos lose a little at half a cell's distance
+// (judged with the quality bench on JPEG photos).
+constexpr int kDecodedPixelsPerCell = 4;
 
 class TTileMeanScaling final : public TTileScaling {
 public:
