@@ -7,9 +7,9 @@
 #include "html_writer.h"
 #include "picture_limits.h"
 #include "rich_document.h"
-#include "tile_scaling.h"
 #include "run_attachment.h"
 #include "text_writer.h"
+#include "tile_scaling.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -122,6 +122,7 @@ std::optional<QByteArray> TPictureConverter::ConvertScaledLines(TPictureLines &l
     const QSize cells = CellCount(size, Settings.Scaling.Columns, Settings.Scaling.Rows, ScreenCellSize);
     double scale = 1;
     try {
+        // The run's tiles stay within the pixel limit, however small the picture is decoded.
         ScaledPictureSize(cells, CellSize());
         scale = lines.ReduceTo(TileScaling->LeastSize(cells, CellSize()));
     } catch (const TError &) {

@@ -28,10 +28,10 @@ public:
     void SourceChanged() { Last = TScaling(); }
 
 private:
-    TPictureSource &Source;
-    // The source's picture at its own size, when the size asks for none.
+    // The source's picture scaled to the size, made anew or kept; null at the picture's own size.
     TPictureSource *Current();
 
+    TPictureSource &Source;
     TTextSize Size;
     QSize CellSize;
     QSizeF ScreenCell;

@@ -23,11 +23,11 @@ public:
 };
 
 // Each tile's mean alone. A picture decoded smaller gives a cell's mean but where a decoded
-// pixel straddles the cell's edge, which then counts that pixel's part as the pixel's average.
-// At four pixels a cell each way the means stay as close to the full-size picture's as a
-// scaling to the whole tiles keeps them; at two, photos lose a little at half a cell's distance
-// (judged with the quality bench on JPEG photos).
-constexpr int kDecodedPixelsPerCell = 4;
+// pixel straddles the cell's edge: the part inside counts as that pixel's average. At eight
+// pixels a cell each way the means of photos stay closer to the full-size picture's than a
+// scaling to the whole tiles keeps them; at four or five, photos come out a little softer at
+// half a cell's distance (judged with the quality bench on JPEG photos at those sizes).
+constexpr int kDecodedPixelsPerCell = 8;
 
 class TTileMeanScaling final : public TTileScaling {
 public:

@@ -144,9 +144,8 @@ TEST(ScaledPicturesTest, EachKindOfJpegDecodedSmallerScalesAsTheWholePictureDoes
     }
 }
 
-// A classic run reads only each tile's mean, so the picture is decoded at an eighth of its size,
-// a few pixels a cell: each tile's mean stays within a few levels of the whole picture's, the
-// most where a decoded pixel straddles the disc's edge and a tile's.
+// A classic run reads only each tile's mean, so the picture is decoded as small as still gives
+// eight pixels a cell: each tile's mean stays within a few levels of the whole picture's.
 TEST(ScaledPicturesTest, EachKindOfJpegDecodedForTileMeansKeepsTheMeans)
 {
     QTemporaryDir dir;
@@ -163,7 +162,7 @@ TEST(ScaledPicturesTest, EachKindOfJpegDecodedForTileMeansKeepsTheMeans)
         ASSERT_TRUE(lines);
         const QSizeF area = lines->Size();
         const double scale = lines->ReduceTo(means.LeastSize(cells, cellSize));
-        EXPECT_EQ(lines->Size(), QSize(126, 94)) << "decoded at an eighth of its size";
+        EXPECT_EQ(lines->Size(), QSize(251, 187)) << "decoded at a quarter of its size";
         TDecodedPicture picture(*lines);
         const TRgbPicture actual = means.Scale(*picture.Bands(), area * scale, cells, cellSize)->Pixels();
         EXPECT_TRUE(lines->Finish());
@@ -185,8 +184,8 @@ TEST(ScaledPicturesTest, EachKindOfJpegDecodedForTileMeansKeepsTheMeans)
                 }
             }
         }
-        EXPECT_LT(total / (225 * 154 * 3), 1.5);
-        EXPECT_LE(worst, 24);
+        EXPECT_LT(total / (225 * 154 * 3), 0.2);
+        EXPECT_LE(worst, 3);
     }
 }
 

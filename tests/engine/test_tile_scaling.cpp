@@ -60,7 +60,7 @@ TEST(TileScalingTest, OnlyClassicRunsWithoutACurveReadTheMeansAlone)
         ASSERT_EQ(scaled.Size(), ScaledPictureSize(kCells, kCellSize));
         EXPECT_EQ(TilesAreOfOneColour(scaled, tile), c.Means);
         if (c.Means) {
-            EXPECT_EQ(scaling.LeastSize(kCells, kCellSize), kCells * 4) << "a few pixels a cell";
+            EXPECT_EQ(scaling.LeastSize(kCells, kCellSize), kCells * 8) << "eight pixels a cell";
         } else {
             EXPECT_EQ(scaling.LeastSize(kCells, kCellSize), ScaledPictureSize(kCells, kCellSize));
         }
