@@ -9,6 +9,7 @@
 #include "rich_document.h"
 #include "run_attachment.h"
 #include "text_writer.h"
+#include "tile_scaling.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -63,6 +64,7 @@ TPictureConverter::TPictureConverter(const TConvertSettings &settings, const TGl
         TileHelper = std::make_unique<THelperThread>();
         CharList.TileHelper = TileHelper.get();
     }
+    TileScaling = &TileScalingFor(Settings.Rendering, CharList.Curve);
     // Only the rows are joined from two runs; the rich text of one run is a document of its own.
     if (threads >= 2 && Format != TOutputFormat::Rtf && SplitsIntoParts(Settings)) {
         LowerEngine = std::make_unique<TCharList>(Settings.Font, glyphs);
@@ -99,12 +101,12 @@ QByteArray TPictureConverter::ConvertInput(TPictureInput input, const QString &o
 
 QByteArray TPictureConverter::ConvertWhole(TReadPicture &whole, const QString &outputFile)
 {
-    TRgbPicture opaque = whole.Opaque();
     if (Settings.Scaling.Any() && !whole.Size().isEmpty()) {
         const QSize cells = CellCount(whole.Size(), Settings.Scaling.Columns, Settings.Scaling.Rows, ScreenCellSize);
-        opaque = ScaleToCells(opaque, cells, QSize(CharList.CellWidth, CharList.CellHeight));
+        const std::unique_ptr<TPictureSource> scaled = TileScaling->Scale(whole.Opaque(), cells, CellSize());
+        return Convert(*scaled, outputFile);
     }
-    TRgbPictureSource picture(std::move(opaque));
+    TRgbPictureSource picture(whole.Opaque());
     return Convert(picture, outputFile);
 }
 
@@ -118,26 +120,28 @@ std::optional<QByteArray> TPictureConverter::ConvertLines(TPictureLines &lines, 
     }
 }
 
-// The picture is scaled as it is decoded, JPEG files decoded at a smaller size where they can be;
-// the run then takes the scaled picture whole, whatever its rendering.
+// The picture is scaled as it is decoded, JPEG files decoded at the smallest size that still
+// gives the run what it reads of each tile; the run then takes the scaled picture.
 std::optional<QByteArray> TPictureConverter::ConvertScaledLines(TPictureLines &lines, const QString &outputFile)
 {
-    const QSize cellSize(CharList.CellWidth, CharList.CellHeight);
     const QSize size = lines.Size();
     const QSize cells = CellCount(size, Settings.Scaling.Columns, Settings.Scaling.Rows, ScreenCellSize);
     double scale = 1;
     try {
-        scale = lines.ReduceTo(ScaledPictureSize(cells, cellSize));
+        // The run's tiles stay within the pixel limit, however small the picture is decoded.
+        ScaledPictureSize(cells, CellSize());
+        scale = lines.ReduceTo(TileScaling->LeastSize(cells, CellSize()));
     } catch (const TError &) {
         // Past the pixel limit: the whole-picture path says so, after any fault in the file.
         return std::nullopt;
     }
     TDecodedPicture decoded(lines);
     try {
-        TRgbPictureSource picture(ScaleToCells(*decoded.Bands(), QSizeF(size) * scale, cells, cellSize));
+        const std::unique_ptr<TPictureSource> picture =
+            TileScaling->Scale(*decoded.Bands(), QSizeF(size) * scale, cells, CellSize());
         if (!lines.Finish())
             return std::nullopt;
-        return Convert(picture, outputFile);
+        return Convert(*picture, outputFile);
     } catch (const TBandsUnavailable &) {
         return std::nullopt;
     }

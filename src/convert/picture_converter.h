@@ -8,6 +8,7 @@
 #include "picture_lines.h"
 #include "pixel_curve.h"
 #include "qt_parts.h"
+#include "tile_scaling.h"
 
 #include <QString>
 #include <atomic>
@@ -69,6 +70,7 @@ private:
     void ConvertLowerPart(TPictureLines &lower);
     QByteArray Write(TRichOutput *richText, const QString &outputFile) const;
     QByteArray Content(TRichOutput *richText) const;
+    QSize CellSize() const { return {CharList.CellWidth, CharList.CellHeight}; }
 
     // The shaped run's helper; none when conversions take one thread. Declared before the
     // engine, which uses it, so that it outlives the engine.
@@ -81,4 +83,6 @@ private:
     QSizeF ScreenCellSize;
     TMirroredTone MirroredTone;
     std::optional<TPixelCurve> Curve;
+    // How a picture is scaled for the run's rendering.
+    const TTileScaling *TileScaling = nullptr;
 };

@@ -260,17 +260,6 @@ TRgbPicture TLineScaler::Result()
 
 namespace {
 
-// A whole picture read as one band.
-class TWholeBands : public TPictureBands {
-public:
-    explicit TWholeBands(const TRgbPicture &picture) : Picture(picture) {}
-    QSize Size() const override { return Picture.Size(); }
-    TPixels Lines(int /*top*/, int /*bottom*/) override { return Picture.Pixels(); }
-
-private:
-    const TRgbPicture &Picture;
-};
-
 // Lines asked of a picture being decoded at a time: few enough to be held ahead of the reader.
 constexpr int kBandLines = 16;
 
@@ -278,7 +267,7 @@ constexpr int kBandLines = 16;
 
 TRgbPicture ScaleToCells(const TRgbPicture &picture, QSize cells, QSize cellSize)
 {
-    TWholeBands bands(picture);
+    TWholePictureBands bands(picture);
     return ScaleToCells(bands, picture.Size(), cells, cellSize);
 }
 

@@ -165,26 +165,12 @@ TRgbPicture TCharList::PictureForRun() const
     return Picture->Pixels();
 }
 
-namespace {
-
-class TWholeImageBands : public TPictureBands {
-public:
-    explicit TWholeImageBands(TRgbPicture picture) : Picture(std::move(picture)) {}
-    QSize Size() const override { return Picture.Size(); }
-    TPixels Lines(int, int) override { return Picture.Pixels(); }
-
-private:
-    TRgbPicture Picture;
-};
-
-} // namespace
-
 std::unique_ptr<TPictureBands> TCharList::BandsForRun() const
 {
     if (Picture)
         if (std::unique_ptr<TPictureBands> bands = Picture->Bands())
             return bands;
-    return std::make_unique<TWholeImageBands>(PictureForRun());
+    return std::make_unique<TWholePictureBands>(PictureForRun());
 }
 
 void TCharList::CheckReadyToConvert(QSize picture) const

@@ -44,6 +44,17 @@ public:
     virtual TPixels Lines(int top, int bottom) = 0;
 };
 
+// A whole picture handed over as one band, whatever lines are asked for.
+class TWholePictureBands : public TPictureBands {
+public:
+    explicit TWholePictureBands(TRgbPicture picture) : Picture(std::move(picture)) {}
+    QSize Size() const override { return Picture.Size(); }
+    TPixels Lines(int /*top*/, int /*bottom*/) override { return Picture.Pixels(); }
+
+private:
+    TRgbPicture Picture;
+};
+
 // Where a conversion run gets its picture: the picture window's image. An image that holds no
 // bitmap yet answers with a white bitmap of its own size and keeps that bitmap from then on.
 class TPictureSource {

@@ -5,13 +5,14 @@
 
 void TRunPicture::Prepare(TCharList &list, const TTextSize &size, const TPictureAdjustments &adjustments)
 {
-    Scaled.SetSize(size, QSize(list.CellWidth, list.CellHeight), ScreenCell(list.Font));
     list.SetPicture(size.PictureSize() ? &Window : &Scaled);
     list.Tone = adjustments.Invert ? &Mirrored : nullptr;
     Curve.reset();
     if (adjustments.ChangesPixels())
         Curve.emplace(adjustments);
     list.Curve = Curve ? &*Curve : nullptr;
+    Scaled.SetSize(size, QSize(list.CellWidth, list.CellHeight), ScreenCell(list.Font),
+                   TileScalingFor(list.Rendering, list.Curve));
 }
 
 QSize TRunPicture::Cells(const TTextSize &size, QSizeF screenCell)

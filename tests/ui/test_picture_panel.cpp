@@ -124,7 +124,8 @@ TEST_P(SameTextAsTheConverter, ForTheSameSizeAndAdjustments)
 
 INSTANTIATE_TEST_SUITE_P(
     Values, SameTextAsTheConverter,
-    ::testing::Values(TSameTextCase{"Lighter", 100, {20, 30, 1.2, false},
+    ::testing::Values(TSameTextCase{"Plain", 80, {}, {"--columns", "80"}},
+                      TSameTextCase{"Lighter", 100, {20, 30, 1.2, false},
                                     {"--columns", "100", "--brightness", "20", "--contrast", "30", "--gamma", "1.2"}},
                       TSameTextCase{"DarkerInverted", 60, {-40, -20, 0.5, true},
                                     {"--columns", "60", "--brightness=-40", "--contrast=-20", "--gamma", "0.5",
