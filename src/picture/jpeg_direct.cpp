@@ -1,10 +1,12 @@
 #include "direct_decoders.h"
 
+#include "jpeg_reduced.h"
 #include "picture_limits.h"
 
 #include <csetjmp>
 #include <cstdio>
 #include <jpeglib.h>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -135,6 +137,8 @@ public:
     // Format_Invalid: a file to leave to Qt.
     QImage::Format Open(const uchar *data, qsizetype size)
     {
+        Data = data;
+        Bytes = size;
         if (!ReadHeader(Decoder, data, size))
             return QImage::Format_Invalid;
         CheckPixelLimit(Decoder.Info.image_width, Decoder.Info.image_height);
@@ -159,6 +163,7 @@ public:
         if (eighths == 8 || !Scale(Decoder, eighths))
             return 1;
         size = QSize(int(Decoder.Info.output_width), int(Decoder.Info.output_height));
+        Reduced = TReducedJpeg::Open(Data, Bytes, int(eighths));
         return eighths / 8.0;
     }
 
@@ -168,13 +173,19 @@ public:
     }
     bool ReadNativeLines(uchar *lines, qsizetype stride, int count) override
     {
-        return EnsureStarted() && Read(Decoder, lines, stride, count);
+        if (!EnsureStarted())
+            return false;
+        if (Reduced)
+            return Reduced->ReadNativeLines(lines, stride, count);
+        return Read(Decoder, lines, stride, count);
     }
 
     bool ReadLines(uchar *lines, qsizetype stride, int count) override
     {
         if (!EnsureStarted())
             return false;
+        if (Reduced)
+            return Reduced->ReadLines(lines, stride, count);
         if (Decoder.Info.out_color_space != JCS_GRAYSCALE)
             return Read(Decoder, lines, stride, count);
         Grey.resize(size_t(Decoder.Info.output_width));
@@ -187,25 +198,37 @@ public:
         }
         return true;
     }
-    bool Finish() override { return EnsureStarted() && ::Finish(Decoder); }
+    bool Finish() override { return EnsureStarted() && (Reduced ? Reduced->Finish() : ::Finish(Decoder)); }
     // A baseline file's skipped lines still have their codes read, but are not drawn. A
     // progressive file has read all its codes before its first line, so it gains nothing.
     bool CanSkip() const override
     {
         return !jpeg_has_multiple_scans(const_cast<jpeg_decompress_struct *>(&Decoder.Info));
     }
-    bool Skip(int lines) override { return EnsureStarted() && ::Skip(Decoder, lines); }
+    bool Skip(int lines) override { return !Reduced && EnsureStarted() && ::Skip(Decoder, lines); }
 
 private:
+    // A reduced picture is decoded by its own decoder where the file is of its kind; a fault it
+    // finds fails the lines, as libjpeg's warnings do.
     bool EnsureStarted()
     {
         if (!Started) {
             Started = true;
-            StartedWell = Start(Decoder);
+            StartedWell = Reduced ? Reduced->Start(SplitReducedDecoding()) : Start(Decoder);
         }
         return StartedWell;
     }
 
+    // A second thread pays for itself on a picture of a million pixels or more.
+    bool SplitReducedDecoding() const
+    {
+        return std::thread::hardware_concurrency() >= 2 &&
+               qint64(Decoder.Info.image_width) * Decoder.Info.image_height >= 1'000'000;
+    }
+
+    const uchar *Data = nullptr;
+    qsizetype Bytes = 0;
+    std::unique_ptr<TReducedJpeg> Reduced;
     TJpegDecoder Decoder;
     bool Started = false;
     bool StartedWell = false;

@@ -1,0 +1,1059 @@
+#include "jpeg_reduced.h"
+
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <cmath>
+#include <csetjmp>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <emmintrin.h>
+#include <jpeglib.h>
+#include <limits>
+#include <mutex>
+#include <new>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// Codes this long or shorter are looked up in one step.
+constexpr int kFastBits = 10;
+// libjpeg's limit on the blocks of one group (MCU).
+constexpr int kMaxBlocksInMcu = 10;
+constexpr int kMaxComponents = 3;
+
+// The zigzag order in which a block's coefficients are coded, as indices in row order.
+constexpr std::array<uint8_t, 64> kNaturalOrder = {
+    0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,  12, 19, 26, 33, 40, 48,
+    41, 34, 27, 20, 13, 6,  7,  14, 21, 28, 35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23,
+    30, 37, 44, 51, 58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
+
+// Whether any of the eight bytes is 0xff.
+bool HasMarkerByte(uint64_t word)
+{
+    const uint64_t inverted = ~word;
+    return ((inverted - 0x0101010101010101ull) & ~inverted & 0x8080808080808080ull) != 0;
+}
+
+// The coded data read most significant bit first, its stuffed zero bytes passed over. Reads past
+// the end give zeros; positions count the bits without the stuffed bytes, and the caller checks
+// Overran. Copied to come back to a place.
+class TBits {
+public:
+    // From `from` on, to `end`, where the marker after the data starts; `before` is the number of
+    // bytes of data, not counting stuffed ones, before `from`.
+    TBits(const uchar *from, const uchar *end, uint64_t before, uint64_t endBit)
+        : Next(from), End(end), Loaded(before), EndBit(endBit)
+    {
+    }
+
+    uint64_t Position() const { return Loaded * 8 - uint64_t(Count); }
+    bool Overran() const { return Position() > EndBit; }
+
+    // At least 32 bits in the buffer: a code and the bits of its value.
+    void Ensure()
+    {
+        if (Count < 32)
+            Refill();
+    }
+    uint32_t Peek(int count) const { return uint32_t(Buffer >> (64 - count)); }
+    void Skip(int count)
+    {
+        Buffer <<= count;
+        Count -= count;
+    }
+    int Take(int count)
+    {
+        const int value = int(Peek(count));
+        Skip(count);
+        return value;
+    }
+
+private:
+    // Eight bytes at a time where none is 0xff. The bits of a byte only partly taken are taken
+    // again, to the same places, by the next refill.
+    void Refill()
+    {
+        if (End - Next >= 8) {
+            uint64_t word;
+            std::memcpy(&word, Next, sizeof word);
+            if (!HasMarkerByte(word)) {
+                Buffer |= __builtin_bswap64(word) >> Count;
+                const int bytes = (63 - Count) >> 3;
+                Next += bytes;
+                Loaded += uint64_t(bytes);
+                Count += bytes * 8;
+                return;
+            }
+        }
+        RefillBytewise();
+    }
+
+    // Every 0xff before the end is followed by a stuffed zero (the data was checked so).
+    void RefillBytewise()
+    {
+        while (Count <= 56) {
+            uint64_t byte = 0;
+            if (Next < End) {
+                byte = *Next++;
+                if (byte == 0xff)
+                    ++Next;
+            }
+            Buffer |= byte << (56 - Count);
+            Count += 8;
+            ++Loaded;
+        }
+    }
+
+    const uchar *Next;
+    const uchar *End;
+    uint64_t Loaded;
+    uint64_t EndBit;
+    uint64_t Buffer = 0;
+    int Count = 0;
+};
+
+int Extend(int bits, int size)
+{
+    return bits < (1 << (size - 1)) ? bits - (1 << size) + 1 : bits;
+}
+
+struct THuffman {
+    // length << 8 | symbol, for codes of at most kFastBits; 0 for a longer code.
+    std::array<uint16_t, 1 << kFastBits> Fast{};
+    // For AC codes whose value's bits fit as well: value * 65536 | run << 8 | bits in all; else 0.
+    std::array<int32_t, 1 << kFastBits> FastAc{};
+    std::array<int32_t, 17> MaxCode{};
+    std::array<int32_t, 17> ValueOffset{};
+    std::array<uint8_t, 256> Values{};
+    int Count = 0;
+
+    // As libjpeg builds its tables, refusing what it refuses.
+    bool Build(const JHUFF_TBL &table, bool dc)
+    {
+        *this = THuffman();
+        std::array<uint8_t, 257> sizes{};
+        for (int length = 1; length <= 16; ++length)
+            for (int i = 0; i < table.bits[length]; ++i) {
+                if (Count >= 256)
+                    return false;
+                sizes[size_t(Count++)] = uint8_t(length);
+            }
+        if (Count == 0)
+            return false;
+        std::array<uint32_t, 256> codes{};
+        uint32_t code = 0;
+        int size = sizes[0];
+        for (int k = 0; sizes[size_t(k)] != 0;) {
+            while (sizes[size_t(k)] == size)
+                codes[size_t(k++)] = code++;
+            if (code >= (1u << size))
+                return false;
+            code <<= 1;
+            ++size;
+        }
+        for (int k = 0, length = 1; length <= 16; ++length) {
+            MaxCode[size_t(length)] = -1;
+            if (table.bits[length] == 0)
+                continue;
+            ValueOffset[size_t(length)] = k - int(codes[size_t(k)]);
+            k += table.bits[length];
+            MaxCode[size_t(length)] = int(codes[size_t(k - 1)]);
+        }
+        for (int k = 0; k < Count; ++k) {
+            Values[size_t(k)] = table.huffval[k];
+            if (dc && table.huffval[k] > 15)
+                return false;
+            if (sizes[size_t(k)] <= kFastBits) {
+                const int spare = kFastBits - sizes[size_t(k)];
+                for (uint32_t low = 0; low < (1u << spare); ++low)
+                    Fast[(codes[size_t(k)] << spare) | low] = uint16_t(sizes[size_t(k)] << 8 | table.huffval[k]);
+            }
+        }
+        if (!dc)
+            BuildFastAc();
+        return true;
+    }
+
+    void BuildFastAc()
+    {
+        for (uint32_t bits = 0; bits < Fast.size(); ++bits) {
+            const int length = Fast[bits] >> 8, run = (Fast[bits] >> 4) & 15, size = Fast[bits] & 15;
+            if (Fast[bits] == 0 || size == 0 || length + size > kFastBits)
+                continue;
+            const int value = Extend(int(bits >> (kFastBits - length - size)) & ((1 << size) - 1), size);
+            FastAc[bits] = value * 65536 + (run << 8) + length + size;
+        }
+    }
+
+    // The next symbol, or -1 for a code the table does not have.
+    int Decode(TBits &bits) const
+    {
+        if (const int entry = Fast[bits.Peek(kFastBits)]) {
+            bits.Skip(entry >> 8);
+            return entry & 255;
+        }
+        for (int length = kFastBits + 1; length <= 16; ++length) {
+            const int code = int(bits.Peek(length));
+            if (code <= MaxCode[size_t(length)]) {
+                const int index = ValueOffset[size_t(length)] + code;
+                if (index < 0 || index >= Count)
+                    return -1;
+                bits.Skip(length);
+                return Values[size_t(index)];
+            }
+        }
+        return -1;
+    }
+};
+
+// How much coefficient u of a row adds to each of the n decoded pixels across a block: the mean,
+// over the full-size pixels that pixel stands for, of the transform's cosine. Across[u] holds the
+// weights of u for the pixels across a block (lanes past n are zero); Down[v][j] eight times the
+// weight of row v for the pixels down it, for the AC part in eighths.
+template <int N>
+struct TWeights {
+    __m128 Across[8];
+    float Down[8][N];
+
+    TWeights()
+    {
+        constexpr int span = 8 / N;
+        for (int u = 0; u < 8; ++u) {
+            float across[4] = {};
+            for (int i = 0; i < N; ++i) {
+                double sum = 0;
+                for (int x = i * span; x < (i + 1) * span; ++x)
+                    sum += std::cos((2 * x + 1) * u * M_PI / 16);
+                double weight = sum / span * (u == 0 ? M_SQRT1_2 : 1.0) / 2;
+                if (std::abs(weight) < 1e-9)
+                    weight = 0;
+                across[i] = float(weight);
+                Down[u][i] = float(8 * weight);
+            }
+            Across[u] = _mm_loadu_ps(across);
+        }
+    }
+};
+
+template <int N>
+struct TBlockCoding {
+    const THuffman *Dc = nullptr;
+    const THuffman *Ac = nullptr;
+    std::array<uint16_t, 64> Quant{}; // in row order
+    // For each coefficient in row order, its step times the weights of its column across a block.
+    __m128 Across[64];
+
+    void SetQuant(const UINT16 *quant, const TWeights<N> &weights)
+    {
+        std::copy_n(quant, 64, Quant.begin());
+        for (size_t n = 0; n < 64; ++n)
+            Across[n] = _mm_mul_ps(_mm_set1_ps(float(Quant[n])), weights.Across[n & 7]);
+    }
+};
+
+// One block's codes: the difference of its DC coefficient from the last block's of its component
+// (a thread that starts mid-way does not know the running sum), and eight times what the AC
+// coefficients add to each decoded pixel.
+template <int N>
+bool DecodeBlock(TBits &bits, const TBlockCoding<N> &coding, const TWeights<N> &weights, int16_t &dcDifference,
+                 int16_t *acEighths)
+{
+    bits.Ensure();
+    const int dcSize = coding.Dc->Decode(bits);
+    if (dcSize < 0)
+        return false;
+    dcDifference = int16_t(dcSize > 0 ? Extend(bits.Take(dcSize), dcSize) : 0);
+    // Each row of coefficients, weighted across the block.
+    __m128 rows[8];
+    if constexpr (N > 1)
+        std::fill_n(rows, 8, _mm_setzero_ps());
+    unsigned touched = 0;
+    for (int k = 1; k < 64;) {
+        bits.Ensure();
+        int run, value;
+        if (const int32_t fast = coding.Ac->FastAc[bits.Peek(kFastBits)]) {
+            bits.Skip(fast & 255);
+            run = (fast >> 8) & 255;
+            value = fast >> 16;
+        } else {
+            const int symbol = coding.Ac->Decode(bits);
+            if (symbol < 0)
+                return false;
+            run = symbol >> 4;
+            const int size = symbol & 15;
+            if (size == 0) {
+                if (run != 15)
+                    break;
+                k += 16;
+                continue;
+            }
+            value = Extend(bits.Take(size), size);
+        }
+        k += run;
+        if (k > 63)
+            return false;
+        const int n = kNaturalOrder[size_t(k++)];
+        if constexpr (N > 1) {
+            const int v = n >> 3;
+            rows[v] = _mm_add_ps(rows[v], _mm_mul_ps(_mm_set1_ps(float(value)), coding.Across[size_t(n)]));
+            touched |= 1u << v;
+        }
+    }
+    if constexpr (N == 1) {
+        acEighths[0] = 0;
+    } else {
+        __m128 down[N];
+        for (int j = 0; j < N; ++j)
+            down[j] = _mm_setzero_ps();
+        for (unsigned rest = touched; rest != 0; rest &= rest - 1) {
+            const int v = __builtin_ctz(rest);
+            for (int j = 0; j < N; ++j)
+                down[j] = _mm_add_ps(down[j], _mm_mul_ps(_mm_set1_ps(weights.Down[v][j]), rows[v]));
+        }
+        // Rounded to the nearest and saturated, as the sums of a damaged file may be anything.
+        if constexpr (N == 4) {
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(acEighths),
+                             _mm_packs_epi32(_mm_cvtps_epi32(down[0]), _mm_cvtps_epi32(down[1])));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(acEighths + 8),
+                             _mm_packs_epi32(_mm_cvtps_epi32(down[2]), _mm_cvtps_epi32(down[3])));
+        } else {
+            const __m128i both = _mm_unpacklo_epi64(_mm_cvtps_epi32(down[0]), _mm_cvtps_epi32(down[1]));
+            _mm_storel_epi64(reinterpret_cast<__m128i *>(acEighths), _mm_packs_epi32(both, both));
+        }
+    }
+    return true;
+}
+
+// Passes over a block's codes, failing where DecodeBlock fails.
+bool ReadThroughBlock(TBits &bits, const THuffman &dc, const THuffman &ac)
+{
+    bits.Ensure();
+    const int dcSize = dc.Decode(bits);
+    if (dcSize < 0)
+        return false;
+    bits.Skip(dcSize);
+    for (int k = 1; k < 64;) {
+        bits.Ensure();
+        int run;
+        if (const int32_t fast = ac.FastAc[bits.Peek(kFastBits)]) {
+            bits.Skip(fast & 255);
+            run = (fast >> 8) & 255;
+        } else {
+            const int symbol = ac.Decode(bits);
+            if (symbol < 0)
+                return false;
+            run = symbol >> 4;
+            const int size = symbol & 15;
+            if (size == 0) {
+                if (run != 15)
+                    break;
+                k += 16;
+                continue;
+            }
+            bits.Skip(size);
+        }
+        k += run;
+        if (k > 63)
+            return false;
+        ++k;
+    }
+    return true;
+}
+
+// The decoded pixels of a block from its DC sum and step and its AC part, as bytes.
+template <int N>
+void PlaceBlock(int32_t dcSum, int dcQuant, const int16_t *acEighths, uchar *line, size_t stride)
+{
+    const int64_t dcEighths = int64_t(dcSum) * dcQuant + 1024 + 4;
+    if (dcEighths > INT32_MAX / 2 || dcEighths < INT32_MIN / 2) {
+        for (int j = 0; j < N; ++j)
+            std::fill_n(line + stride * size_t(j), N, uchar(dcEighths < 0 ? 0 : 255));
+        return;
+    }
+    const __m128i dc = _mm_set1_epi32(int32_t(dcEighths));
+    for (int j = 0; j < N; ++j) {
+        // Sign-extended to 32 bits, added to the DC part, divided by eight, and clamped to 0..255.
+        int64_t row = 0;
+        std::memcpy(&row, acEighths + j * N, N * sizeof(int16_t));
+        const __m128i ac = _mm_cvtsi64_si128(row);
+        const __m128i wide = _mm_srai_epi32(_mm_unpacklo_epi16(ac, ac), 16);
+        const __m128i samples = _mm_srai_epi32(_mm_add_epi32(wide, dc), 3);
+        const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(samples, samples), _mm_setzero_si128());
+        const uint32_t four = uint32_t(_mm_cvtsi128_si32(bytes));
+        std::memcpy(line + stride * size_t(j), &four, N);
+    }
+}
+
+struct TComponent {
+    int H = 1, V = 1;           // blocks of it in a group
+    size_t RowWidth = 0;        // samples across its row of groups
+    std::vector<uchar> Row;     // its samples in the row of groups at hand
+};
+
+// YCbCr to RGB as JFIF defines it, in 15-bit fixed point: red = Y + 1.402 Cr', green = Y -
+// 0.34414 Cb' - 0.71414 Cr', blue = Y + 1.772 Cb', where Cb' and Cr' are Cb and Cr less 128.
+constexpr int kCrRed = 45941, kCbGreen = 11277, kCrGreen = 23401, kCbBlue = 58065;
+
+quint32 RgbPixel(int y, int cb, int cr)
+{
+    cb -= 128;
+    cr -= 128;
+    const int red = y + ((kCrRed * cr + 16384) >> 15);
+    const int green = y - ((kCbGreen * cb + kCrGreen * cr + 16384) >> 15);
+    const int blue = y + ((kCbBlue * cb + 16384) >> 15);
+    return 0xff000000u | quint32(std::clamp(red, 0, 255)) << 16 | quint32(std::clamp(green, 0, 255)) << 8 |
+           quint32(std::clamp(blue, 0, 255));
+}
+
+__m128i EightSamples(const uchar *row, int x)
+{
+    return _mm_loadl_epi64(reinterpret_cast<const __m128i *>(row + x));
+}
+
+// (a * first + b * second + 2^14) >> 15 for eight pairs of 16-bit values, saturated to 16 bits.
+__m128i Weighted(__m128i a, __m128i b, int first, int second)
+{
+    const __m128i weights = _mm_set1_epi32(int32_t(uint32_t(uint16_t(first)) | uint32_t(second) << 16));
+    const __m128i half = _mm_set1_epi32(16384);
+    const __m128i low = _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(a, b), weights), half), 15);
+    const __m128i high = _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(a, b), weights), half), 15);
+    return _mm_packs_epi32(low, high);
+}
+
+// Eight pixels of 32-bit RGB from eight bytes each of red, green and blue.
+void StoreEightPixels(__m128i red, __m128i green, __m128i blue, quint32 *pixels)
+{
+    const __m128i blueGreen = _mm_unpacklo_epi8(blue, green);
+    const __m128i redOpaque = _mm_unpacklo_epi8(red, _mm_set1_epi8(-1));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(pixels), _mm_unpacklo_epi16(blueGreen, redOpaque));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(pixels + 4), _mm_unpackhi_epi16(blueGreen, redOpaque));
+}
+
+// Eight pixels converted from YCbCr as RgbPixel converts one, the weights of 1.402 and 1.772
+// split in two halves that fit 16 bits.
+void StoreEightYCbCr(__m128i y, __m128i cb, __m128i cr, quint32 *pixels)
+{
+    const __m128i zero = _mm_setzero_si128(), centre = _mm_set1_epi16(128);
+    const __m128i luma = _mm_unpacklo_epi8(y, zero);
+    const __m128i blue = _mm_sub_epi16(_mm_unpacklo_epi8(cb, zero), centre);
+    const __m128i red = _mm_sub_epi16(_mm_unpacklo_epi8(cr, zero), centre);
+    const __m128i r = _mm_add_epi16(luma, Weighted(red, red, kCrRed / 2, kCrRed - kCrRed / 2));
+    const __m128i g = _mm_sub_epi16(luma, Weighted(blue, red, kCbGreen, kCrGreen));
+    const __m128i b = _mm_add_epi16(luma, Weighted(blue, blue, kCbBlue / 2, kCbBlue - kCbBlue / 2));
+    StoreEightPixels(_mm_packus_epi16(r, r), _mm_packus_epi16(g, g), _mm_packus_epi16(b, b), pixels);
+}
+
+// libjpeg reports errors by calling a function that must not return.
+struct TErrors {
+    jpeg_error_mgr Manager;
+    std::jmp_buf Escape;
+    bool Warned = false;
+};
+
+[[noreturn]] void EscapeOnError(j_common_ptr info)
+{
+    std::longjmp(reinterpret_cast<TErrors *>(info->err)->Escape, 1);
+}
+
+void NoteWarning(j_common_ptr info, int level)
+{
+    if (level < 0)
+        reinterpret_cast<TErrors *>(info->err)->Warned = true;
+}
+
+// The first thread decodes the upper part of the codes while the second only reads through the
+// codes of the rest, which takes under half as long: so the second starts this far in, and both
+// reach the end of their parts at about the same time.
+constexpr double kFirstShare = 0.42;
+// Rows of groups decoded ahead of the one being drawn, in the part both threads decode. The
+// helper, once it has filled them, waits until half are free again: on virtual machines each
+// wake-up of a thread costs as much as decoding a good part of a row.
+constexpr int kRowsAhead = 8;
+// The second thread keeps a reader at every so many groups.
+constexpr size_t kCheckpointEvery = 64;
+
+// One row of groups as decoded, for the part both threads decode: each block's DC difference and
+// AC part.
+struct TRowSlot {
+    std::vector<int16_t> DcDifferences;
+    std::vector<int16_t> Ac;
+    int Row = -1;      // the row it holds, once decoded
+    bool Done = false; // decoded, whether well or not
+    bool Good = false;
+};
+
+template <int N>
+class TDecoder final : public TReducedJpeg {
+public:
+    ~TDecoder() override;
+    // Takes what libjpeg read of the header; false when the file is not of the kind taken here.
+    bool Setup(const jpeg_decompress_struct &info, const uchar *data, qsizetype size);
+
+    bool Start(bool split) override;
+    qint64 McusReadAhead() const override { return SyncMcu < 0 ? 0 : qint64(McusAcross) * McusDown - SyncMcu; }
+    int Width() const override { return OutWidth; }
+    int Height() const override { return OutHeight; }
+    bool IsGrey() const override { return Components.size() == 1; }
+    bool ReadLines(uchar *lines, qsizetype stride, int count) override;
+    bool ReadNativeLines(uchar *lines, qsizetype stride, int count) override;
+    bool Finish() override;
+
+private:
+    bool FindEnd(const uchar *data, qsizetype size);
+    TBits BitsFrom(const uchar *from, uint64_t before) const { return TBits(from, End, before, EndBit); }
+    bool DecodeMcu(TBits &bits, int16_t *dcDifferences, int16_t *ac) const;
+    bool ReadThroughMcu(TBits &bits) const;
+    void Place(int column, const int16_t *dcDifferences, const int16_t *ac);
+    bool DecodeMcuRow(int row);
+    bool DecodeRowInto(int row, TRowSlot &slot) const;
+    bool TakeRowDecoded(int row);
+    void DecodeRowsAhead();
+    void ReadAheadFrom(TBits bits);
+    void CatchUp(qint64 index);
+    bool CanTakeReadAhead(qint64 index, size_t start) const;
+    bool EndsWell(uint64_t end) const { return end <= EndBit && EndBit - end < 8; }
+    // The pixel rows of the row of groups at hand that line `line` of the picture is in.
+    bool LineRows(int line, const uchar **rows);
+
+    // The coded data, from its first byte to the marker after it, and its length in bits without
+    // the stuffed bytes. The second thread starts at Middle, after MiddleBefore bytes of data.
+    const uchar *Begin = nullptr;
+    const uchar *End = nullptr;
+    uint64_t EndBit = 0;
+    const uchar *Middle = nullptr;
+    uint64_t MiddleBefore = 0;
+
+    std::vector<TComponent> Components;
+    // The blocks of a group in coding order: which component each is of, and where it goes.
+    struct TBlockPlace {
+        int Component, X, Y;
+    };
+    std::vector<TBlockPlace> Blocks;
+    std::array<THuffman, 4> DcTables, AcTables;
+    std::array<TBlockCoding<N>, kMaxComponents> Coding;
+    int McusAcross = 0, McusDown = 0;
+    int McuLines = 0; // decoded lines a row of groups makes
+    bool Rgb = false;
+    int OutWidth = 0, OutHeight = 0;
+    TWeights<N> Weights;
+
+    // The first thread: where it reads, its running DC sums, and the group it reads next.
+    TBits Bits = TBits(nullptr, nullptr, 0, 0);
+    int32_t DcSums[kMaxComponents] = {};
+    qint64 NextMcu = 0;
+    int RowAtHand = -1;
+    int NextLine = 0;
+    bool Failed = false;
+
+    // The second thread reads through the codes from the middle on, keeping where every
+    // kCheckpointEvery-th group it read begins (as a reader standing there) and the groups that
+    // began anew after codes it did not know.
+    std::thread Ahead;
+    // On a cache line of its own, since the second thread reads it at every group.
+    struct alignas(64) TStopFlag {
+        std::atomic<bool> Set{false};
+    } StopAhead;
+    bool Looking = false;
+    size_t Cursor = 0;
+    size_t AheadCount = 0;
+    std::vector<TBits> Checkpoints;
+    std::vector<size_t> Restarts;
+
+    // Once the first thread stands where the second began a group, SyncMcu, the second's group
+    // SyncGroup: the rows after that one are decoded by both threads, each row from where its
+    // first group begins, a few rows ahead of the one drawn.
+    qint64 SyncMcu = -1;
+    size_t SyncGroup = 0;
+    int FirstSharedRow = 0;
+    std::thread RowHelper;
+    std::mutex RowsMutex;
+    std::condition_variable RowsChanged;
+    int NextUnclaimedRow = 0; // guarded by RowsMutex, as are the slots' Row and Done
+    int RowsDrawn = 0;        // rows before this one are drawn; guarded by RowsMutex
+    std::array<TRowSlot, kRowsAhead> Slots;
+};
+
+template <int N>
+TDecoder<N>::~TDecoder()
+{
+    StopAhead.Set = true;
+    {
+        const std::lock_guard lock(RowsMutex);
+        RowsDrawn = McusDown;
+    }
+    RowsChanged.notify_all();
+    if (Ahead.joinable())
+        Ahead.join();
+    if (RowHelper.joinable())
+        RowHelper.join();
+}
+
+template <int N>
+bool TDecoder<N>::Setup(const jpeg_decompress_struct &info, const uchar *data, qsizetype size)
+{
+    if (info.progressive_mode || info.arith_code || info.data_precision != 8 || info.restart_interval != 0 ||
+        info.comps_in_scan != info.num_components || info.Ss != 0 || info.Se != 63 || info.Ah != 0 || info.Al != 0)
+        return false;
+    const bool grey = info.num_components == 1 && info.jpeg_color_space == JCS_GRAYSCALE;
+    Rgb = info.num_components == 3 && info.jpeg_color_space == JCS_RGB;
+    if (!grey && !Rgb && !(info.num_components == 3 && info.jpeg_color_space == JCS_YCbCr))
+        return false;
+    Components.resize(size_t(info.num_components));
+    int maxH = 1, maxV = 1;
+    for (int c = 0; c < info.num_components; ++c) {
+        maxH = std::max(maxH, info.comp_info[c].h_samp_factor);
+        maxV = std::max(maxV, info.comp_info[c].v_samp_factor);
+    }
+    // A lone component is coded a block at a time, whatever its sampling. Colour sampled more
+    // coarsely than brightness is left to libjpeg, which works it out at the brightness's density.
+    if (grey)
+        maxH = maxV = 1;
+    if (maxH > 2 || maxV > 2)
+        return false;
+    for (int c = 0; c < info.num_components && !grey; ++c)
+        if (info.comp_info[c].h_samp_factor != maxH || info.comp_info[c].v_samp_factor != maxV)
+            return false;
+    McusAcross = int((info.image_width + 8 * unsigned(maxH) - 1) / (8 * unsigned(maxH)));
+    McusDown = int((info.image_height + 8 * unsigned(maxV) - 1) / (8 * unsigned(maxV)));
+    McuLines = maxV * N;
+    for (int s = 0; s < info.comps_in_scan; ++s) {
+        const jpeg_component_info &scanned = *info.cur_comp_info[s];
+        const int index = scanned.component_index;
+        if (index < 0 || index >= info.num_components)
+            return false;
+        TComponent &component = Components[size_t(index)];
+        component.H = grey ? 1 : scanned.h_samp_factor;
+        component.V = grey ? 1 : scanned.v_samp_factor;
+        const JQUANT_TBL *quant = info.quant_tbl_ptrs[scanned.quant_tbl_no];
+        const JHUFF_TBL *dc = info.dc_huff_tbl_ptrs[scanned.dc_tbl_no];
+        const JHUFF_TBL *ac = info.ac_huff_tbl_ptrs[scanned.ac_tbl_no];
+        if (!quant || !dc || !ac || !DcTables[size_t(scanned.dc_tbl_no)].Build(*dc, true) ||
+            !AcTables[size_t(scanned.ac_tbl_no)].Build(*ac, false))
+            return false;
+        TBlockCoding<N> &coding = Coding[size_t(index)];
+        coding.Dc = &DcTables[size_t(scanned.dc_tbl_no)];
+        coding.Ac = &AcTables[size_t(scanned.ac_tbl_no)];
+        coding.SetQuant(quant->quantval, Weights);
+        for (int y = 0; y < component.V; ++y)
+            for (int x = 0; x < component.H; ++x)
+                Blocks.push_back({index, x, y});
+        component.RowWidth = size_t(McusAcross) * size_t(component.H) * N;
+        component.Row.resize(component.RowWidth * size_t(component.V) * N);
+    }
+    if (Blocks.size() > size_t(kMaxBlocksInMcu))
+        return false;
+    for (const TComponent &component : Components)
+        if (component.RowWidth == 0)
+            return false;
+    OutWidth = int((qint64(info.image_width) * N + 7) / 8);
+    OutHeight = int((qint64(info.image_height) * N + 7) / 8);
+    const qsizetype start = info.src->next_input_byte - data;
+    return start >= 0 && start <= size && FindEnd(data + start, size - start);
+}
+
+// The coded data ends at the end-of-picture marker, before which every 0xff is followed by a
+// stuffed zero byte: a restart marker or any other is left to libjpeg.
+template <int N>
+bool TDecoder<N>::FindEnd(const uchar *data, qsizetype size)
+{
+    Begin = data;
+    Middle = data + qsizetype(double(size) * kFirstShare);
+    const uchar *const end = data + size;
+    uint64_t stuffed = 0, stuffedBeforeMiddle = 0;
+    for (const uchar *at = data; at < end;) {
+        const auto *marker = static_cast<const uchar *>(std::memchr(at, 0xff, size_t(end - at)));
+        if (!marker || marker + 1 == end)
+            return false;
+        if (marker[1] == 0) {
+            // The second thread starts at a byte of data, not at a stuffed one.
+            if (marker + 1 == Middle)
+                ++Middle;
+            ++stuffed;
+            if (marker < Middle)
+                ++stuffedBeforeMiddle;
+            at = marker + 2;
+            continue;
+        }
+        const uchar *code = marker + 1;
+        while (code < end && *code == 0xff)
+            ++code;
+        if (code == end || *code != JPEG_EOI)
+            return false;
+        End = marker;
+        Middle = std::min(Middle, End);
+        EndBit = (uint64_t(End - Begin) - stuffed) * 8;
+        MiddleBefore = uint64_t(Middle - Begin) - stuffedBeforeMiddle;
+        Bits = BitsFrom(Begin, 0);
+        return true;
+    }
+    return false;
+}
+
+template <int N>
+bool TDecoder<N>::DecodeMcu(TBits &bits, int16_t *dcDifferences, int16_t *ac) const
+{
+    for (size_t b = 0; b < Blocks.size(); ++b)
+        if (!DecodeBlock<N>(bits, Coding[size_t(Blocks[b].Component)], Weights, dcDifferences[b], ac + b * N * N))
+            return false;
+    return !bits.Overran();
+}
+
+// Passes over a group's codes without working out its pixels.
+template <int N>
+bool TDecoder<N>::ReadThroughMcu(TBits &bits) const
+{
+    for (const TBlockPlace &block : Blocks)
+        if (!ReadThroughBlock(bits, *Coding[size_t(block.Component)].Dc, *Coding[size_t(block.Component)].Ac))
+            return false;
+    return !bits.Overran();
+}
+
+// Wraps as two's complement: only a damaged file's sums go that far.
+template <int N>
+void TDecoder<N>::Place(int column, const int16_t *dcDifferences, const int16_t *ac)
+{
+    for (size_t b = 0; b < Blocks.size(); ++b) {
+        const TBlockPlace &block = Blocks[b];
+        TComponent &component = Components[size_t(block.Component)];
+        int32_t &dcSum = DcSums[block.Component];
+        dcSum = int32_t(uint32_t(dcSum) + uint32_t(int32_t(dcDifferences[b])));
+        const size_t x = size_t((column * component.H + block.X) * N);
+        PlaceBlock<N>(dcSum, Coding[size_t(block.Component)].Quant[0], ac + b * N * N,
+                      component.Row.data() + size_t(block.Y * N) * component.RowWidth + x, component.RowWidth);
+    }
+}
+
+template <int N>
+bool TDecoder<N>::Start(bool split)
+{
+    if (!split || McusDown < 2)
+        return true;
+    try {
+        for (TRowSlot &slot : Slots) {
+            slot.DcDifferences.resize(size_t(McusAcross) * Blocks.size());
+            slot.Ac.resize(size_t(McusAcross) * Blocks.size() * N * N);
+        }
+        Checkpoints.reserve(size_t(McusAcross) * size_t(McusDown) / kCheckpointEvery + 1);
+        Restarts.reserve(64);
+        Ahead = std::thread([this] { ReadAheadFrom(BitsFrom(Middle, MiddleBefore)); });
+        Looking = true;
+    } catch (const std::exception &) {
+        // Short of memory, or a thread that cannot start: the first thread reads alone.
+    }
+    return true;
+}
+
+// The second thread: reads through groups as if one began where it starts. A code the tables do
+// not have means it has not fallen into step; it tries again a bit further on. Ends at the end of
+// the data, when it has read as many groups as the picture has, or when told to.
+template <int N>
+void TDecoder<N>::ReadAheadFrom(TBits bits)
+{
+    const size_t most = size_t(McusAcross) * size_t(McusDown);
+    size_t count = 0;
+    bool restarted = false;
+    try {
+        while (count < most && !StopAhead.Set.load(std::memory_order_relaxed)) {
+            const TBits start = bits;
+            if (start.Position() >= EndBit)
+                break;
+            if (!ReadThroughMcu(bits)) {
+                if (bits.Overran())
+                    break;
+                restarted = true;
+                bits = start;
+                bits.Ensure();
+                bits.Skip(1);
+                continue;
+            }
+            if (restarted && count > 0)
+                Restarts.push_back(count);
+            restarted = false;
+            if (count % kCheckpointEvery == 0)
+                Checkpoints.push_back(start);
+            ++count;
+        }
+    } catch (const std::bad_alloc &) {
+        count = Checkpoints.size() * kCheckpointEvery;
+    }
+    AheadCount = count;
+}
+
+// Whether the groups the second thread read from its group `start` on, which begins where the
+// first thread's group `index` does, are the rest of the picture: as many, one after the other
+// with no restart between them. (Whether they end where the data does, the last row tells.)
+template <int N>
+bool TDecoder<N>::CanTakeReadAhead(qint64 index, size_t start) const
+{
+    const size_t last = start + size_t(qint64(McusAcross) * McusDown - index) - 1;
+    if (last >= AheadCount)
+        return false;
+    const auto restart = std::upper_bound(Restarts.begin(), Restarts.end(), start);
+    return restart == Restarts.end() || *restart > last;
+}
+
+// At the start of each group past the middle, until the second thread's groups are found of use
+// or of none: once both threads stand at the start of the same group, they read the same from
+// there on, and where every later group begins can be found from the second thread's readers.
+template <int N>
+void TDecoder<N>::CatchUp(qint64 index)
+{
+    const uint64_t at = Bits.Position();
+    if (!Looking || at < MiddleBefore * 8)
+        return;
+    if (Ahead.joinable())
+        Ahead.join();
+    while (Cursor < Checkpoints.size() && Checkpoints[Cursor].Position() < at)
+        ++Cursor;
+    if (Cursor == Checkpoints.size()) {
+        Looking = false;
+        return;
+    }
+    if (Checkpoints[Cursor].Position() != at)
+        return;
+    Looking = false;
+    if (!CanTakeReadAhead(index, Cursor * kCheckpointEvery))
+        return;
+    SyncMcu = index;
+    SyncGroup = Cursor * kCheckpointEvery;
+    FirstSharedRow = int(index / McusAcross) + 1;
+    NextUnclaimedRow = FirstSharedRow;
+    RowsDrawn = FirstSharedRow;
+    if (FirstSharedRow >= McusDown)
+        return;
+    try {
+        RowHelper = std::thread([this] { DecodeRowsAhead(); });
+    } catch (const std::system_error &) {
+        // The first thread decodes the shared rows alone.
+    }
+}
+
+// A row of the part both threads decode, from the second thread's reader before its first group.
+// The last row ends where the data does.
+template <int N>
+bool TDecoder<N>::DecodeRowInto(int row, TRowSlot &slot) const
+{
+    const size_t group = SyncGroup + size_t(qint64(row) * McusAcross - SyncMcu);
+    TBits bits = Checkpoints[group / kCheckpointEvery];
+    for (size_t skipped = 0; skipped < group % kCheckpointEvery; ++skipped)
+        if (!ReadThroughMcu(bits))
+            return false;
+    const size_t blocks = Blocks.size();
+    for (int column = 0; column < McusAcross; ++column)
+        if (!DecodeMcu(bits, slot.DcDifferences.data() + size_t(column) * blocks,
+                       slot.Ac.data() + size_t(column) * blocks * N * N))
+            return false;
+    return row + 1 < McusDown || EndsWell(bits.Position());
+}
+
+// The helper thread of the shared part: claims the next row not yet claimed, while fewer than
+// kRowsAhead rows wait to be drawn, and decodes it.
+template <int N>
+void TDecoder<N>::DecodeRowsAhead()
+{
+    std::unique_lock lock(RowsMutex);
+    for (;;) {
+        if (NextUnclaimedRow >= RowsDrawn + kRowsAhead)
+            RowsChanged.wait(lock, [&] {
+                return NextUnclaimedRow >= McusDown || NextUnclaimedRow + kRowsAhead / 2 <= RowsDrawn + kRowsAhead;
+            });
+        if (NextUnclaimedRow >= McusDown || StopAhead.Set)
+            return;
+        const int row = NextUnclaimedRow++;
+        TRowSlot &slot = Slots[size_t(row % kRowsAhead)];
+        slot.Row = row;
+        slot.Done = false;
+        lock.unlock();
+        const bool good = DecodeRowInto(row, slot);
+        lock.lock();
+        slot.Good = good;
+        slot.Done = true;
+        RowsChanged.notify_all();
+    }
+}
+
+// A row of the shared part for the first thread. While the helper decodes it, this thread decodes
+// the next row no one has claimed, if there is room for it.
+template <int N>
+bool TDecoder<N>::TakeRowDecoded(int row)
+{
+    TRowSlot &slot = Slots[size_t(row % kRowsAhead)];
+    std::unique_lock lock(RowsMutex);
+    while (slot.Row != row || !slot.Done) {
+        if (NextUnclaimedRow < McusDown && NextUnclaimedRow < RowsDrawn + kRowsAhead) {
+            const int claimed = NextUnclaimedRow++;
+            TRowSlot &other = Slots[size_t(claimed % kRowsAhead)];
+            other.Row = claimed;
+            other.Done = false;
+            lock.unlock();
+            const bool good = DecodeRowInto(claimed, other);
+            lock.lock();
+            other.Good = good;
+            other.Done = true;
+            RowsChanged.notify_all();
+        } else {
+            RowsChanged.wait(lock);
+        }
+    }
+    if (!slot.Good)
+        return false;
+    lock.unlock();
+    const size_t blocks = Blocks.size();
+    for (int column = 0; column < McusAcross; ++column)
+        Place(column, slot.DcDifferences.data() + size_t(column) * blocks,
+              slot.Ac.data() + size_t(column) * blocks * N * N);
+    lock.lock();
+    RowsDrawn = row + 1;
+    slot.Done = false;
+    slot.Row = -1;
+    RowsChanged.notify_all();
+    return true;
+}
+
+template <int N>
+bool TDecoder<N>::DecodeMcuRow(int row)
+{
+    if (SyncMcu >= 0 && row >= FirstSharedRow) {
+        if (!TakeRowDecoded(row))
+            return false;
+        RowAtHand = row;
+        return true;
+    }
+    int16_t dcDifferences[kMaxBlocksInMcu];
+    int16_t ac[kMaxBlocksInMcu * N * N];
+    for (int column = 0; column < McusAcross; ++column, ++NextMcu) {
+        if (SyncMcu < 0)
+            CatchUp(NextMcu);
+        // Read through a copy, which the compiler keeps in registers.
+        TBits bits = Bits;
+        const bool good = DecodeMcu(bits, dcDifferences, ac);
+        Bits = bits;
+        if (!good)
+            return false;
+        Place(column, dcDifferences, ac);
+    }
+    RowAtHand = row;
+    return true;
+}
+
+template <int N>
+bool TDecoder<N>::LineRows(int line, const uchar **rows)
+{
+    const int row = line / McuLines;
+    if (Failed || line >= OutHeight)
+        return false;
+    if (row != RowAtHand && (row != RowAtHand + 1 || !DecodeMcuRow(row))) {
+        Failed = true;
+        return false;
+    }
+    const int within = line % McuLines;
+    for (size_t c = 0; c < Components.size(); ++c) {
+        const TComponent &component = Components[c];
+        rows[c] = component.Row.data() + size_t(within) * component.RowWidth;
+    }
+    return true;
+}
+
+template <int N>
+bool TDecoder<N>::ReadLines(uchar *lines, qsizetype stride, int count)
+{
+    for (int line = 0; line < count; ++line) {
+        const uchar *rows[kMaxComponents];
+        if (!LineRows(NextLine++, rows))
+            return false;
+        auto *pixels = reinterpret_cast<quint32 *>(lines + stride * line);
+        if (Components.size() == 1) {
+            for (int x = 0; x < OutWidth; ++x)
+                pixels[x] = 0xff000000u | quint32(rows[0][x]) * 0x010101u;
+            continue;
+        }
+        int x = 0;
+        for (; x + 8 <= OutWidth; x += 8) {
+            const __m128i a = EightSamples(rows[0], x), b = EightSamples(rows[1], x), c = EightSamples(rows[2], x);
+            if (Rgb)
+                StoreEightPixels(a, b, c, pixels + x);
+            else
+                StoreEightYCbCr(a, b, c, pixels + x);
+        }
+        for (; x < OutWidth; ++x) {
+            const int a = rows[0][x], b = rows[1][x], c = rows[2][x];
+            pixels[x] = Rgb ? 0xff000000u | quint32(a) << 16 | quint32(b) << 8 | quint32(c) : RgbPixel(a, b, c);
+        }
+    }
+    return true;
+}
+
+template <int N>
+bool TDecoder<N>::ReadNativeLines(uchar *lines, qsizetype stride, int count)
+{
+    if (!IsGrey())
+        return ReadLines(lines, stride, count);
+    for (int line = 0; line < count; ++line) {
+        const uchar *rows[1];
+        if (!LineRows(NextLine++, rows))
+            return false;
+        std::memcpy(lines + stride * line, rows[0], size_t(OutWidth));
+    }
+    return true;
+}
+
+// Every group read, to the end of the data.
+template <int N>
+bool TDecoder<N>::Finish()
+{
+    while (!Failed && RowAtHand + 1 < McusDown)
+        Failed = !DecodeMcuRow(RowAtHand + 1);
+    if (Failed)
+        return false;
+    return SyncMcu >= 0 || EndsWell(Bits.Position());
+}
+
+template <int N>
+std::unique_ptr<TReducedJpeg> OpenAt(const jpeg_decompress_struct &info, const uchar *data, qsizetype size)
+{
+    auto decoder = std::make_unique<TDecoder<N>>();
+    if (!decoder->Setup(info, data, size))
+        return nullptr;
+    return decoder;
+}
+
+bool ReadHeader(jpeg_decompress_struct &info, TErrors &errors, const uchar *data, qsizetype size)
+{
+    if (setjmp(errors.Escape))
+        return false;
+    jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
+    return jpeg_read_header(&info, TRUE) == JPEG_HEADER_OK && !errors.Warned;
+}
+
+} // namespace
+
+std::unique_ptr<TReducedJpeg> TReducedJpeg::Open(const uchar *data, qsizetype size, int eighths)
+{
+    jpeg_decompress_struct info{};
+    TErrors errors;
+    info.err = jpeg_std_error(&errors.Manager);
+    errors.Manager.error_exit = EscapeOnError;
+    errors.Manager.emit_message = NoteWarning;
+    jpeg_create_decompress(&info);
+    std::unique_ptr<TReducedJpeg> decoder;
+    try {
+        if (ReadHeader(info, errors, data, size)) {
+            if (eighths == 4)
+                decoder = OpenAt<4>(info, data, size);
+            else if (eighths == 2)
+                decoder = OpenAt<2>(info, data, size);
+            else if (eighths == 1)
+                decoder = OpenAt<1>(info, data, size);
+        }
+    } catch (const std::bad_alloc &) {
+        decoder.reset();
+    }
+    jpeg_destroy_decompress(&info);
+    return decoder;
+}

@@ -1,0 +1,236 @@
+// The reduced JPEG decoder against libjpeg's full-size pixels averaged over what each reduced pixel
+// stands for; its two threads against one; and damaged files.
+#include "jpeg_reduced.h"
+
+#include <QByteArray>
+#include <cmath>
+#include <cstdlib>
+#include <jpeglib.h>
+#include <random>
+#include <vector>
+#include <gtest/gtest.h>
+
+namespace {
+
+enum class TKind { Ycc420, Ycc422, Ycc444, Grey, Rgb };
+
+// Shading, a sharp-edged disc and, where `grain` is set, noise, so that smooth parts, edges and
+// blocks dense with codes are all compared.
+std::vector<uchar> Samples(int width, int height, int components, bool grain)
+{
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> noise(-40, 40);
+    std::vector<uchar> samples;
+    samples.reserve(size_t(width) * size_t(height) * size_t(components));
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const double dx = x - width * 0.4, dy = y - height * 0.55;
+            const bool disc = dx * dx + dy * dy < 0.09 * width * width;
+            const int red = disc ? 230 : x * 255 / width;
+            const int green = disc ? 30 : y * 255 / height;
+            const int blue = int(128 + 100 * std::sin(x * 0.02 + y * 0.03));
+            const int extra = grain ? noise(random) : 0;
+            const auto byte = [&](int value) { return uchar(std::clamp(value + extra, 0, 255)); };
+            if (components == 1)
+                samples.push_back(byte((red + green + blue) / 3));
+            else
+                samples.insert(samples.end(), {byte(red), byte(green), byte(blue)});
+        }
+    }
+    return samples;
+}
+
+QByteArray WriteJpeg(TKind kind, int width, int height, bool grain = false)
+{
+    jpeg_compress_struct info{};
+    jpeg_error_mgr errors{};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char *bytes = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &bytes, &size);
+    info.image_width = JDIMENSION(width);
+    info.image_height = JDIMENSION(height);
+    const bool grey = kind == TKind::Grey;
+    info.input_components = grey ? 1 : 3;
+    info.in_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 90, TRUE);
+    if (kind == TKind::Rgb)
+        jpeg_set_colorspace(&info, JCS_RGB);
+    if (kind == TKind::Ycc444)
+        info.comp_info[0].h_samp_factor = info.comp_info[0].v_samp_factor = 1;
+    if (kind == TKind::Ycc422)
+        info.comp_info[0].v_samp_factor = 1;
+    jpeg_start_compress(&info, TRUE);
+    const std::vector<uchar> samples = Samples(width, height, info.input_components, grain);
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW row = const_cast<uchar *>(samples.data()) + size_t(info.next_scanline) * size_t(width) *
+                                                                size_t(info.input_components);
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    QByteArray file(reinterpret_cast<const char *>(bytes), qsizetype(size));
+    std::free(bytes);
+    return file;
+}
+
+// libjpeg's pixels at full size, as 32-bit RGB.
+std::vector<quint32> FullSize(const QByteArray &file, int &width, int &height)
+{
+    jpeg_decompress_struct info{};
+    jpeg_error_mgr errors{};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, reinterpret_cast<const uchar *>(file.constData()), static_cast<unsigned long>(file.size()));
+    jpeg_read_header(&info, TRUE);
+    info.out_color_space = JCS_EXT_BGRX;
+    jpeg_start_decompress(&info);
+    width = int(info.output_width);
+    height = int(info.output_height);
+    std::vector<quint32> pixels(size_t(width) * size_t(height));
+    while (info.output_scanline < info.output_height) {
+        JSAMPROW row = reinterpret_cast<uchar *>(pixels.data() + size_t(info.output_scanline) * size_t(width));
+        jpeg_read_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    return pixels;
+}
+
+struct TDecoded {
+    bool Read = false;
+    bool Finished = false;
+    qint64 Ahead = 0;
+    int Width = 0, Height = 0;
+    std::vector<quint32> Pixels;
+};
+
+TDecoded Decode(const QByteArray &file, int eighths, bool split)
+{
+    TDecoded decoded;
+    std::unique_ptr<TReducedJpeg> decoder =
+        TReducedJpeg::Open(reinterpret_cast<const uchar *>(file.constData()), file.size(), eighths);
+    if (!decoder)
+        return decoded;
+    decoded.Width = decoder->Width();
+    decoded.Height = decoder->Height();
+    decoded.Pixels.resize(size_t(decoded.Width) * size_t(decoded.Height));
+    decoder->Start(split);
+    decoded.Read = true;
+    // In bands of 5 lines, as a run asks for them.
+    for (int top = 0; top < decoded.Height && decoded.Read; top += 5)
+        decoded.Read = decoder->ReadLines(reinterpret_cast<uchar *>(decoded.Pixels.data() + size_t(top) * size_t(decoded.Width)),
+                                          qsizetype(decoded.Width) * 4, std::min(5, decoded.Height - top));
+    decoded.Finished = decoded.Read && decoder->Finish();
+    decoded.Ahead = decoder->McusReadAhead();
+    return decoded;
+}
+
+int Channel(quint32 pixel, int channel)
+{
+    return int(pixel >> (8 * channel)) & 0xff;
+}
+
+struct TKindCase {
+    TKind Kind;
+    const char *Name;
+};
+const TKindCase kKinds[] = {{TKind::Ycc444, "4:4:4"}, {TKind::Grey, "grey"}, {TKind::Rgb, "RGB"}};
+
+// Each reduced pixel is the mean of the full-size pixels it stands for, worked out from the
+// coefficients before libjpeg rounds and clamps each pixel: within a few levels of libjpeg's
+// pixels averaged, on average far closer.
+TEST(ReducedJpegTest, EachKindAtEachScaleGivesTheMeansOfTheFullSizePixels)
+{
+    for (const TKindCase &kind : kKinds) {
+        const QByteArray file = WriteJpeg(kind.Kind, 203, 150);
+        int width = 0, height = 0;
+        const std::vector<quint32> full = FullSize(file, width, height);
+        for (const int eighths : {1, 2, 4}) {
+            SCOPED_TRACE(std::string(kind.Name) + " at " + std::to_string(eighths) + "/8");
+            const TDecoded reduced = Decode(file, eighths, false);
+            ASSERT_TRUE(reduced.Finished);
+            const int span = 8 / eighths;
+            EXPECT_EQ(reduced.Width, (width + span - 1) / span);
+            EXPECT_EQ(reduced.Height, (height + span - 1) / span);
+            double total = 0;
+            int worst = 0;
+            // Whole spans only: the last column and row stand for the picture's edge.
+            for (int y = 0; y + 1 < reduced.Height; ++y) {
+                for (int x = 0; x + 1 < reduced.Width; ++x) {
+                    for (int channel = 0; channel < 3; ++channel) {
+                        int sum = 0;
+                        for (int v = 0; v < span; ++v)
+                            for (int u = 0; u < span; ++u)
+                                sum += Channel(full[size_t(y * span + v) * size_t(width) + size_t(x * span + u)], channel);
+                        const double mean = double(sum) / (span * span);
+                        const double difference =
+                            std::abs(Channel(reduced.Pixels[size_t(y) * size_t(reduced.Width) + size_t(x)], channel) - mean);
+                        total += difference;
+                        worst = std::max(worst, int(std::lround(difference)));
+                    }
+                }
+            }
+            EXPECT_LT(total / ((reduced.Width - 1) * (reduced.Height - 1) * 3), 0.6);
+            EXPECT_LE(worst, 3);
+        }
+    }
+}
+
+// A picture dense with codes, as a photo is, so that the second thread has codes to fall into
+// step with: both threads give the picture one thread gives, and the second one's reading is used.
+TEST(ReducedJpegTest, TwoThreadsGiveWhatOneGives)
+{
+    for (const TKind kind : {TKind::Ycc444, TKind::Grey}) {
+        const QByteArray file = WriteJpeg(kind, 1203, 901, true);
+        for (const int eighths : {1, 4}) {
+            SCOPED_TRACE(std::to_string(eighths) + "/8");
+            const TDecoded alone = Decode(file, eighths, false);
+            const TDecoded split = Decode(file, eighths, true);
+            ASSERT_TRUE(alone.Finished);
+            ASSERT_TRUE(split.Finished);
+            EXPECT_EQ(alone.Ahead, 0);
+            EXPECT_GT(split.Ahead, 0) << "the second thread's reading was of no use";
+            EXPECT_TRUE(split.Pixels == alone.Pixels);
+        }
+    }
+}
+
+// What libjpeg would warn about fails the lines or their end, as its warnings do, with one thread
+// or two; files of a kind not taken here are left to libjpeg.
+TEST(ReducedJpegTest, DamagedFilesFailAndOtherKindsAreLeftToLibjpeg)
+{
+    const QByteArray file = WriteJpeg(TKind::Ycc444, 1203, 901, true);
+    const qsizetype end = file.size() - 2; // the end-of-picture marker
+    const qsizetype middle = file.size() * 3 / 4;
+
+    QByteArray ones = file; // all-one bits, which no code is
+    for (qsizetype i = middle; i < middle + 64; i += 2) {
+        ones[i] = char(0xff);
+        ones[i + 1] = 0;
+    }
+    QByteArray extra = file; // a byte of data past the last block
+    extra.insert(end, char(0x55));
+    QByteArray shortened = file.left(end); // no end-of-picture marker
+    QByteArray restart = file;             // a restart marker the header did not announce
+    restart[middle] = char(0xff);
+    restart[middle + 1] = char(0xd3);
+    for (const bool split : {false, true}) {
+        SCOPED_TRACE(split ? "two threads" : "one thread");
+        EXPECT_TRUE(Decode(file, 2, split).Finished);
+        EXPECT_FALSE(Decode(ones, 2, split).Finished);
+        EXPECT_FALSE(Decode(extra, 2, split).Finished);
+    }
+    const auto taken = [](const QByteArray &bytes) {
+        return TReducedJpeg::Open(reinterpret_cast<const uchar *>(bytes.constData()), bytes.size(), 2) != nullptr;
+    };
+    EXPECT_FALSE(taken(shortened));
+    EXPECT_FALSE(taken(restart));
+    EXPECT_FALSE(taken(file.left(300)));
+    EXPECT_FALSE(taken(WriteJpeg(TKind::Ycc420, 64, 48)));
+    EXPECT_FALSE(taken(WriteJpeg(TKind::Ycc422, 64, 48)));
+}
+
+} // namespace
