@@ -2,6 +2,7 @@
 #include "error.h"
 #include "fuzz_checks.h"
 #include "html_writer.h"
+#include "jpeg_reduced.h"
 #include "picture_converter.h"
 #include "picture_limits.h"
 #include "picture_lines.h"
@@ -17,6 +18,7 @@
 
 #include <array>
 #include <cstring>
+#include <vector>
 #include <memory>
 
 namespace {
@@ -171,12 +173,43 @@ std::optional<QString> CheckLinesAgree(QByteArrayView data, const std::optional<
     return std::nullopt;
 }
 
+// A JPEG decoded at a reduced size reads alike on one thread and on two, and reads in full only a
+// file the picture reader takes.
+std::optional<QString> CheckReducedJpeg(QByteArrayView data, const std::optional<QImage> &whole)
+{
+    const auto *bytes = reinterpret_cast<const uchar *>(data.data());
+    for (const int eighths : {1, 4}) {
+        std::vector<quint32> pixels[2];
+        bool finished[2] = {};
+        for (const bool split : {false, true}) {
+            const std::unique_ptr<TReducedJpeg> decoder = TReducedJpeg::Open(bytes, data.size(), eighths);
+            if (!decoder || decoder->Width() > MaxSide || decoder->Height() > MaxSide)
+                return std::nullopt;
+            std::vector<quint32> &read = pixels[split];
+            read.resize(size_t(decoder->Width()) * size_t(decoder->Height()));
+            decoder->Start(split);
+            bool good = true;
+            for (int top = 0; top < decoder->Height() && good; top += 3)
+                good = decoder->ReadLines(reinterpret_cast<uchar *>(read.data() + size_t(top) * size_t(decoder->Width())),
+                                          qsizetype(decoder->Width()) * 4, std::min(3, decoder->Height() - top));
+            finished[split] = good && decoder->Finish();
+        }
+        if (finished[0] != finished[1] || (finished[0] && pixels[0] != pixels[1]))
+            return QStringLiteral("the reduced JPEG decoder reads differently on two threads");
+        if (finished[0] && !whole)
+            return QStringLiteral("the reduced JPEG decoder read in full a file the picture reader refuses");
+    }
+    return std::nullopt;
+}
+
 std::optional<QString> CheckPicture(QByteArrayView data)
 {
     const TPixelLimitScope smallOnly(MaxSide);
     try {
         const std::optional<QImage> image = SmallPicture(data);
         if (const std::optional<QString> fault = CheckLinesAgree(data, image))
+            return fault;
+        if (const std::optional<QString> fault = CheckReducedJpeg(data, image))
             return fault;
         if (!image)
             return std::nullopt;
