@@ -106,12 +106,15 @@ template <size_t PixelBytes>
 [[gnu::always_inline]] inline void StoreRgbRow(const uchar *row, int width, quint32 *pixels)
 {
     constexpr bool opaque = PixelBytes == 3;
-    const TBytes16 order = opaque ? TBytes16{2, 1, 0, 0, 5, 4, 3, 0, 8, 7, 6, 0, 11, 10, 9, 0}
-                                  : TBytes16{2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15};
     const TBytes16 alpha = opaque ? TBytes16{0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255} : TBytes16{};
     int x = 0;
     for (; x + 4 <= width; x += 4) {
-        const TBytes16 four = __builtin_shuffle(SixteenBytes(row + size_t(x) * PixelBytes), order) | alpha;
+        const TBytes16 bytes = SixteenBytes(row + size_t(x) * PixelBytes);
+        TBytes16 four;
+        if constexpr (opaque)
+            four = __builtin_shufflevector(bytes, bytes, 2, 1, 0, 0, 5, 4, 3, 0, 8, 7, 6, 0, 11, 10, 9, 0) | alpha;
+        else
+            four = __builtin_shufflevector(bytes, bytes, 2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15);
         std::memcpy(pixels + x, &four, sizeof four);
     }
     for (; x < width; ++x) {
