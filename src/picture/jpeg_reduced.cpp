@@ -17,6 +17,7 @@
 #include <new>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -212,67 +213,63 @@ struct THuffman {
     }
 };
 
-// How much coefficient u of a row adds to each of the n decoded pixels across a block: the mean,
-// over the full-size pixels that pixel stands for, of the transform's cosine. Across[u] holds the
-// weights of u for the pixels across a block (lanes past n are zero); Down[v][j] eight times the
-// weight of row v for the pixels down it, for the AC part in eighths.
-template <int N>
-struct TWeights {
-    __m128 Across[8];
-    float Down[8][N];
-
-    TWeights()
-    {
-        constexpr int span = 8 / N;
+// How much coefficient u adds to each of `count` decoded samples across (or down) a block: the
+// mean, over the full-size samples that one stands for, of the transform's cosine.
+std::array<std::array<float, 8>, 8> AxisWeights(int count)
+{
+    std::array<std::array<float, 8>, 8> weights{};
+    const int span = 8 / count;
+    for (int i = 0; i < count; ++i)
         for (int u = 0; u < 8; ++u) {
-            float across[4] = {};
-            for (int i = 0; i < N; ++i) {
-                double sum = 0;
-                for (int x = i * span; x < (i + 1) * span; ++x)
-                    sum += std::cos((2 * x + 1) * u * M_PI / 16);
-                double weight = sum / span * (u == 0 ? M_SQRT1_2 : 1.0) / 2;
-                if (std::abs(weight) < 1e-9)
-                    weight = 0;
-                across[i] = float(weight);
-                Down[u][i] = float(8 * weight);
-            }
-            Across[u] = _mm_loadu_ps(across);
+            double sum = 0;
+            for (int x = i * span; x < (i + 1) * span; ++x)
+                sum += std::cos((2 * x + 1) * u * M_PI / 16);
+            const double weight = sum / span * (u == 0 ? M_SQRT1_2 : 1.0) / 2;
+            weights[size_t(i)][size_t(u)] = std::abs(weight) < 1e-9 ? 0.0f : float(weight);
         }
-    }
-};
+    return weights;
+}
 
-template <int N>
+struct TBlockCoding;
+// Decodes one block's codes into its DC difference and AC part (see DecodeBlock).
+using TBlockDecoder = bool (*)(TBits &bits, const TBlockCoding &coding, int16_t &dcDifference, int16_t *acEighths);
+
+// How the blocks of a component are decoded: its tables, and the samples a block gives across and
+// down, which may be more than the brightness's blocks give where colour is sampled more coarsely,
+// so that every component is decoded at the picture's reduced density.
 struct TBlockCoding {
     const THuffman *Dc = nullptr;
     const THuffman *Ac = nullptr;
-    std::array<uint16_t, 64> Quant{}; // in row order
-    // For each coefficient in row order, its step times the weights of its column across a block.
-    __m128 Across[64];
+    int DcQuant = 0;
+    int Across = 1, Down = 1;
+    TBlockDecoder Decode = nullptr;
+    // For each coefficient in row order, its step times the weights of its column across the
+    // block, four samples a vector; and eight times the weight of each row for each sample down.
+    __m128 AcrossWeights[64][2];
+    float DownWeights[8][8];
 
-    void SetQuant(const UINT16 *quant, const TWeights<N> &weights)
-    {
-        std::copy_n(quant, 64, Quant.begin());
-        for (size_t n = 0; n < 64; ++n)
-            Across[n] = _mm_mul_ps(_mm_set1_ps(float(Quant[n])), weights.Across[n & 7]);
-    }
+    void Set(const UINT16 *quant, int across, int down);
 };
 
 // One block's codes: the difference of its DC coefficient from the last block's of its component
 // (a thread that starts mid-way does not know the running sum), and eight times what the AC
-// coefficients add to each decoded pixel.
-template <int N>
-bool DecodeBlock(TBits &bits, const TBlockCoding<N> &coding, const TWeights<N> &weights, int16_t &dcDifference,
-                 int16_t *acEighths)
+// coefficients add to each decoded sample, DOWN rows of ACROSS samples.
+template <int ACROSS, int DOWN>
+[[gnu::always_inline]] inline bool DecodeBlock(TBits &bits, const TBlockCoding &coding, int16_t &dcDifference,
+                                               int16_t *acEighths)
 {
+    constexpr bool dcOnly = ACROSS == 1 && DOWN == 1;
+    constexpr int vectors = ACROSS > 4 ? 2 : 1;
     bits.Ensure();
     const int dcSize = coding.Dc->Decode(bits);
     if (dcSize < 0)
         return false;
     dcDifference = int16_t(dcSize > 0 ? Extend(bits.Take(dcSize), dcSize) : 0);
     // Each row of coefficients, weighted across the block.
-    __m128 rows[8];
-    if constexpr (N > 1)
-        std::fill_n(rows, 8, _mm_setzero_ps());
+    __m128 rows[8][vectors];
+    if constexpr (!dcOnly)
+        for (auto &row : rows)
+            std::fill_n(row, vectors, _mm_setzero_ps());
     unsigned touched = 0;
     for (int k = 1; k < 64;) {
         bits.Ensure();
@@ -299,35 +296,119 @@ bool DecodeBlock(TBits &bits, const TBlockCoding<N> &coding, const TWeights<N> &
         if (k > 63)
             return false;
         const int n = kNaturalOrder[size_t(k++)];
-        if constexpr (N > 1) {
+        if constexpr (!dcOnly) {
             const int v = n >> 3;
-            rows[v] = _mm_add_ps(rows[v], _mm_mul_ps(_mm_set1_ps(float(value)), coding.Across[size_t(n)]));
+            const __m128 scaled = _mm_set1_ps(float(value));
+            for (int l = 0; l < vectors; ++l)
+                rows[v][l] = _mm_add_ps(rows[v][l], _mm_mul_ps(scaled, coding.AcrossWeights[n][l]));
             touched |= 1u << v;
         }
     }
-    if constexpr (N == 1) {
+    if constexpr (dcOnly) {
         acEighths[0] = 0;
     } else {
-        __m128 down[N];
-        for (int j = 0; j < N; ++j)
-            down[j] = _mm_setzero_ps();
+        __m128 down[DOWN][vectors];
+        for (auto &row : down)
+            std::fill_n(row, vectors, _mm_setzero_ps());
         for (unsigned rest = touched; rest != 0; rest &= rest - 1) {
             const int v = __builtin_ctz(rest);
-            for (int j = 0; j < N; ++j)
-                down[j] = _mm_add_ps(down[j], _mm_mul_ps(_mm_set1_ps(weights.Down[v][j]), rows[v]));
+            for (int j = 0; j < DOWN; ++j) {
+                const __m128 weight = _mm_set1_ps(coding.DownWeights[v][j]);
+                for (int l = 0; l < vectors; ++l)
+                    down[j][l] = _mm_add_ps(down[j][l], _mm_mul_ps(weight, rows[v][l]));
+            }
         }
         // Rounded to the nearest and saturated, as the sums of a damaged file may be anything.
-        if constexpr (N == 4) {
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(acEighths),
-                             _mm_packs_epi32(_mm_cvtps_epi32(down[0]), _mm_cvtps_epi32(down[1])));
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(acEighths + 8),
-                             _mm_packs_epi32(_mm_cvtps_epi32(down[2]), _mm_cvtps_epi32(down[3])));
-        } else {
-            const __m128i both = _mm_unpacklo_epi64(_mm_cvtps_epi32(down[0]), _mm_cvtps_epi32(down[1]));
-            _mm_storel_epi64(reinterpret_cast<__m128i *>(acEighths), _mm_packs_epi32(both, both));
+        for (int j = 0; j < DOWN; ++j) {
+            const __m128i first = _mm_cvtps_epi32(down[j][0]);
+            const __m128i packed = _mm_packs_epi32(first, vectors > 1 ? _mm_cvtps_epi32(down[j][vectors - 1]) : first);
+            std::memcpy(acEighths + j * ACROSS, &packed, ACROSS * sizeof(int16_t));
         }
     }
     return true;
+}
+
+// The decoder for blocks of this many samples across and down, each 1, 2, 4 or 8.
+TBlockDecoder BlockDecoderFor(int across, int down)
+{
+    static const TBlockDecoder decoders[4][4] = {
+        {DecodeBlock<1, 1>, DecodeBlock<1, 2>, DecodeBlock<1, 4>, DecodeBlock<1, 8>},
+        {DecodeBlock<2, 1>, DecodeBlock<2, 2>, DecodeBlock<2, 4>, DecodeBlock<2, 8>},
+        {DecodeBlock<4, 1>, DecodeBlock<4, 2>, DecodeBlock<4, 4>, DecodeBlock<4, 8>},
+        {DecodeBlock<8, 1>, DecodeBlock<8, 2>, DecodeBlock<8, 4>, DecodeBlock<8, 8>}};
+    return decoders[__builtin_ctz(unsigned(across))][__builtin_ctz(unsigned(down))];
+}
+
+// Decodes a group's blocks: where the group is laid out as most files lay it out, each block's
+// decoder is built into the loop, so that the reader stays in registers; else through each
+// block's decoder.
+using TMcuDecoder = bool (*)(TBits &bits, const TBlockCoding *const *codings, size_t blocks, int16_t *dcDifferences,
+                             int16_t *ac);
+
+bool DecodeMcuBlockByBlock(TBits &bits, const TBlockCoding *const *codings, size_t blocks, int16_t *dcDifferences,
+                           int16_t *ac)
+{
+    for (size_t b = 0; b < blocks; ++b) {
+        if (!codings[b]->Decode(bits, *codings[b], dcDifferences[b], ac))
+            return false;
+        ac += codings[b]->Across * codings[b]->Down;
+    }
+    return true;
+}
+
+// BRIGHT blocks of N x N samples, then COLOUR blocks of N * CX x N * CY.
+template <int N, int BRIGHT, int COLOUR, int CX, int CY>
+bool DecodeMcuAs(TBits &bits, const TBlockCoding *const *codings, size_t /*blocks*/, int16_t *dcDifferences,
+                 int16_t *ac)
+{
+    for (int b = 0; b < BRIGHT; ++b, ac += N * N)
+        if (!DecodeBlock<N, N>(bits, *codings[b], dcDifferences[b], ac))
+            return false;
+    for (int b = BRIGHT; b < BRIGHT + COLOUR; ++b, ac += N * CX * N * CY)
+        if (!DecodeBlock<N * CX, N * CY>(bits, *codings[b], dcDifferences[b], ac))
+            return false;
+    return true;
+}
+
+// The decoder of a group whose blocks give these samples across and down, in coding order.
+template <int N>
+TMcuDecoder McuDecoderAt(const std::vector<std::pair<int, int>> &samples)
+{
+    using TLayout = std::vector<std::pair<int, int>>;
+    const std::pair<int, int> bright{N, N};
+    if (samples == TLayout(1, bright))
+        return DecodeMcuAs<N, 1, 0, 1, 1>;
+    if (samples == TLayout(3, bright))
+        return DecodeMcuAs<N, 3, 0, 1, 1>;
+    if (samples == TLayout{bright, bright, bright, bright, {2 * N, 2 * N}, {2 * N, 2 * N}})
+        return DecodeMcuAs<N, 4, 2, 2, 2>;
+    if (samples == TLayout{bright, bright, {2 * N, N}, {2 * N, N}})
+        return DecodeMcuAs<N, 2, 2, 2, 1>;
+    return DecodeMcuBlockByBlock;
+}
+
+TMcuDecoder McuDecoderFor(int eighths, const std::vector<std::pair<int, int>> &samples)
+{
+    return eighths == 4 ? McuDecoderAt<4>(samples) : eighths == 2 ? McuDecoderAt<2>(samples) : McuDecoderAt<1>(samples);
+}
+
+void TBlockCoding::Set(const UINT16 *quant, int across, int down)
+{
+    DcQuant = quant[0];
+    Across = across;
+    Down = down;
+    Decode = BlockDecoderFor(across, down);
+    const auto acrossWeights = AxisWeights(across), downWeights = AxisWeights(down);
+    for (size_t n = 0; n < 64; ++n) {
+        float lanes[8] = {};
+        for (int i = 0; i < across; ++i)
+            lanes[i] = float(quant[n]) * acrossWeights[size_t(i)][n & 7];
+        AcrossWeights[n][0] = _mm_loadu_ps(lanes);
+        AcrossWeights[n][1] = _mm_loadu_ps(lanes + 4);
+    }
+    for (size_t v = 0; v < 8; ++v)
+        for (size_t j = 0; j < 8; ++j)
+            DownWeights[v][j] = 8 * downWeights[j][v];
 }
 
 // Passes over a block's codes, failing where DecodeBlock fails.
@@ -366,27 +447,39 @@ bool ReadThroughBlock(TBits &bits, const THuffman &dc, const THuffman &ac)
     return true;
 }
 
-// The decoded pixels of a block from its DC sum and step and its AC part, as bytes.
-template <int N>
-void PlaceBlock(int32_t dcSum, int dcQuant, const int16_t *acEighths, uchar *line, size_t stride)
+// The decoded samples of a block from its DC sum and step and its AC part, as bytes.
+template <int ACROSS>
+void PlaceBlockAs(int32_t dcSum, const TBlockCoding &coding, const int16_t *acEighths, uchar *line, size_t stride)
 {
-    const int64_t dcEighths = int64_t(dcSum) * dcQuant + 1024 + 4;
+    const int64_t dcEighths = int64_t(dcSum) * coding.DcQuant + 1024 + 4;
     if (dcEighths > INT32_MAX / 2 || dcEighths < INT32_MIN / 2) {
-        for (int j = 0; j < N; ++j)
-            std::fill_n(line + stride * size_t(j), N, uchar(dcEighths < 0 ? 0 : 255));
+        for (int j = 0; j < coding.Down; ++j)
+            std::fill_n(line + stride * size_t(j), ACROSS, uchar(dcEighths < 0 ? 0 : 255));
         return;
     }
     const __m128i dc = _mm_set1_epi32(int32_t(dcEighths));
-    for (int j = 0; j < N; ++j) {
+    for (int j = 0; j < coding.Down; ++j, acEighths += ACROSS, line += stride) {
         // Sign-extended to 32 bits, added to the DC part, divided by eight, and clamped to 0..255.
-        int64_t row = 0;
-        std::memcpy(&row, acEighths + j * N, N * sizeof(int16_t));
-        const __m128i ac = _mm_cvtsi64_si128(row);
-        const __m128i wide = _mm_srai_epi32(_mm_unpacklo_epi16(ac, ac), 16);
-        const __m128i samples = _mm_srai_epi32(_mm_add_epi32(wide, dc), 3);
-        const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(samples, samples), _mm_setzero_si128());
-        const uint32_t four = uint32_t(_mm_cvtsi128_si32(bytes));
-        std::memcpy(line + stride * size_t(j), &four, N);
+        __m128i ac = _mm_setzero_si128();
+        std::memcpy(&ac, acEighths, ACROSS * sizeof(int16_t));
+        const __m128i low = _mm_srai_epi32(_mm_add_epi32(_mm_srai_epi32(_mm_unpacklo_epi16(ac, ac), 16), dc), 3);
+        const __m128i high = _mm_srai_epi32(_mm_add_epi32(_mm_srai_epi32(_mm_unpackhi_epi16(ac, ac), 16), dc), 3);
+        const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(low, high), _mm_setzero_si128());
+        std::memcpy(line, &bytes, ACROSS);
+    }
+}
+
+void PlaceBlock(int32_t dcSum, const TBlockCoding &coding, const int16_t *acEighths, uchar *line, size_t stride)
+{
+    switch (coding.Across) {
+    case 1:
+        return PlaceBlockAs<1>(dcSum, coding, acEighths, line, stride);
+    case 2:
+        return PlaceBlockAs<2>(dcSum, coding, acEighths, line, stride);
+    case 4:
+        return PlaceBlockAs<4>(dcSum, coding, acEighths, line, stride);
+    default:
+        return PlaceBlockAs<8>(dcSum, coding, acEighths, line, stride);
     }
 }
 
@@ -488,9 +581,9 @@ struct TRowSlot {
     bool Good = false;
 };
 
-template <int N>
 class TDecoder final : public TReducedJpeg {
 public:
+    explicit TDecoder(int eighths) : Eighths(eighths) {}
     ~TDecoder() override;
     // Takes what libjpeg read of the header; false when the file is not of the kind taken here.
     bool Setup(const jpeg_decompress_struct &info, const uchar *data, qsizetype size);
@@ -533,15 +626,19 @@ private:
     // The blocks of a group in coding order: which component each is of, and where it goes.
     struct TBlockPlace {
         int Component, X, Y;
+        size_t Ac; // where its AC part starts in its group's
     };
     std::vector<TBlockPlace> Blocks;
     std::array<THuffman, 4> DcTables, AcTables;
-    std::array<TBlockCoding<N>, kMaxComponents> Coding;
+    std::array<TBlockCoding, kMaxComponents> Coding;
+    const int Eighths; // samples a block of the brightness gives each way
     int McusAcross = 0, McusDown = 0;
-    int McuLines = 0; // decoded lines a row of groups makes
+    int McuLines = 0;    // decoded lines a row of groups makes
+    size_t AcPerMcu = 0; // AC parts of a group's blocks
+    std::array<const TBlockCoding *, kMaxBlocksInMcu> BlockCodings{};
+    TMcuDecoder DecodeGroup = nullptr;
     bool Rgb = false;
     int OutWidth = 0, OutHeight = 0;
-    TWeights<N> Weights;
 
     // The first thread: where it reads, its running DC sums, and the group it reads next.
     TBits Bits = TBits(nullptr, nullptr, 0, 0);
@@ -579,8 +676,7 @@ private:
     std::array<TRowSlot, kRowsAhead> Slots;
 };
 
-template <int N>
-TDecoder<N>::~TDecoder()
+TDecoder::~TDecoder()
 {
     StopAhead.Set = true;
     {
@@ -594,8 +690,7 @@ TDecoder<N>::~TDecoder()
         RowHelper.join();
 }
 
-template <int N>
-bool TDecoder<N>::Setup(const jpeg_decompress_struct &info, const uchar *data, qsizetype size)
+bool TDecoder::Setup(const jpeg_decompress_struct &info, const uchar *data, qsizetype size)
 {
     if (info.progressive_mode || info.arith_code || info.data_precision != 8 || info.restart_interval != 0 ||
         info.comps_in_scan != info.num_components || info.Ss != 0 || info.Se != 63 || info.Ah != 0 || info.Al != 0)
@@ -610,18 +705,15 @@ bool TDecoder<N>::Setup(const jpeg_decompress_struct &info, const uchar *data, q
         maxH = std::max(maxH, info.comp_info[c].h_samp_factor);
         maxV = std::max(maxV, info.comp_info[c].v_samp_factor);
     }
-    // A lone component is coded a block at a time, whatever its sampling. Colour sampled more
-    // coarsely than brightness is left to libjpeg, which works it out at the brightness's density.
+    // A lone component is coded a block at a time, whatever its sampling. A component sampled half
+    // as densely as the brightness gives twice as many samples a block, so that all come out alike.
     if (grey)
         maxH = maxV = 1;
     if (maxH > 2 || maxV > 2)
         return false;
-    for (int c = 0; c < info.num_components && !grey; ++c)
-        if (info.comp_info[c].h_samp_factor != maxH || info.comp_info[c].v_samp_factor != maxV)
-            return false;
     McusAcross = int((info.image_width + 8 * unsigned(maxH) - 1) / (8 * unsigned(maxH)));
     McusDown = int((info.image_height + 8 * unsigned(maxV) - 1) / (8 * unsigned(maxV)));
-    McuLines = maxV * N;
+    McuLines = maxV * Eighths;
     for (int s = 0; s < info.comps_in_scan; ++s) {
         const jpeg_component_info &scanned = *info.cur_comp_info[s];
         const int index = scanned.component_index;
@@ -636,31 +728,38 @@ bool TDecoder<N>::Setup(const jpeg_decompress_struct &info, const uchar *data, q
         if (!quant || !dc || !ac || !DcTables[size_t(scanned.dc_tbl_no)].Build(*dc, true) ||
             !AcTables[size_t(scanned.ac_tbl_no)].Build(*ac, false))
             return false;
-        TBlockCoding<N> &coding = Coding[size_t(index)];
+        TBlockCoding &coding = Coding[size_t(index)];
         coding.Dc = &DcTables[size_t(scanned.dc_tbl_no)];
         coding.Ac = &AcTables[size_t(scanned.ac_tbl_no)];
-        coding.SetQuant(quant->quantval, Weights);
+        coding.Set(quant->quantval, Eighths * maxH / component.H, Eighths * maxV / component.V);
         for (int y = 0; y < component.V; ++y)
-            for (int x = 0; x < component.H; ++x)
-                Blocks.push_back({index, x, y});
-        component.RowWidth = size_t(McusAcross) * size_t(component.H) * N;
-        component.Row.resize(component.RowWidth * size_t(component.V) * N);
+            for (int x = 0; x < component.H; ++x) {
+                Blocks.push_back({index, x, y, AcPerMcu});
+                AcPerMcu += size_t(coding.Across * coding.Down);
+            }
+        component.RowWidth = size_t(McusAcross) * size_t(component.H * coding.Across);
+        component.Row.resize(component.RowWidth * size_t(component.V * coding.Down));
     }
     if (Blocks.size() > size_t(kMaxBlocksInMcu))
         return false;
+    std::vector<std::pair<int, int>> samples;
+    for (size_t b = 0; b < Blocks.size(); ++b) {
+        BlockCodings[b] = &Coding[size_t(Blocks[b].Component)];
+        samples.emplace_back(BlockCodings[b]->Across, BlockCodings[b]->Down);
+    }
+    DecodeGroup = McuDecoderFor(Eighths, samples);
     for (const TComponent &component : Components)
         if (component.RowWidth == 0)
             return false;
-    OutWidth = int((qint64(info.image_width) * N + 7) / 8);
-    OutHeight = int((qint64(info.image_height) * N + 7) / 8);
+    OutWidth = int((qint64(info.image_width) * Eighths + 7) / 8);
+    OutHeight = int((qint64(info.image_height) * Eighths + 7) / 8);
     const qsizetype start = info.src->next_input_byte - data;
     return start >= 0 && start <= size && FindEnd(data + start, size - start);
 }
 
 // The coded data ends at the end-of-picture marker, before which every 0xff is followed by a
 // stuffed zero byte: a restart marker or any other is left to libjpeg.
-template <int N>
-bool TDecoder<N>::FindEnd(const uchar *data, qsizetype size)
+bool TDecoder::FindEnd(const uchar *data, qsizetype size)
 {
     Begin = data;
     Middle = data + qsizetype(double(size) * kFirstShare);
@@ -695,18 +794,13 @@ bool TDecoder<N>::FindEnd(const uchar *data, qsizetype size)
     return false;
 }
 
-template <int N>
-bool TDecoder<N>::DecodeMcu(TBits &bits, int16_t *dcDifferences, int16_t *ac) const
+bool TDecoder::DecodeMcu(TBits &bits, int16_t *dcDifferences, int16_t *ac) const
 {
-    for (size_t b = 0; b < Blocks.size(); ++b)
-        if (!DecodeBlock<N>(bits, Coding[size_t(Blocks[b].Component)], Weights, dcDifferences[b], ac + b * N * N))
-            return false;
-    return !bits.Overran();
+    return DecodeGroup(bits, BlockCodings.data(), Blocks.size(), dcDifferences, ac) && !bits.Overran();
 }
 
 // Passes over a group's codes without working out its pixels.
-template <int N>
-bool TDecoder<N>::ReadThroughMcu(TBits &bits) const
+bool TDecoder::ReadThroughMcu(TBits &bits) const
 {
     for (const TBlockPlace &block : Blocks)
         if (!ReadThroughBlock(bits, *Coding[size_t(block.Component)].Dc, *Coding[size_t(block.Component)].Ac))
@@ -715,29 +809,28 @@ bool TDecoder<N>::ReadThroughMcu(TBits &bits) const
 }
 
 // Wraps as two's complement: only a damaged file's sums go that far.
-template <int N>
-void TDecoder<N>::Place(int column, const int16_t *dcDifferences, const int16_t *ac)
+void TDecoder::Place(int column, const int16_t *dcDifferences, const int16_t *ac)
 {
     for (size_t b = 0; b < Blocks.size(); ++b) {
         const TBlockPlace &block = Blocks[b];
         TComponent &component = Components[size_t(block.Component)];
         int32_t &dcSum = DcSums[block.Component];
         dcSum = int32_t(uint32_t(dcSum) + uint32_t(int32_t(dcDifferences[b])));
-        const size_t x = size_t((column * component.H + block.X) * N);
-        PlaceBlock<N>(dcSum, Coding[size_t(block.Component)].Quant[0], ac + b * N * N,
-                      component.Row.data() + size_t(block.Y * N) * component.RowWidth + x, component.RowWidth);
+        const TBlockCoding &coding = Coding[size_t(block.Component)];
+        const size_t x = size_t((column * component.H + block.X) * coding.Across);
+        PlaceBlock(dcSum, coding, ac + block.Ac,
+                   component.Row.data() + size_t(block.Y * coding.Down) * component.RowWidth + x, component.RowWidth);
     }
 }
 
-template <int N>
-bool TDecoder<N>::Start(bool split)
+bool TDecoder::Start(bool split)
 {
     if (!split || McusDown < 2)
         return true;
     try {
         for (TRowSlot &slot : Slots) {
             slot.DcDifferences.resize(size_t(McusAcross) * Blocks.size());
-            slot.Ac.resize(size_t(McusAcross) * Blocks.size() * N * N);
+            slot.Ac.resize(size_t(McusAcross) * AcPerMcu);
         }
         Checkpoints.reserve(size_t(McusAcross) * size_t(McusDown) / kCheckpointEvery + 1);
         Restarts.reserve(64);
@@ -752,8 +845,7 @@ bool TDecoder<N>::Start(bool split)
 // The second thread: reads through groups as if one began where it starts. A code the tables do
 // not have means it has not fallen into step; it tries again a bit further on. Ends at the end of
 // the data, when it has read as many groups as the picture has, or when told to.
-template <int N>
-void TDecoder<N>::ReadAheadFrom(TBits bits)
+void TDecoder::ReadAheadFrom(TBits bits)
 {
     const size_t most = size_t(McusAcross) * size_t(McusDown);
     size_t count = 0;
@@ -788,8 +880,7 @@ void TDecoder<N>::ReadAheadFrom(TBits bits)
 // Whether the groups the second thread read from its group `start` on, which begins where the
 // first thread's group `index` does, are the rest of the picture: as many, one after the other
 // with no restart between them. (Whether they end where the data does, the last row tells.)
-template <int N>
-bool TDecoder<N>::CanTakeReadAhead(qint64 index, size_t start) const
+bool TDecoder::CanTakeReadAhead(qint64 index, size_t start) const
 {
     const size_t last = start + size_t(qint64(McusAcross) * McusDown - index) - 1;
     if (last >= AheadCount)
@@ -801,8 +892,7 @@ bool TDecoder<N>::CanTakeReadAhead(qint64 index, size_t start) const
 // At the start of each group past the middle, until the second thread's groups are found of use
 // or of none: once both threads stand at the start of the same group, they read the same from
 // there on, and where every later group begins can be found from the second thread's readers.
-template <int N>
-void TDecoder<N>::CatchUp(qint64 index)
+void TDecoder::CatchUp(qint64 index)
 {
     const uint64_t at = Bits.Position();
     if (!Looking || at < MiddleBefore * 8)
@@ -836,8 +926,7 @@ void TDecoder<N>::CatchUp(qint64 index)
 
 // A row of the part both threads decode, from the second thread's reader before its first group.
 // The last row ends where the data does.
-template <int N>
-bool TDecoder<N>::DecodeRowInto(int row, TRowSlot &slot) const
+bool TDecoder::DecodeRowInto(int row, TRowSlot &slot) const
 {
     const size_t group = SyncGroup + size_t(qint64(row) * McusAcross - SyncMcu);
     TBits bits = Checkpoints[group / kCheckpointEvery];
@@ -847,15 +936,14 @@ bool TDecoder<N>::DecodeRowInto(int row, TRowSlot &slot) const
     const size_t blocks = Blocks.size();
     for (int column = 0; column < McusAcross; ++column)
         if (!DecodeMcu(bits, slot.DcDifferences.data() + size_t(column) * blocks,
-                       slot.Ac.data() + size_t(column) * blocks * N * N))
+                       slot.Ac.data() + size_t(column) * AcPerMcu))
             return false;
     return row + 1 < McusDown || EndsWell(bits.Position());
 }
 
 // The helper thread of the shared part: claims the next row not yet claimed, while fewer than
 // kRowsAhead rows wait to be drawn, and decodes it.
-template <int N>
-void TDecoder<N>::DecodeRowsAhead()
+void TDecoder::DecodeRowsAhead()
 {
     std::unique_lock lock(RowsMutex);
     for (;;) {
@@ -880,8 +968,7 @@ void TDecoder<N>::DecodeRowsAhead()
 
 // A row of the shared part for the first thread. While the helper decodes it, this thread decodes
 // the next row no one has claimed, if there is room for it.
-template <int N>
-bool TDecoder<N>::TakeRowDecoded(int row)
+bool TDecoder::TakeRowDecoded(int row)
 {
     TRowSlot &slot = Slots[size_t(row % kRowsAhead)];
     std::unique_lock lock(RowsMutex);
@@ -907,7 +994,7 @@ bool TDecoder<N>::TakeRowDecoded(int row)
     const size_t blocks = Blocks.size();
     for (int column = 0; column < McusAcross; ++column)
         Place(column, slot.DcDifferences.data() + size_t(column) * blocks,
-              slot.Ac.data() + size_t(column) * blocks * N * N);
+              slot.Ac.data() + size_t(column) * AcPerMcu);
     lock.lock();
     RowsDrawn = row + 1;
     slot.Done = false;
@@ -916,8 +1003,7 @@ bool TDecoder<N>::TakeRowDecoded(int row)
     return true;
 }
 
-template <int N>
-bool TDecoder<N>::DecodeMcuRow(int row)
+bool TDecoder::DecodeMcuRow(int row)
 {
     if (SyncMcu >= 0 && row >= FirstSharedRow) {
         if (!TakeRowDecoded(row))
@@ -926,7 +1012,7 @@ bool TDecoder<N>::DecodeMcuRow(int row)
         return true;
     }
     int16_t dcDifferences[kMaxBlocksInMcu];
-    int16_t ac[kMaxBlocksInMcu * N * N];
+    int16_t ac[kMaxBlocksInMcu * 64];
     for (int column = 0; column < McusAcross; ++column, ++NextMcu) {
         if (SyncMcu < 0)
             CatchUp(NextMcu);
@@ -942,8 +1028,7 @@ bool TDecoder<N>::DecodeMcuRow(int row)
     return true;
 }
 
-template <int N>
-bool TDecoder<N>::LineRows(int line, const uchar **rows)
+bool TDecoder::LineRows(int line, const uchar **rows)
 {
     const int row = line / McuLines;
     if (Failed || line >= OutHeight)
@@ -960,8 +1045,7 @@ bool TDecoder<N>::LineRows(int line, const uchar **rows)
     return true;
 }
 
-template <int N>
-bool TDecoder<N>::ReadLines(uchar *lines, qsizetype stride, int count)
+bool TDecoder::ReadLines(uchar *lines, qsizetype stride, int count)
 {
     for (int line = 0; line < count; ++line) {
         const uchar *rows[kMaxComponents];
@@ -989,8 +1073,7 @@ bool TDecoder<N>::ReadLines(uchar *lines, qsizetype stride, int count)
     return true;
 }
 
-template <int N>
-bool TDecoder<N>::ReadNativeLines(uchar *lines, qsizetype stride, int count)
+bool TDecoder::ReadNativeLines(uchar *lines, qsizetype stride, int count)
 {
     if (!IsGrey())
         return ReadLines(lines, stride, count);
@@ -1004,8 +1087,7 @@ bool TDecoder<N>::ReadNativeLines(uchar *lines, qsizetype stride, int count)
 }
 
 // Every group read, to the end of the data.
-template <int N>
-bool TDecoder<N>::Finish()
+bool TDecoder::Finish()
 {
     while (!Failed && RowAtHand + 1 < McusDown)
         Failed = !DecodeMcuRow(RowAtHand + 1);
@@ -1014,10 +1096,10 @@ bool TDecoder<N>::Finish()
     return SyncMcu >= 0 || EndsWell(Bits.Position());
 }
 
-template <int N>
-std::unique_ptr<TReducedJpeg> OpenAt(const jpeg_decompress_struct &info, const uchar *data, qsizetype size)
+std::unique_ptr<TReducedJpeg> OpenAt(const jpeg_decompress_struct &info, const uchar *data, qsizetype size,
+                                     int eighths)
 {
-    auto decoder = std::make_unique<TDecoder<N>>();
+    auto decoder = std::make_unique<TDecoder>(eighths);
     if (!decoder->Setup(info, data, size))
         return nullptr;
     return decoder;
@@ -1044,12 +1126,8 @@ std::unique_ptr<TReducedJpeg> TReducedJpeg::Open(const uchar *data, qsizetype si
     std::unique_ptr<TReducedJpeg> decoder;
     try {
         if (ReadHeader(info, errors, data, size)) {
-            if (eighths == 4)
-                decoder = OpenAt<4>(info, data, size);
-            else if (eighths == 2)
-                decoder = OpenAt<2>(info, data, size);
-            else if (eighths == 1)
-                decoder = OpenAt<1>(info, data, size);
+            if (eighths == 1 || eighths == 2 || eighths == 4)
+                decoder = OpenAt(info, data, size, eighths);
         }
     } catch (const std::bad_alloc &) {
         decoder.reset();

@@ -76,7 +76,8 @@ QByteArray WriteJpeg(TKind kind, int width, int height, bool grain = false)
     return file;
 }
 
-// libjpeg's pixels at full size, as 32-bit RGB.
+// libjpeg's pixels at full size, as 32-bit RGB, colour sampled more coarsely than brightness
+// repeated rather than smoothed: a reduced picture stands for each sample's area alone.
 std::vector<quint32> FullSize(const QByteArray &file, int &width, int &height)
 {
     jpeg_decompress_struct info{};
@@ -86,6 +87,7 @@ std::vector<quint32> FullSize(const QByteArray &file, int &width, int &height)
     jpeg_mem_src(&info, reinterpret_cast<const uchar *>(file.constData()), static_cast<unsigned long>(file.size()));
     jpeg_read_header(&info, TRUE);
     info.out_color_space = JCS_EXT_BGRX;
+    info.do_fancy_upsampling = FALSE;
     jpeg_start_decompress(&info);
     width = int(info.output_width);
     height = int(info.output_height);
@@ -137,11 +139,13 @@ struct TKindCase {
     TKind Kind;
     const char *Name;
 };
-const TKindCase kKinds[] = {{TKind::Ycc444, "4:4:4"}, {TKind::Grey, "grey"}, {TKind::Rgb, "RGB"}};
+const TKindCase kKinds[] = {{TKind::Ycc420, "4:2:0"}, {TKind::Ycc422, "4:2:2"}, {TKind::Ycc444, "4:4:4"},
+                            {TKind::Grey, "grey"},    {TKind::Rgb, "RGB"}};
 
 // Each reduced pixel is the mean of the full-size pixels it stands for, worked out from the
 // coefficients before libjpeg rounds and clamps each pixel: within a few levels of libjpeg's
-// pixels averaged, on average far closer.
+// pixels averaged, on average far closer. Coarsely sampled colour rings more at the disc's edge,
+// where single full-size pixels clamp at 0 or 255 and their mean strays further.
 TEST(ReducedJpegTest, EachKindAtEachScaleGivesTheMeansOfTheFullSizePixels)
 {
     for (const TKindCase &kind : kKinds) {
@@ -173,8 +177,10 @@ TEST(ReducedJpegTest, EachKindAtEachScaleGivesTheMeansOfTheFullSizePixels)
                     }
                 }
             }
-            EXPECT_LT(total / ((reduced.Width - 1) * (reduced.Height - 1) * 3), 0.6);
-            EXPECT_LE(worst, 3);
+            const double average = total / ((reduced.Width - 1) * (reduced.Height - 1) * 3);
+            const bool coarseColour = kind.Kind == TKind::Ycc420 || kind.Kind == TKind::Ycc422;
+            EXPECT_LT(average, 0.6);
+            EXPECT_LE(worst, coarseColour ? 12 : 3);
         }
     }
 }
@@ -183,7 +189,7 @@ TEST(ReducedJpegTest, EachKindAtEachScaleGivesTheMeansOfTheFullSizePixels)
 // step with: both threads give the picture one thread gives, and the second one's reading is used.
 TEST(ReducedJpegTest, TwoThreadsGiveWhatOneGives)
 {
-    for (const TKind kind : {TKind::Ycc444, TKind::Grey}) {
+    for (const TKind kind : {TKind::Ycc420, TKind::Ycc444, TKind::Grey}) {
         const QByteArray file = WriteJpeg(kind, 1203, 901, true);
         for (const int eighths : {1, 4}) {
             SCOPED_TRACE(std::to_string(eighths) + "/8");
@@ -229,8 +235,7 @@ TEST(ReducedJpegTest, DamagedFilesFailAndOtherKindsAreLeftToLibjpeg)
     EXPECT_FALSE(taken(shortened));
     EXPECT_FALSE(taken(restart));
     EXPECT_FALSE(taken(file.left(300)));
-    EXPECT_FALSE(taken(WriteJpeg(TKind::Ycc420, 64, 48)));
-    EXPECT_FALSE(taken(WriteJpeg(TKind::Ycc422, 64, 48)));
+
 }
 
 } // namespace
