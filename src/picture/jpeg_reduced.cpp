@@ -411,14 +411,14 @@ void TBlockCoding::Set(const UINT16 *quant, int across, int down)
             DownWeights[v][j] = 8 * downWeights[j][v];
 }
 
-// Passes over a block's codes, failing where DecodeBlock fails.
-bool ReadThroughBlock(TBits &bits, const THuffman &dc, const THuffman &ac)
+// Passes over a block's codes, failing where DecodeBlock fails; gives the DC difference alone.
+bool ReadThroughBlock(TBits &bits, const THuffman &dc, const THuffman &ac, int &dcDifference)
 {
     bits.Ensure();
     const int dcSize = dc.Decode(bits);
     if (dcSize < 0)
         return false;
-    bits.Skip(dcSize);
+    dcDifference = dcSize > 0 ? Extend(bits.Take(dcSize), dcSize) : 0;
     for (int k = 1; k < 64;) {
         bits.Ensure();
         int run;
@@ -571,11 +571,9 @@ constexpr int kRowsAhead = 8;
 // The second thread keeps a reader at every so many groups.
 constexpr size_t kCheckpointEvery = 64;
 
-// One row of groups as decoded, for the part both threads decode: each block's DC difference and
-// AC part.
+// One row of groups as decoded, for the part both threads decode: each component's samples.
 struct TRowSlot {
-    std::vector<int16_t> DcDifferences;
-    std::vector<int16_t> Ac;
+    std::array<std::vector<uchar>, kMaxComponents> Rows;
     int Row = -1;      // the row it holds, once decoded
     bool Done = false; // decoded, whether well or not
     bool Good = false;
@@ -601,8 +599,11 @@ private:
     bool FindEnd(const uchar *data, qsizetype size);
     TBits BitsFrom(const uchar *from, uint64_t before) const { return TBits(from, End, before, EndBit); }
     bool DecodeMcu(TBits &bits, int16_t *dcDifferences, int16_t *ac) const;
-    bool ReadThroughMcu(TBits &bits) const;
-    void Place(int column, const int16_t *dcDifferences, const int16_t *ac);
+    bool ReadThroughMcu(TBits &bits, int32_t *dcSums) const;
+    // Adds a group's DC differences to the running sums and puts its samples in the rows.
+    void Place(int column, const int16_t *dcDifferences, const int16_t *ac, int32_t *dcSums,
+               const std::array<uchar *, kMaxComponents> &rows) const;
+    std::array<uchar *, kMaxComponents> RowsAtHand();
     bool DecodeMcuRow(int row);
     bool DecodeRowInto(int row, TRowSlot &slot) const;
     bool TakeRowDecoded(int row);
@@ -659,7 +660,11 @@ private:
     bool Looking = false;
     size_t Cursor = 0;
     size_t AheadCount = 0;
-    std::vector<TBits> Checkpoints;
+    struct TCheckpoint {
+        TBits Bits;
+        int32_t DcSums[kMaxComponents]; // counted from where the second thread began or began anew
+    };
+    std::vector<TCheckpoint> Checkpoints;
     std::vector<size_t> Restarts;
 
     // Once the first thread stands where the second began a group, SyncMcu, the second's group
@@ -667,6 +672,7 @@ private:
     // first group begins, a few rows ahead of the one drawn.
     qint64 SyncMcu = -1;
     size_t SyncGroup = 0;
+    int32_t SyncDcSums[kMaxComponents] = {}; // the first thread's there
     int FirstSharedRow = 0;
     std::thread RowHelper;
     std::mutex RowsMutex;
@@ -799,28 +805,47 @@ bool TDecoder::DecodeMcu(TBits &bits, int16_t *dcDifferences, int16_t *ac) const
     return DecodeGroup(bits, BlockCodings.data(), Blocks.size(), dcDifferences, ac) && !bits.Overran();
 }
 
-// Passes over a group's codes without working out its pixels.
-bool TDecoder::ReadThroughMcu(TBits &bits) const
+// Sums wrap as two's complement: only a damaged file's go that far.
+int32_t Added(int32_t sum, int difference)
 {
-    for (const TBlockPlace &block : Blocks)
-        if (!ReadThroughBlock(bits, *Coding[size_t(block.Component)].Dc, *Coding[size_t(block.Component)].Ac))
+    return int32_t(uint32_t(sum) + uint32_t(difference));
+}
+
+// Passes over a group's codes without working out its pixels, adding up its DC differences.
+bool TDecoder::ReadThroughMcu(TBits &bits, int32_t *dcSums) const
+{
+    for (const TBlockPlace &block : Blocks) {
+        const TBlockCoding &coding = Coding[size_t(block.Component)];
+        int dcDifference = 0;
+        if (!ReadThroughBlock(bits, *coding.Dc, *coding.Ac, dcDifference))
             return false;
+        dcSums[block.Component] = Added(dcSums[block.Component], dcDifference);
+    }
     return !bits.Overran();
 }
 
-// Wraps as two's complement: only a damaged file's sums go that far.
-void TDecoder::Place(int column, const int16_t *dcDifferences, const int16_t *ac)
+void TDecoder::Place(int column, const int16_t *dcDifferences, const int16_t *ac, int32_t *dcSums,
+                     const std::array<uchar *, kMaxComponents> &rows) const
 {
     for (size_t b = 0; b < Blocks.size(); ++b) {
         const TBlockPlace &block = Blocks[b];
-        TComponent &component = Components[size_t(block.Component)];
-        int32_t &dcSum = DcSums[block.Component];
-        dcSum = int32_t(uint32_t(dcSum) + uint32_t(int32_t(dcDifferences[b])));
+        const TComponent &component = Components[size_t(block.Component)];
+        int32_t &dcSum = dcSums[block.Component];
+        dcSum = Added(dcSum, dcDifferences[b]);
         const TBlockCoding &coding = Coding[size_t(block.Component)];
         const size_t x = size_t((column * component.H + block.X) * coding.Across);
         PlaceBlock(dcSum, coding, ac + block.Ac,
-                   component.Row.data() + size_t(block.Y * coding.Down) * component.RowWidth + x, component.RowWidth);
+                   rows[size_t(block.Component)] + size_t(block.Y * coding.Down) * component.RowWidth + x,
+                   component.RowWidth);
     }
+}
+
+std::array<uchar *, kMaxComponents> TDecoder::RowsAtHand()
+{
+    std::array<uchar *, kMaxComponents> rows{};
+    for (size_t c = 0; c < Components.size(); ++c)
+        rows[c] = Components[c].Row.data();
+    return rows;
 }
 
 bool TDecoder::Start(bool split)
@@ -828,10 +853,9 @@ bool TDecoder::Start(bool split)
     if (!split || McusDown < 2)
         return true;
     try {
-        for (TRowSlot &slot : Slots) {
-            slot.DcDifferences.resize(size_t(McusAcross) * Blocks.size());
-            slot.Ac.resize(size_t(McusAcross) * AcPerMcu);
-        }
+        for (TRowSlot &slot : Slots)
+            for (size_t c = 0; c < Components.size(); ++c)
+                slot.Rows[c].resize(Components[c].Row.size());
         Checkpoints.reserve(size_t(McusAcross) * size_t(McusDown) / kCheckpointEvery + 1);
         Restarts.reserve(64);
         Ahead = std::thread([this] { ReadAheadFrom(BitsFrom(Middle, MiddleBefore)); });
@@ -850,18 +874,22 @@ void TDecoder::ReadAheadFrom(TBits bits)
     const size_t most = size_t(McusAcross) * size_t(McusDown);
     size_t count = 0;
     bool restarted = false;
+    TCheckpoint start{bits, {}};
     try {
         while (count < most && !StopAhead.Set.load(std::memory_order_relaxed)) {
-            const TBits start = bits;
-            if (start.Position() >= EndBit)
+            start.Bits = bits;
+            if (start.Bits.Position() >= EndBit)
                 break;
-            if (!ReadThroughMcu(bits)) {
+            int32_t dcSums[kMaxComponents];
+            std::copy_n(start.DcSums, kMaxComponents, dcSums);
+            if (!ReadThroughMcu(bits, dcSums)) {
                 if (bits.Overran())
                     break;
                 restarted = true;
-                bits = start;
+                bits = start.Bits;
                 bits.Ensure();
                 bits.Skip(1);
+                std::fill_n(start.DcSums, kMaxComponents, 0);
                 continue;
             }
             if (restarted && count > 0)
@@ -869,6 +897,7 @@ void TDecoder::ReadAheadFrom(TBits bits)
             restarted = false;
             if (count % kCheckpointEvery == 0)
                 Checkpoints.push_back(start);
+            std::copy_n(dcSums, kMaxComponents, start.DcSums);
             ++count;
         }
     } catch (const std::bad_alloc &) {
@@ -899,19 +928,20 @@ void TDecoder::CatchUp(qint64 index)
         return;
     if (Ahead.joinable())
         Ahead.join();
-    while (Cursor < Checkpoints.size() && Checkpoints[Cursor].Position() < at)
+    while (Cursor < Checkpoints.size() && Checkpoints[Cursor].Bits.Position() < at)
         ++Cursor;
     if (Cursor == Checkpoints.size()) {
         Looking = false;
         return;
     }
-    if (Checkpoints[Cursor].Position() != at)
+    if (Checkpoints[Cursor].Bits.Position() != at)
         return;
     Looking = false;
     if (!CanTakeReadAhead(index, Cursor * kCheckpointEvery))
         return;
     SyncMcu = index;
     SyncGroup = Cursor * kCheckpointEvery;
+    std::copy_n(DcSums, kMaxComponents, SyncDcSums);
     FirstSharedRow = int(index / McusAcross) + 1;
     NextUnclaimedRow = FirstSharedRow;
     RowsDrawn = FirstSharedRow;
@@ -924,20 +954,32 @@ void TDecoder::CatchUp(qint64 index)
     }
 }
 
-// A row of the part both threads decode, from the second thread's reader before its first group.
-// The last row ends where the data does.
+// A row of the part both threads decode, from the second thread's reader before its first group,
+// its DC sums those of the first thread where both met, moved on by the differences since. The
+// last row ends where the data does.
 bool TDecoder::DecodeRowInto(int row, TRowSlot &slot) const
 {
     const size_t group = SyncGroup + size_t(qint64(row) * McusAcross - SyncMcu);
-    TBits bits = Checkpoints[group / kCheckpointEvery];
+    const TCheckpoint &checkpoint = Checkpoints[group / kCheckpointEvery];
+    TBits bits = checkpoint.Bits;
+    int32_t dcSums[kMaxComponents];
+    std::copy_n(checkpoint.DcSums, kMaxComponents, dcSums);
     for (size_t skipped = 0; skipped < group % kCheckpointEvery; ++skipped)
-        if (!ReadThroughMcu(bits))
+        if (!ReadThroughMcu(bits, dcSums))
             return false;
-    const size_t blocks = Blocks.size();
-    for (int column = 0; column < McusAcross; ++column)
-        if (!DecodeMcu(bits, slot.DcDifferences.data() + size_t(column) * blocks,
-                       slot.Ac.data() + size_t(column) * AcPerMcu))
+    const int32_t *met = Checkpoints[SyncGroup / kCheckpointEvery].DcSums;
+    for (int c = 0; c < kMaxComponents; ++c)
+        dcSums[c] = Added(SyncDcSums[c], int(uint32_t(dcSums[c]) - uint32_t(met[c])));
+    std::array<uchar *, kMaxComponents> rows{};
+    for (size_t c = 0; c < Components.size(); ++c)
+        rows[c] = slot.Rows[c].data();
+    int16_t dcDifferences[kMaxBlocksInMcu];
+    int16_t ac[kMaxBlocksInMcu * 64];
+    for (int column = 0; column < McusAcross; ++column) {
+        if (!DecodeMcu(bits, dcDifferences, ac))
             return false;
+        Place(column, dcDifferences, ac, dcSums, rows);
+    }
     return row + 1 < McusDown || EndsWell(bits.Position());
 }
 
@@ -990,12 +1032,9 @@ bool TDecoder::TakeRowDecoded(int row)
     }
     if (!slot.Good)
         return false;
-    lock.unlock();
-    const size_t blocks = Blocks.size();
-    for (int column = 0; column < McusAcross; ++column)
-        Place(column, slot.DcDifferences.data() + size_t(column) * blocks,
-              slot.Ac.data() + size_t(column) * AcPerMcu);
-    lock.lock();
+    // The slot takes the rows drawn before, to be filled again.
+    for (size_t c = 0; c < Components.size(); ++c)
+        Components[c].Row.swap(slot.Rows[c]);
     RowsDrawn = row + 1;
     slot.Done = false;
     slot.Row = -1;
@@ -1013,6 +1052,7 @@ bool TDecoder::DecodeMcuRow(int row)
     }
     int16_t dcDifferences[kMaxBlocksInMcu];
     int16_t ac[kMaxBlocksInMcu * 64];
+    const std::array<uchar *, kMaxComponents> rows = RowsAtHand();
     for (int column = 0; column < McusAcross; ++column, ++NextMcu) {
         if (SyncMcu < 0)
             CatchUp(NextMcu);
@@ -1022,7 +1062,7 @@ bool TDecoder::DecodeMcuRow(int row)
         Bits = bits;
         if (!good)
             return false;
-        Place(column, dcDifferences, ac);
+        Place(column, dcDifferences, ac, DcSums, rows);
     }
     RowAtHand = row;
     return true;
