@@ -50,7 +50,11 @@ void UseGlyphTable(TCharList &list, const TConvertSettings &settings)
 
 TPictureConverter::TPictureConverter(const TConvertSettings &settings, const TGlyphTable &glyphs,
                                      TOutputFormat format, int threads)
-    : CharList(settings.Font, glyphs), Settings(settings), Format(format), ScreenCellSize(glyphs.ScreenCell)
+    : CharList(settings.Font, glyphs)
+    , Settings(settings)
+    , Format(format)
+    , ScreenCellSize(glyphs.ScreenCell)
+    , Threads(threads)
 {
     UseGlyphTable(CharList, Settings);
     CharList.ProgressBar = &Progress;
@@ -130,7 +134,7 @@ std::optional<QByteArray> TPictureConverter::ConvertScaledLines(TPictureLines &l
     try {
         // The run's tiles stay within the pixel limit, however small the picture is decoded.
         ScaledPictureSize(cells, CellSize());
-        scale = lines.ReduceTo(TileScaling->LeastSize(cells, CellSize()));
+        scale = lines.ReduceTo(TileScaling->LeastSize(cells, CellSize()), Threads);
     } catch (const TError &) {
         // Past the pixel limit: the whole-picture path says so, after any fault in the file.
         return std::nullopt;

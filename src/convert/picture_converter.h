@@ -81,6 +81,8 @@ private:
     TConvertSettings Settings;
     TOutputFormat Format;
     QSizeF ScreenCellSize;
+    // The threads this conversion may take: a scaled JPEG is decoded on two where it has them.
+    int Threads;
     TMirroredTone MirroredTone;
     std::optional<TPixelCurve> Curve;
     // How a picture is scaled for the run's rendering.

@@ -43,10 +43,10 @@ public:
     // Passes over the next lines without drawing them; false when the file is damaged there.
     virtual bool Skip(int /*lines*/) { return false; }
     // Before the first line: decodes the picture at a smaller size, still at least `atLeast` each
-    // way, where the file's kind makes that cheaper than decoding it whole. Gives the scale, 1
-    // where the kind cannot, and sets `size` to the size the lines will have: the picture's size
-    // times the scale, rounded up.
-    virtual double ReduceTo(QSize /*atLeast*/, QSize & /*size*/) { return 1; }
+    // way, where the file's kind makes that cheaper than decoding it whole, on as many as
+    // `threads` threads. Gives the scale, 1 where the kind cannot, and sets `size` to the size the
+    // lines will have: the picture's size times the scale, rounded up.
+    virtual double ReduceTo(QSize /*atLeast*/, QSize & /*size*/, int /*threads*/) { return 1; }
 
     // The file's own pixel format, in which ReadNativeLines gives the lines: 32-bit RGB, 32-bit
     // ARGB or 8-bit grey, as Qt's readers give them.

@@ -151,7 +151,7 @@ public:
 
     // libjpeg-turbo scales by any eighth, but its fast transforms are the ones by a half, a
     // quarter and an eighth.
-    double ReduceTo(QSize atLeast, QSize &size) override
+    double ReduceTo(QSize atLeast, QSize &size, int threads) override
     {
         if (Started)
             return 1;
@@ -164,6 +164,7 @@ public:
             return 1;
         size = QSize(int(Decoder.Info.output_width), int(Decoder.Info.output_height));
         Reduced = TReducedJpeg::Open(Data, Bytes, int(eighths));
+        Threads = threads;
         return eighths / 8.0;
     }
 
@@ -219,14 +220,16 @@ private:
         return StartedWell;
     }
 
-    // A second thread pays for itself on a picture of a million pixels or more.
+    // A second thread pays for itself on a picture of a million pixels or more; it takes a
+    // third more work in all, so only where a core would otherwise stand idle.
     bool SplitReducedDecoding() const
     {
-        return std::thread::hardware_concurrency() >= 2 &&
+        return Threads >= 2 && std::thread::hardware_concurrency() >= 2 &&
                qint64(Decoder.Info.image_width) * Decoder.Info.image_height >= 1'000'000;
     }
 
     const uchar *Data = nullptr;
+    int Threads = 1;
     qsizetype Bytes = 0;
     std::unique_ptr<TReducedJpeg> Reduced;
     TJpegDecoder Decoder;

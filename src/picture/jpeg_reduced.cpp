@@ -1,6 +1,5 @@
 #include "jpeg_reduced.h"
 
-
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -12,7 +11,6 @@
 #include <cstring>
 #include <emmintrin.h>
 #include <jpeglib.h>
-#include <limits>
 #include <mutex>
 #include <new>
 #include <system_error>
@@ -561,8 +559,8 @@ void NoteWarning(j_common_ptr info, int level)
 }
 
 // The first thread decodes the upper part of the codes while the second only reads through the
-// codes of the rest, which takes under half as long: so the second starts this far in, and both
-// reach the end of their parts at about the same time.
+// codes of the rest, which takes about two thirds as long: so the second starts this far in, and
+// both reach the end of their parts at about the same time.
 constexpr double kFirstShare = 0.42;
 // Rows of groups decoded ahead of the one being drawn, in the part both threads decode. The
 // helper, once it has filled them, waits until half are free again: on virtual machines each
@@ -728,6 +726,10 @@ bool TDecoder::Setup(const jpeg_decompress_struct &info, const uchar *data, qsiz
         TComponent &component = Components[size_t(index)];
         component.H = grey ? 1 : scanned.h_samp_factor;
         component.V = grey ? 1 : scanned.v_samp_factor;
+        // libjpeg checks the tables' numbers only as it starts decoding.
+        if (scanned.quant_tbl_no < 0 || scanned.quant_tbl_no >= NUM_QUANT_TBLS || scanned.dc_tbl_no < 0 ||
+            scanned.dc_tbl_no >= NUM_HUFF_TBLS || scanned.ac_tbl_no < 0 || scanned.ac_tbl_no >= NUM_HUFF_TBLS)
+            return false;
         const JQUANT_TBL *quant = info.quant_tbl_ptrs[scanned.quant_tbl_no];
         const JHUFF_TBL *dc = info.dc_huff_tbl_ptrs[scanned.dc_tbl_no];
         const JHUFF_TBL *ac = info.ac_huff_tbl_ptrs[scanned.ac_tbl_no];
@@ -1133,7 +1135,8 @@ bool TDecoder::Finish()
         Failed = !DecodeMcuRow(RowAtHand + 1);
     if (Failed)
         return false;
-    return SyncMcu >= 0 || EndsWell(Bits.Position());
+    // Where both threads decoded the last row, its decoding checked the end.
+    return (SyncMcu >= 0 && FirstSharedRow < McusDown) || EndsWell(Bits.Position());
 }
 
 std::unique_ptr<TReducedJpeg> OpenAt(const jpeg_decompress_struct &info, const uchar *data, qsizetype size,

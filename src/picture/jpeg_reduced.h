@@ -5,18 +5,19 @@
 
 // A baseline JPEG decoded at a half, a quarter or an eighth of its size, each decoded pixel the
 // mean of the full-size pixels it stands for (worked out from the file's coefficients, before
-// any rounding), for runs that read nothing but the means of their tiles.
+// any rounding), for runs at a size in characters that need fewer pixels than the picture has.
 //
 // Reading the Huffman codes is what a scaled decoding spends its time on, and they can only be
-// read in order: so a second thread starts reading at the middle of the codes as if a block began
-// there. Codes fall into step within a few blocks, and once the first thread reaches a place
-// where the second began a group of blocks, both read the same from there on but for the running
-// DC sums, which differ by a constant that is then added. Where they never meet, the first thread
-// reads on alone; the pixels are the same either way.
+// read in order from the start. So a second thread starts reading through the codes part-way in,
+// as if a group of blocks began there: codes fall into step within a few blocks, and it keeps a
+// reader at every so many groups. Once the first thread, decoding from the start, stands where
+// one of those readers stands, where every later group begins is known, and both threads decode
+// the rest, a row of groups at a time. Where they never meet, the first thread decodes on alone;
+// the pixels are the same either way.
 //
-// It takes one interleaved Huffman-coded scan of 8-bit grey, or of YCbCr or RGB with every
-// component sampled alike, without restart markers: anything else is left to libjpeg. A fault in
-// the codes fails the lines, as libjpeg's warnings do.
+// It takes one interleaved Huffman-coded scan of 8-bit grey, YCbCr or RGB, its colour sampled as
+// densely as its brightness or half as densely either way, without restart markers: anything else
+// is left to libjpeg. A fault in the codes fails the lines, as libjpeg's warnings do.
 class TReducedJpeg {
 public:
     // Null unless the file is of the kind taken here; `eighths` is 1, 2 or 4.
@@ -26,8 +27,8 @@ public:
     // Before the first line: starts a second thread reading from the middle of the codes, when
     // `split` is set and the memory for what it reads can be had.
     virtual bool Start(bool split) = 0;
-    // The number of groups of blocks (MCUs) the second thread read for the first; 0 until it is
-    // known, or when it did not.
+    // The number of groups of blocks (MCUs) found from the second thread's reading; 0 until the
+    // threads meet, or when they do not.
     virtual qint64 McusReadAhead() const = 0;
 
     // The picture's size as decoded: its own times the scale, rounded up.

@@ -62,12 +62,12 @@ public:
 
     bool CanSkip() const { return Decoder->CanSkip(); }
 
-    double ReduceTo(QSize atLeast)
+    double ReduceTo(QSize atLeast, int threads)
     {
         if (Started || First > 0 || Count < Height)
             return 1;
         QSize reduced(Width, Height);
-        const double scale = Decoder->ReduceTo(atLeast, reduced);
+        const double scale = Decoder->ReduceTo(atLeast, reduced, threads);
         Width = reduced.width();
         Height = Count = reduced.height();
         SetLines();
@@ -253,9 +253,9 @@ std::unique_ptr<TPictureLines> TPictureLines::OpenFrom(int first) const
     return Open(FileName, first);
 }
 
-double TPictureLines::ReduceTo(QSize atLeast)
+double TPictureLines::ReduceTo(QSize atLeast, int threads)
 {
-    return Decoding->ReduceTo(atLeast);
+    return Decoding->ReduceTo(atLeast, threads);
 }
 
 bool TPictureLines::EndBefore(int end)

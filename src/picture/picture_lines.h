@@ -30,10 +30,11 @@ public:
 
     // Before the first band: decodes the picture at a smaller size, still at least `atLeast` each
     // way, where the file's kind makes that cheaper than decoding it whole (a JPEG by a half, a
-    // quarter or an eighth). Gives the scale, 1 when the size stays. Size() then gives the
+    // quarter or an eighth), on as many as `threads` threads where the kind gains from a second
+    // one. Gives the scale, 1 when the size stays. Size() then gives the
     // picture's size times the scale, rounded up: the last line and column may stand for less
     // of the picture than the others. Not for lines opened from the middle or ended early.
-    double ReduceTo(QSize atLeast);
+    double ReduceTo(QSize atLeast, int threads = 1);
 
     // The picture's width and the number of lines these are.
     QSize Size() const;
