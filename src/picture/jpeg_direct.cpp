@@ -1,35 +1,13 @@
 #include "direct_decoders.h"
 
+#include "jpeg_decoder.h"
 #include "jpeg_reduced.h"
 #include "picture_limits.h"
 
-#include <csetjmp>
-#include <cstdio>
-#include <jpeglib.h>
 #include <thread>
 #include <vector>
 
 namespace {
-
-// libjpeg reports errors by calling a function that must not return; it jumps back to the
-// decoder. Warnings (corrupt data, a file cut short) mark the file as one to leave to Qt, which
-// decodes such files in its own way.
-struct TJpegErrors {
-    jpeg_error_mgr Manager;
-    std::jmp_buf Escape;
-    bool Warned = false;
-};
-
-[[noreturn]] void EscapeOnError(j_common_ptr info)
-{
-    std::longjmp(reinterpret_cast<TJpegErrors *>(info->err)->Escape, 1);
-}
-
-void NoteWarning(j_common_ptr info, int level)
-{
-    if (level < 0)
-        reinterpret_cast<TJpegErrors *>(info->err)->Warned = true;
-}
 
 // Greyscale pictures and colour ones in YCbCr or RGB; CMYK and YCCK stay with Qt.
 QImage::Format DirectFormat(const jpeg_decompress_struct &info)
@@ -39,31 +17,6 @@ QImage::Format DirectFormat(const jpeg_decompress_struct &info)
     if (info.num_components == 3 && (info.jpeg_color_space == JCS_YCbCr || info.jpeg_color_space == JCS_RGB))
         return QImage::Format_RGB32;
     return QImage::Format_Invalid;
-}
-
-struct TJpegDecoder {
-    jpeg_decompress_struct Info{};
-    TJpegErrors Errors;
-
-    TJpegDecoder()
-    {
-        Info.err = jpeg_std_error(&Errors.Manager);
-        Errors.Manager.error_exit = EscapeOnError;
-        Errors.Manager.emit_message = NoteWarning;
-        jpeg_create_decompress(&Info);
-    }
-    ~TJpegDecoder() { jpeg_destroy_decompress(&Info); }
-    TJpegDecoder(const TJpegDecoder &) = delete;
-    TJpegDecoder &operator=(const TJpegDecoder &) = delete;
-};
-
-// Reads the header; false when the file is one to leave to Qt.
-bool ReadHeader(TJpegDecoder &decoder, const uchar *data, qsizetype size)
-{
-    if (setjmp(decoder.Errors.Escape))
-        return false;
-    jpeg_mem_src(&decoder.Info, data, static_cast<unsigned long>(size));
-    return jpeg_read_header(&decoder.Info, TRUE) == JPEG_HEADER_OK && !decoder.Errors.Warned;
 }
 
 // The steps that may fail are kept apart from the functions that call setjmp, so that no local of
@@ -139,7 +92,7 @@ public:
     {
         Data = data;
         Bytes = size;
-        if (!ReadHeader(Decoder, data, size))
+        if (!ReadJpegHeader(Decoder, data, size))
             return QImage::Format_Invalid;
         CheckPixelLimit(Decoder.Info.image_width, Decoder.Info.image_height);
         const QImage::Format format = DirectFormat(Decoder.Info);
@@ -248,7 +201,7 @@ bool IsJpeg(const uchar *data, qsizetype size)
 bool JpegHoldsFarLessThanItClaims(const uchar *data, qsizetype size)
 {
     TJpegDecoder decoder;
-    if (!IsJpeg(data, size) || !ReadHeader(decoder, data, size) || decoder.Info.arith_code)
+    if (!IsJpeg(data, size) || !ReadJpegHeader(decoder, data, size) || decoder.Info.arith_code)
         return false;
     const jpeg_decompress_struct &info = decoder.Info;
     const qint64 blocks = (qint64(info.image_width) + 7) / 8 * ((qint64(info.image_height) + 7) / 8);

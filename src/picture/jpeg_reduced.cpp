@@ -1,16 +1,15 @@
 #include "jpeg_reduced.h"
 
+#include "jpeg_decoder.h"
+
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <condition_variable>
 #include <cmath>
-#include <csetjmp>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <emmintrin.h>
-#include <jpeglib.h>
 #include <mutex>
 #include <new>
 #include <system_error>
@@ -228,6 +227,43 @@ std::array<std::array<float, 8>, 8> AxisWeights(int count)
     return weights;
 }
 
+// Reads a block's AC codes, handing `add` each coefficient's index in row order and its value
+// (0 unless `Values`); false where the codes are not a block's.
+template <bool Values, typename TAdd>
+[[gnu::always_inline]] inline bool ReadAcCodes(TBits &bits, const THuffman &ac, TAdd add)
+{
+    for (int k = 1; k < 64;) {
+        bits.Ensure();
+        int run, value = 0;
+        if (const int32_t fast = ac.FastAc[bits.Peek(kFastBits)]) {
+            bits.Skip(fast & 255);
+            run = (fast >> 8) & 255;
+            value = fast >> 16;
+        } else {
+            const int symbol = ac.Decode(bits);
+            if (symbol < 0)
+                return false;
+            run = symbol >> 4;
+            const int size = symbol & 15;
+            if (size == 0) {
+                if (run != 15)
+                    break;
+                k += 16;
+                continue;
+            }
+            if constexpr (Values)
+                value = Extend(bits.Take(size), size);
+            else
+                bits.Skip(size);
+        }
+        k += run;
+        if (k > 63)
+            return false;
+        add(kNaturalOrder[size_t(k++)], value);
+    }
+    return true;
+}
+
 struct TBlockCoding;
 // Decodes one block's codes into its DC difference and AC part (see DecodeBlock).
 using TBlockDecoder = bool (*)(TBits &bits, const TBlockCoding &coding, int16_t &dcDifference, int16_t *acEighths);
@@ -269,31 +305,7 @@ template <int ACROSS, int DOWN>
         for (auto &row : rows)
             std::fill_n(row, vectors, _mm_setzero_ps());
     unsigned touched = 0;
-    for (int k = 1; k < 64;) {
-        bits.Ensure();
-        int run, value;
-        if (const int32_t fast = coding.Ac->FastAc[bits.Peek(kFastBits)]) {
-            bits.Skip(fast & 255);
-            run = (fast >> 8) & 255;
-            value = fast >> 16;
-        } else {
-            const int symbol = coding.Ac->Decode(bits);
-            if (symbol < 0)
-                return false;
-            run = symbol >> 4;
-            const int size = symbol & 15;
-            if (size == 0) {
-                if (run != 15)
-                    break;
-                k += 16;
-                continue;
-            }
-            value = Extend(bits.Take(size), size);
-        }
-        k += run;
-        if (k > 63)
-            return false;
-        const int n = kNaturalOrder[size_t(k++)];
+    const bool good = ReadAcCodes<!dcOnly>(bits, *coding.Ac, [&](int n, int value) {
         if constexpr (!dcOnly) {
             const int v = n >> 3;
             const __m128 scaled = _mm_set1_ps(float(value));
@@ -301,7 +313,9 @@ template <int ACROSS, int DOWN>
                 rows[v][l] = _mm_add_ps(rows[v][l], _mm_mul_ps(scaled, coding.AcrossWeights[n][l]));
             touched |= 1u << v;
         }
-    }
+    });
+    if (!good)
+        return false;
     if constexpr (dcOnly) {
         acEighths[0] = 0;
     } else {
@@ -417,32 +431,7 @@ bool ReadThroughBlock(TBits &bits, const THuffman &dc, const THuffman &ac, int &
     if (dcSize < 0)
         return false;
     dcDifference = dcSize > 0 ? Extend(bits.Take(dcSize), dcSize) : 0;
-    for (int k = 1; k < 64;) {
-        bits.Ensure();
-        int run;
-        if (const int32_t fast = ac.FastAc[bits.Peek(kFastBits)]) {
-            bits.Skip(fast & 255);
-            run = (fast >> 8) & 255;
-        } else {
-            const int symbol = ac.Decode(bits);
-            if (symbol < 0)
-                return false;
-            run = symbol >> 4;
-            const int size = symbol & 15;
-            if (size == 0) {
-                if (run != 15)
-                    break;
-                k += 16;
-                continue;
-            }
-            bits.Skip(size);
-        }
-        k += run;
-        if (k > 63)
-            return false;
-        ++k;
-    }
-    return true;
+    return ReadAcCodes<false>(bits, ac, [](int, int) {});
 }
 
 // The decoded samples of a block from its DC sum and step and its AC part, as bytes.
@@ -540,24 +529,6 @@ void StoreEightYCbCr(__m128i y, __m128i cb, __m128i cr, quint32 *pixels)
     StoreEightPixels(_mm_packus_epi16(r, r), _mm_packus_epi16(g, g), _mm_packus_epi16(b, b), pixels);
 }
 
-// libjpeg reports errors by calling a function that must not return.
-struct TErrors {
-    jpeg_error_mgr Manager;
-    std::jmp_buf Escape;
-    bool Warned = false;
-};
-
-[[noreturn]] void EscapeOnError(j_common_ptr info)
-{
-    std::longjmp(reinterpret_cast<TErrors *>(info->err)->Escape, 1);
-}
-
-void NoteWarning(j_common_ptr info, int level)
-{
-    if (level < 0)
-        reinterpret_cast<TErrors *>(info->err)->Warned = true;
-}
-
 // The first thread decodes the upper part of the codes while the second only reads through the
 // codes of the rest, which takes about two thirds as long: so the second starts this far in, and
 // both reach the end of their parts at about the same time.
@@ -606,6 +577,7 @@ private:
     bool DecodeRowInto(int row, TRowSlot &slot) const;
     bool TakeRowDecoded(int row);
     void DecodeRowsAhead();
+    void DecodeNextUnclaimedRow(std::unique_lock<std::mutex> &lock);
     void ReadAheadFrom(TBits bits);
     void CatchUp(qint64 index);
     bool CanTakeReadAhead(qint64 index, size_t start) const;
@@ -997,17 +969,23 @@ void TDecoder::DecodeRowsAhead()
             });
         if (NextUnclaimedRow >= McusDown || StopAhead.Set)
             return;
-        const int row = NextUnclaimedRow++;
-        TRowSlot &slot = Slots[size_t(row % kRowsAhead)];
-        slot.Row = row;
-        slot.Done = false;
-        lock.unlock();
-        const bool good = DecodeRowInto(row, slot);
-        lock.lock();
-        slot.Good = good;
-        slot.Done = true;
-        RowsChanged.notify_all();
+        DecodeNextUnclaimedRow(lock);
     }
+}
+
+// Claims the next row no one has claimed and decodes it, the lock let go meanwhile.
+void TDecoder::DecodeNextUnclaimedRow(std::unique_lock<std::mutex> &lock)
+{
+    const int row = NextUnclaimedRow++;
+    TRowSlot &slot = Slots[size_t(row % kRowsAhead)];
+    slot.Row = row;
+    slot.Done = false;
+    lock.unlock();
+    const bool good = DecodeRowInto(row, slot);
+    lock.lock();
+    slot.Good = good;
+    slot.Done = true;
+    RowsChanged.notify_all();
 }
 
 // A row of the shared part for the first thread. While the helper decodes it, this thread decodes
@@ -1017,20 +995,10 @@ bool TDecoder::TakeRowDecoded(int row)
     TRowSlot &slot = Slots[size_t(row % kRowsAhead)];
     std::unique_lock lock(RowsMutex);
     while (slot.Row != row || !slot.Done) {
-        if (NextUnclaimedRow < McusDown && NextUnclaimedRow < RowsDrawn + kRowsAhead) {
-            const int claimed = NextUnclaimedRow++;
-            TRowSlot &other = Slots[size_t(claimed % kRowsAhead)];
-            other.Row = claimed;
-            other.Done = false;
-            lock.unlock();
-            const bool good = DecodeRowInto(claimed, other);
-            lock.lock();
-            other.Good = good;
-            other.Done = true;
-            RowsChanged.notify_all();
-        } else {
+        if (NextUnclaimedRow < McusDown && NextUnclaimedRow < RowsDrawn + kRowsAhead)
+            DecodeNextUnclaimedRow(lock);
+        else
             RowsChanged.wait(lock);
-        }
     }
     if (!slot.Good)
         return false;
@@ -1148,33 +1116,16 @@ std::unique_ptr<TReducedJpeg> OpenAt(const jpeg_decompress_struct &info, const u
     return decoder;
 }
 
-bool ReadHeader(jpeg_decompress_struct &info, TErrors &errors, const uchar *data, qsizetype size)
-{
-    if (setjmp(errors.Escape))
-        return false;
-    jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
-    return jpeg_read_header(&info, TRUE) == JPEG_HEADER_OK && !errors.Warned;
-}
-
 } // namespace
 
 std::unique_ptr<TReducedJpeg> TReducedJpeg::Open(const uchar *data, qsizetype size, int eighths)
 {
-    jpeg_decompress_struct info{};
-    TErrors errors;
-    info.err = jpeg_std_error(&errors.Manager);
-    errors.Manager.error_exit = EscapeOnError;
-    errors.Manager.emit_message = NoteWarning;
-    jpeg_create_decompress(&info);
-    std::unique_ptr<TReducedJpeg> decoder;
+    if (eighths != 1 && eighths != 2 && eighths != 4)
+        return nullptr;
+    TJpegDecoder header;
     try {
-        if (ReadHeader(info, errors, data, size)) {
-            if (eighths == 1 || eighths == 2 || eighths == 4)
-                decoder = OpenAt(info, data, size, eighths);
-        }
+        return ReadJpegHeader(header, data, size) ? OpenAt(header.Info, data, size, eighths) : nullptr;
     } catch (const std::bad_alloc &) {
-        decoder.reset();
+        return nullptr;
     }
-    jpeg_destroy_decompress(&info);
-    return decoder;
 }

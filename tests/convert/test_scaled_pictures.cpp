@@ -3,6 +3,7 @@
 #include "cell_scaling.h"
 #include "decoded_picture.h"
 #include "picture_lines.h"
+#include "test_jpeg.h"
 #include "tile_scaling.h"
 
 #include <QFile>
@@ -13,61 +14,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-enum class TJpegKind { Baseline420, Baseline444, Grey, Progressive420 };
-
-// Soft shading with a sharp-edged disc on it, so that both smooth parts and edges are compared.
-std::vector<uchar> Samples(int width, int height, int components)
-{
-    std::vector<uchar> samples;
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            const double dx = x - width * 0.4, dy = y - height * 0.55;
-            const bool disc = dx * dx + dy * dy < 0.09 * width * width;
-            const int red = disc ? 230 : x * 255 / width;
-            const int green = disc ? 30 : y * 255 / height;
-            const int blue = int(128 + 100 * std::sin(x * 0.02 + y * 0.03));
-            if (components == 1)
-                samples.push_back(uchar((red + green + blue) / 3));
-            else
-                samples.insert(samples.end(), {uchar(red), uchar(green), uchar(blue)});
-        }
-    }
-    return samples;
-}
-
-QByteArray WriteJpeg(TJpegKind kind, int width, int height)
-{
-    jpeg_compress_struct info{};
-    jpeg_error_mgr errors{};
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&info);
-    unsigned char *bytes = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &bytes, &size);
-    info.image_width = JDIMENSION(width);
-    info.image_height = JDIMENSION(height);
-    const bool grey = kind == TJpegKind::Grey;
-    info.input_components = grey ? 1 : 3;
-    info.in_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, 90, TRUE);
-    if (kind == TJpegKind::Baseline444)
-        info.comp_info[0].h_samp_factor = info.comp_info[0].v_samp_factor = 1;
-    if (kind == TJpegKind::Progressive420)
-        jpeg_simple_progression(&info);
-    jpeg_start_compress(&info, TRUE);
-    const std::vector<uchar> samples = Samples(width, height, info.input_components);
-    while (info.next_scanline < info.image_height) {
-        JSAMPROW row = const_cast<uchar *>(samples.data()) + size_t(info.next_scanline) * width * info.input_components;
-        jpeg_write_scanlines(&info, &row, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    QByteArray file(reinterpret_cast<const char *>(bytes), qsizetype(size));
-    std::free(bytes);
-    return file;
-}
 
 int Channel(quint32 pixel, int channel)
 {
@@ -92,8 +38,8 @@ struct TKindCase {
     TJpegKind Kind;
     const char *Name;
 };
-const TKindCase kKinds[] = {{TJpegKind::Baseline420, "4:2:0"},
-                            {TJpegKind::Baseline444, "4:4:4"},
+const TKindCase kKinds[] = {{TJpegKind::Ycc420, "4:2:0"},
+                            {TJpegKind::Ycc444, "4:4:4"},
                             {TJpegKind::Grey, "grey"},
                             {TJpegKind::Progressive420, "progressive"}};
 
@@ -101,7 +47,7 @@ QString WriteJpegFile(const QTemporaryDir &dir, TJpegKind kind)
 {
     const QString file = dir.filePath(QStringLiteral("%1.jpg").arg(int(kind)));
     QFile out(file);
-    if (!out.open(QIODevice::WriteOnly) || out.write(WriteJpeg(kind, 1001, 747)) <= 0)
+    if (!out.open(QIODevice::WriteOnly) || out.write(WriteTestJpeg(kind, 1001, 747)) <= 0)
         return {};
     return file;
 }

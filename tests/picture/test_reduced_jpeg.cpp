@@ -1,80 +1,16 @@
 // The reduced JPEG decoder against libjpeg's full-size pixels averaged over what each reduced pixel
 // stands for; its two threads against one; and damaged files.
 #include "jpeg_reduced.h"
+#include "test_jpeg.h"
 
 #include <QByteArray>
 #include <cmath>
 #include <cstdlib>
 #include <jpeglib.h>
-#include <random>
 #include <vector>
 #include <gtest/gtest.h>
 
 namespace {
-
-enum class TKind { Ycc420, Ycc422, Ycc444, Grey, Rgb };
-
-// Shading, a sharp-edged disc and, where `grain` is set, noise, so that smooth parts, edges and
-// blocks dense with codes are all compared.
-std::vector<uchar> Samples(int width, int height, int components, bool grain)
-{
-    std::mt19937 random(7);
-    std::uniform_int_distribution<int> noise(-40, 40);
-    std::vector<uchar> samples;
-    samples.reserve(size_t(width) * size_t(height) * size_t(components));
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            const double dx = x - width * 0.4, dy = y - height * 0.55;
-            const bool disc = dx * dx + dy * dy < 0.09 * width * width;
-            const int red = disc ? 230 : x * 255 / width;
-            const int green = disc ? 30 : y * 255 / height;
-            const int blue = int(128 + 100 * std::sin(x * 0.02 + y * 0.03));
-            const int extra = grain ? noise(random) : 0;
-            const auto byte = [&](int value) { return uchar(std::clamp(value + extra, 0, 255)); };
-            if (components == 1)
-                samples.push_back(byte((red + green + blue) / 3));
-            else
-                samples.insert(samples.end(), {byte(red), byte(green), byte(blue)});
-        }
-    }
-    return samples;
-}
-
-QByteArray WriteJpeg(TKind kind, int width, int height, bool grain = false)
-{
-    jpeg_compress_struct info{};
-    jpeg_error_mgr errors{};
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&info);
-    unsigned char *bytes = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &bytes, &size);
-    info.image_width = JDIMENSION(width);
-    info.image_height = JDIMENSION(height);
-    const bool grey = kind == TKind::Grey;
-    info.input_components = grey ? 1 : 3;
-    info.in_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, 90, TRUE);
-    if (kind == TKind::Rgb)
-        jpeg_set_colorspace(&info, JCS_RGB);
-    if (kind == TKind::Ycc444)
-        info.comp_info[0].h_samp_factor = info.comp_info[0].v_samp_factor = 1;
-    if (kind == TKind::Ycc422)
-        info.comp_info[0].v_samp_factor = 1;
-    jpeg_start_compress(&info, TRUE);
-    const std::vector<uchar> samples = Samples(width, height, info.input_components, grain);
-    while (info.next_scanline < info.image_height) {
-        JSAMPROW row = const_cast<uchar *>(samples.data()) + size_t(info.next_scanline) * size_t(width) *
-                                                                size_t(info.input_components);
-        jpeg_write_scanlines(&info, &row, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    QByteArray file(reinterpret_cast<const char *>(bytes), qsizetype(size));
-    std::free(bytes);
-    return file;
-}
 
 // libjpeg's pixels at full size, as 32-bit RGB, colour sampled more coarsely than brightness
 // repeated rather than smoothed: a reduced picture stands for each sample's area alone.
@@ -136,11 +72,11 @@ int Channel(quint32 pixel, int channel)
 }
 
 struct TKindCase {
-    TKind Kind;
+    TJpegKind Kind;
     const char *Name;
 };
-const TKindCase kKinds[] = {{TKind::Ycc420, "4:2:0"}, {TKind::Ycc422, "4:2:2"}, {TKind::Ycc444, "4:4:4"},
-                            {TKind::Grey, "grey"},    {TKind::Rgb, "RGB"}};
+const TKindCase kKinds[] = {{TJpegKind::Ycc420, "4:2:0"}, {TJpegKind::Ycc422, "4:2:2"}, {TJpegKind::Ycc444, "4:4:4"},
+                            {TJpegKind::Grey, "grey"},    {TJpegKind::Rgb, "RGB"}};
 
 // Each reduced pixel is the mean of the full-size pixels it stands for, worked out from the
 // coefficients before libjpeg rounds and clamps each pixel: within a few levels of libjpeg's
@@ -149,7 +85,7 @@ const TKindCase kKinds[] = {{TKind::Ycc420, "4:2:0"}, {TKind::Ycc422, "4:2:2"}, 
 TEST(ReducedJpegTest, EachKindAtEachScaleGivesTheMeansOfTheFullSizePixels)
 {
     for (const TKindCase &kind : kKinds) {
-        const QByteArray file = WriteJpeg(kind.Kind, 203, 150);
+        const QByteArray file = WriteTestJpeg(kind.Kind, 203, 150);
         int width = 0, height = 0;
         const std::vector<quint32> full = FullSize(file, width, height);
         for (const int eighths : {1, 2, 4}) {
@@ -178,7 +114,7 @@ TEST(ReducedJpegTest, EachKindAtEachScaleGivesTheMeansOfTheFullSizePixels)
                 }
             }
             const double average = total / ((reduced.Width - 1) * (reduced.Height - 1) * 3);
-            const bool coarseColour = kind.Kind == TKind::Ycc420 || kind.Kind == TKind::Ycc422;
+            const bool coarseColour = kind.Kind == TJpegKind::Ycc420 || kind.Kind == TJpegKind::Ycc422;
             EXPECT_LT(average, 0.6);
             EXPECT_LE(worst, coarseColour ? 12 : 3);
         }
@@ -189,8 +125,8 @@ TEST(ReducedJpegTest, EachKindAtEachScaleGivesTheMeansOfTheFullSizePixels)
 // step with: both threads give the picture one thread gives, and the second one's reading is used.
 TEST(ReducedJpegTest, TwoThreadsGiveWhatOneGives)
 {
-    for (const TKind kind : {TKind::Ycc420, TKind::Ycc444, TKind::Grey}) {
-        const QByteArray file = WriteJpeg(kind, 1203, 901, true);
+    for (const TJpegKind kind : {TJpegKind::Ycc420, TJpegKind::Ycc444, TJpegKind::Grey}) {
+        const QByteArray file = WriteTestJpeg(kind, 1203, 901, true);
         for (const int eighths : {1, 4}) {
             SCOPED_TRACE(std::to_string(eighths) + "/8");
             const TDecoded alone = Decode(file, eighths, false);
@@ -208,7 +144,7 @@ TEST(ReducedJpegTest, TwoThreadsGiveWhatOneGives)
 // or two; files of a kind not taken here are left to libjpeg.
 TEST(ReducedJpegTest, DamagedFilesFailAndOtherKindsAreLeftToLibjpeg)
 {
-    const QByteArray file = WriteJpeg(TKind::Ycc444, 1203, 901, true);
+    const QByteArray file = WriteTestJpeg(TJpegKind::Ycc444, 1203, 901, true);
     const qsizetype end = file.size() - 2; // the end-of-picture marker
     const qsizetype middle = file.size() * 3 / 4;
 
