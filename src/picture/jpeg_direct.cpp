@@ -116,7 +116,7 @@ public:
         if (eighths == 8 || !Scale(Decoder, eighths))
             return 1;
         size = QSize(int(Decoder.Info.output_width), int(Decoder.Info.output_height));
-        Reduced = TReducedJpeg::Open(Data, Bytes, int(eighths));
+        Reduced = TReducedJpeg::Open(Decoder.Info, Data, Bytes, int(eighths));
         Threads = threads;
         return eighths / 8.0;
     }
@@ -182,8 +182,8 @@ private:
     }
 
     const uchar *Data = nullptr;
-    int Threads = 1;
     qsizetype Bytes = 0;
+    int Threads = 1;
     std::unique_ptr<TReducedJpeg> Reduced;
     TJpegDecoder Decoder;
     bool Started = false;

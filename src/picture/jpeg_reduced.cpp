@@ -1107,25 +1107,26 @@ bool TDecoder::Finish()
     return (SyncMcu >= 0 && FirstSharedRow < McusDown) || EndsWell(Bits.Position());
 }
 
-std::unique_ptr<TReducedJpeg> OpenAt(const jpeg_decompress_struct &info, const uchar *data, qsizetype size,
-                                     int eighths)
-{
-    auto decoder = std::make_unique<TDecoder>(eighths);
-    if (!decoder->Setup(info, data, size))
-        return nullptr;
-    return decoder;
-}
 
 } // namespace
 
-std::unique_ptr<TReducedJpeg> TReducedJpeg::Open(const uchar *data, qsizetype size, int eighths)
+std::unique_ptr<TReducedJpeg> TReducedJpeg::Open(const jpeg_decompress_struct &header, const uchar *data,
+                                                 qsizetype size, int eighths)
 {
     if (eighths != 1 && eighths != 2 && eighths != 4)
         return nullptr;
-    TJpegDecoder header;
     try {
-        return ReadJpegHeader(header, data, size) ? OpenAt(header.Info, data, size, eighths) : nullptr;
+        auto decoder = std::make_unique<TDecoder>(eighths);
+        if (!decoder->Setup(header, data, size))
+            return nullptr;
+        return decoder;
     } catch (const std::bad_alloc &) {
         return nullptr;
     }
+}
+
+std::unique_ptr<TReducedJpeg> TReducedJpeg::Open(const uchar *data, qsizetype size, int eighths)
+{
+    TJpegDecoder header;
+    return ReadJpegHeader(header, data, size) ? Open(header.Info, data, size, eighths) : nullptr;
 }

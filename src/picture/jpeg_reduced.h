@@ -3,6 +3,8 @@
 #include <QtGlobal>
 #include <memory>
 
+struct jpeg_decompress_struct;
+
 // A baseline JPEG decoded at a half, a quarter or an eighth of its size, each decoded pixel the
 // mean of the full-size pixels it stands for (worked out from the file's coefficients, before
 // any rounding), for runs at a size in characters that need fewer pixels than the picture has.
@@ -22,6 +24,9 @@ class TReducedJpeg {
 public:
     // Null unless the file is of the kind taken here; `eighths` is 1, 2 or 4.
     static std::unique_ptr<TReducedJpeg> Open(const uchar *data, qsizetype size, int eighths);
+    // The same for a file whose header libjpeg has read (`header` need not outlive the decoder).
+    static std::unique_ptr<TReducedJpeg> Open(const jpeg_decompress_struct &header, const uchar *data, qsizetype size,
+                                              int eighths);
     virtual ~TReducedJpeg() = default;
 
     // Before the first line: starts a second thread reading from the middle of the codes, when
