@@ -1,15 +1,18 @@
 #include "jpeg_reduced.h"
 
+#include "huge_pages.h"
 #include "jpeg_decoder.h"
 
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <emmintrin.h>
+#include <functional>
 #include <mutex>
 #include <new>
 #include <system_error>
@@ -423,15 +426,18 @@ void TBlockCoding::Set(const UINT16 *quant, int across, int down)
             DownWeights[v][j] = 8 * downWeights[j][v];
 }
 
-// Passes over a block's codes, failing where DecodeBlock fails; gives the DC difference alone.
-bool ReadThroughBlock(TBits &bits, const THuffman &dc, const THuffman &ac, int &dcDifference)
+// ACROSS 16-bit values, the rest of the vector zero. Loaded straight into the vector: one copied
+// in through memory would wait on the smaller stores before it.
+template <int ACROSS>
+__m128i LoadSamples(const int16_t *values)
 {
-    bits.Ensure();
-    const int dcSize = dc.Decode(bits);
-    if (dcSize < 0)
-        return false;
-    dcDifference = dcSize > 0 ? Extend(bits.Take(dcSize), dcSize) : 0;
-    return ReadAcCodes<false>(bits, ac, [](int, int) {});
+    if constexpr (ACROSS == 8)
+        return _mm_loadu_si128(reinterpret_cast<const __m128i *>(values));
+    if constexpr (ACROSS == 4)
+        return _mm_loadl_epi64(reinterpret_cast<const __m128i *>(values));
+    int32_t bits = 0;
+    std::memcpy(&bits, values, ACROSS * sizeof(int16_t));
+    return _mm_cvtsi32_si128(bits);
 }
 
 // The decoded samples of a block from its DC sum and step and its AC part, as bytes.
@@ -447,8 +453,7 @@ void PlaceBlockAs(int32_t dcSum, const TBlockCoding &coding, const int16_t *acEi
     const __m128i dc = _mm_set1_epi32(int32_t(dcEighths));
     for (int j = 0; j < coding.Down; ++j, acEighths += ACROSS, line += stride) {
         // Sign-extended to 32 bits, added to the DC part, divided by eight, and clamped to 0..255.
-        __m128i ac = _mm_setzero_si128();
-        std::memcpy(&ac, acEighths, ACROSS * sizeof(int16_t));
+        const __m128i ac = LoadSamples<ACROSS>(acEighths);
         const __m128i low = _mm_srai_epi32(_mm_add_epi32(_mm_srai_epi32(_mm_unpacklo_epi16(ac, ac), 16), dc), 3);
         const __m128i high = _mm_srai_epi32(_mm_add_epi32(_mm_srai_epi32(_mm_unpackhi_epi16(ac, ac), 16), dc), 3);
         const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(low, high), _mm_setzero_si128());
@@ -529,24 +534,23 @@ void StoreEightYCbCr(__m128i y, __m128i cb, __m128i cr, quint32 *pixels)
     StoreEightPixels(_mm_packus_epi16(r, r), _mm_packus_epi16(g, g), _mm_packus_epi16(b, b), pixels);
 }
 
-// The first thread decodes the upper part of the codes while the second only reads through the
-// codes of the rest, which takes about two thirds as long: so the second starts this far in, and
-// both reach the end of their parts at about the same time.
-constexpr double kFirstShare = 0.42;
-// Rows of groups decoded ahead of the one being drawn, in the part both threads decode. The
-// helper, once it has filled them, waits until half are free again: on virtual machines each
-// wake-up of a thread costs as much as decoding a good part of a row.
-constexpr int kRowsAhead = 8;
-// The second thread keeps a reader at every so many groups.
+// The first thread decodes the upper part of the codes and draws the picture; the second decodes
+// the rest into a store, which the first, once it gets there, only has to draw. Drawing takes
+// the first thread about a sixth as long as decoding, so the second starts a little before the
+// middle, and both run to the end together.
+constexpr double kFirstShare = 0.44;
+// The second thread keeps a reader at every so many groups, where the first may find it.
 constexpr size_t kCheckpointEvery = 64;
-
-// One row of groups as decoded, for the part both threads decode: each component's samples.
-struct TRowSlot {
-    std::array<std::vector<uchar>, kMaxComponents> Rows;
-    int Row = -1;      // the row it holds, once decoded
-    bool Done = false; // decoded, whether well or not
-    bool Good = false;
-};
+// Most of the store the second thread fills; past it the first thread decodes on alone from where
+// the second stopped.
+constexpr qint64 kMostStoreBytes = 24 * 1024 * 1024;
+// A stored group starts with the number of bits its codes take, its top bit set where the second
+// thread began anew before the group, after codes it did not know.
+constexpr uint16_t kBeganAnew = 0x8000;
+// How long the first thread, waiting for the second, keeps asking before it sleeps: each wake-up
+// of a thread costs on virtual machines about as much as the second thread decoding a row.
+constexpr auto kSpinFor = std::chrono::microseconds(500);
+constexpr auto kSleepAtMost = std::chrono::milliseconds(1);
 
 class TDecoder final : public TReducedJpeg {
 public:
@@ -568,19 +572,20 @@ private:
     bool FindEnd(const uchar *data, qsizetype size);
     TBits BitsFrom(const uchar *from, uint64_t before) const { return TBits(from, End, before, EndBit); }
     bool DecodeMcu(TBits &bits, int16_t *dcDifferences, int16_t *ac) const;
-    bool ReadThroughMcu(TBits &bits, int32_t *dcSums) const;
     // Adds a group's DC differences to the running sums and puts its samples in the rows.
     void Place(int column, const int16_t *dcDifferences, const int16_t *ac, int32_t *dcSums,
                const std::array<uchar *, kMaxComponents> &rows) const;
     std::array<uchar *, kMaxComponents> RowsAtHand();
     bool DecodeMcuRow(int row);
-    bool DecodeRowInto(int row, TRowSlot &slot) const;
-    bool TakeRowDecoded(int row);
-    void DecodeRowsAhead();
-    void DecodeNextUnclaimedRow(std::unique_lock<std::mutex> &lock);
-    void ReadAheadFrom(TBits bits);
+    bool AllocateStore();
+    uchar *StoredGroup(size_t index) const { return Store + index * GroupBytes; }
+    void DecodeAheadFrom(TBits bits);
+    void Publish(size_t groups, uint64_t reached);
+    void WaitForAhead(const std::function<bool()> &ready);
     void CatchUp(qint64 index);
-    bool CanTakeReadAhead(qint64 index, size_t start) const;
+    // The first thread's next group from the store: false when it is damaged or missing. Null
+    // in `group` when the second thread stopped before it, its reader handed to the first.
+    bool TakeStored(const uchar *&group);
     bool EndsWell(uint64_t end) const { return end <= EndBit && EndBit - end < 8; }
     // The pixel rows of the row of groups at hand that line `line` of the picture is in.
     bool LineRows(int line, const uchar **rows);
@@ -619,51 +624,53 @@ private:
     int NextLine = 0;
     bool Failed = false;
 
-    // The second thread reads through the codes from the middle on, keeping where every
-    // kCheckpointEvery-th group it read begins (as a reader standing there) and the groups that
-    // began anew after codes it did not know.
+    // The second thread decodes groups from the middle on as if one began there, storing each
+    // group's DC differences and AC parts as DecodeMcu gives them, and keeping a reader where
+    // every kCheckpointEvery-th group it stored begins. A code the tables do not have means it
+    // has not fallen into step: it begins anew a bit further on.
     std::thread Ahead;
-    // On a cache line of its own, since the second thread reads it at every group.
+    std::unique_ptr<THugePages> StorePages;
+    std::unique_ptr<uchar[]> StoreMemory;
+    uchar *Store = nullptr;
+    size_t GroupBytes = 0; // a stored group: its bits, then as DecodeMcu gives them
+    size_t StoreGroups = 0;
+    std::vector<TBits> Checkpoints; // sized before the second thread starts
+    // What the second thread has done so far, on cache lines of their own: the groups stored,
+    // the readers kept, and where in the codes it stands.
+    struct alignas(64) TAheadProgress {
+        std::atomic<size_t> Groups{0};
+        std::atomic<size_t> Checkpoints{0};
+        std::atomic<uint64_t> Reached{0};
+        std::atomic<bool> Ended{false};
+        std::atomic<bool> FirstWaits{false};
+    } Progress;
     struct alignas(64) TStopFlag {
         std::atomic<bool> Set{false};
     } StopAhead;
+    // Where the second thread stopped short of the data's end, for the first to decode on from;
+    // set before Progress.Ended.
+    TBits HandedOver = TBits(nullptr, nullptr, 0, 0);
+    bool CanHandOver = false;
+    std::mutex WaitMutex;
+    std::condition_variable AheadMoved;
+
+    // The first thread looks for a reader of the second's where it stands, at the start of each
+    // group past the middle. Once found, at its group SyncMcu and the second's stored group
+    // SyncGroup, it takes the groups after from the store, counting where their codes end.
     bool Looking = false;
     size_t Cursor = 0;
-    size_t AheadCount = 0;
-    struct TCheckpoint {
-        TBits Bits;
-        int32_t DcSums[kMaxComponents]; // counted from where the second thread began or began anew
-    };
-    std::vector<TCheckpoint> Checkpoints;
-    std::vector<size_t> Restarts;
-
-    // Once the first thread stands where the second began a group, SyncMcu, the second's group
-    // SyncGroup: the rows after that one are decoded by both threads, each row from where its
-    // first group begins, a few rows ahead of the one drawn.
     qint64 SyncMcu = -1;
     size_t SyncGroup = 0;
-    int32_t SyncDcSums[kMaxComponents] = {}; // the first thread's there
-    int FirstSharedRow = 0;
-    std::thread RowHelper;
-    std::mutex RowsMutex;
-    std::condition_variable RowsChanged;
-    int NextUnclaimedRow = 0; // guarded by RowsMutex, as are the slots' Row and Done
-    int RowsDrawn = 0;        // rows before this one are drawn; guarded by RowsMutex
-    std::array<TRowSlot, kRowsAhead> Slots;
+    bool TakingStored = false;
+    size_t StoredSeen = 0;
+    uint64_t StoredPosition = 0;
 };
 
 TDecoder::~TDecoder()
 {
     StopAhead.Set = true;
-    {
-        const std::lock_guard lock(RowsMutex);
-        RowsDrawn = McusDown;
-    }
-    RowsChanged.notify_all();
     if (Ahead.joinable())
         Ahead.join();
-    if (RowHelper.joinable())
-        RowHelper.join();
 }
 
 bool TDecoder::Setup(const jpeg_decompress_struct &info, const uchar *data, qsizetype size)
@@ -785,19 +792,6 @@ int32_t Added(int32_t sum, int difference)
     return int32_t(uint32_t(sum) + uint32_t(difference));
 }
 
-// Passes over a group's codes without working out its pixels, adding up its DC differences.
-bool TDecoder::ReadThroughMcu(TBits &bits, int32_t *dcSums) const
-{
-    for (const TBlockPlace &block : Blocks) {
-        const TBlockCoding &coding = Coding[size_t(block.Component)];
-        int dcDifference = 0;
-        if (!ReadThroughBlock(bits, *coding.Dc, *coding.Ac, dcDifference))
-            return false;
-        dcSums[block.Component] = Added(dcSums[block.Component], dcDifference);
-    }
-    return !bits.Overran();
-}
-
 void TDecoder::Place(int column, const int16_t *dcDifferences, const int16_t *ac, int32_t *dcSums,
                      const std::array<uchar *, kMaxComponents> &rows) const
 {
@@ -824,208 +818,190 @@ std::array<uchar *, kMaxComponents> TDecoder::RowsAtHand()
 
 bool TDecoder::Start(bool split)
 {
-    if (!split || McusDown < 2)
+    if (!split || McusDown < 2 || !AllocateStore())
         return true;
     try {
-        for (TRowSlot &slot : Slots)
-            for (size_t c = 0; c < Components.size(); ++c)
-                slot.Rows[c].resize(Components[c].Row.size());
-        Checkpoints.reserve(size_t(McusAcross) * size_t(McusDown) / kCheckpointEvery + 1);
-        Restarts.reserve(64);
-        Ahead = std::thread([this] { ReadAheadFrom(BitsFrom(Middle, MiddleBefore)); });
+        Ahead = std::thread([this] { DecodeAheadFrom(BitsFrom(Middle, MiddleBefore)); });
         Looking = true;
-    } catch (const std::exception &) {
-        // Short of memory, or a thread that cannot start: the first thread reads alone.
+    } catch (const std::system_error &) {
+        // The first thread reads alone.
     }
     return true;
 }
 
-// The second thread: reads through groups as if one began where it starts. A code the tables do
-// not have means it has not fallen into step; it tries again a bit further on. Ends at the end of
-// the data, when it has read as many groups as the picture has, or when told to.
-void TDecoder::ReadAheadFrom(TBits bits)
+// Room for the groups from the middle on, and a few more for those the second thread decodes
+// before it falls into step; in huge pages where the kernel has them, as the store is written
+// once and fresh 4 KiB pages cost more than the writing.
+bool TDecoder::AllocateStore()
 {
-    const size_t most = size_t(McusAcross) * size_t(McusDown);
-    size_t count = 0;
-    bool restarted = false;
-    TCheckpoint start{bits, {}};
-    try {
-        while (count < most && !StopAhead.Set.load(std::memory_order_relaxed)) {
-            start.Bits = bits;
-            if (start.Bits.Position() >= EndBit)
-                break;
-            int32_t dcSums[kMaxComponents];
-            std::copy_n(start.DcSums, kMaxComponents, dcSums);
-            if (!ReadThroughMcu(bits, dcSums)) {
-                if (bits.Overran())
-                    break;
-                restarted = true;
-                bits = start.Bits;
-                bits.Ensure();
-                bits.Skip(1);
-                std::fill_n(start.DcSums, kMaxComponents, 0);
-                continue;
-            }
-            if (restarted && count > 0)
-                Restarts.push_back(count);
-            restarted = false;
-            if (count % kCheckpointEvery == 0)
-                Checkpoints.push_back(start);
-            std::copy_n(dcSums, kMaxComponents, start.DcSums);
-            ++count;
-        }
-    } catch (const std::bad_alloc &) {
-        count = Checkpoints.size() * kCheckpointEvery;
+    GroupBytes = sizeof(uint16_t) + (Blocks.size() + AcPerMcu) * sizeof(int16_t);
+    const size_t groups = size_t(McusAcross) * size_t(McusDown);
+    StoreGroups = std::min(groups, size_t(double(groups) * (1.05 - kFirstShare)) + 2 * size_t(McusAcross));
+    StoreGroups = std::min(StoreGroups, size_t(kMostStoreBytes) / GroupBytes);
+    const qsizetype bytes = qsizetype(StoreGroups * GroupBytes);
+    StorePages = THugePages::Map(bytes, kMostStoreBytes);
+    if (StorePages) {
+        Store = StorePages->Data();
+    } else {
+        StoreMemory.reset(new (std::nothrow) uchar[size_t(bytes)]);
+        Store = StoreMemory.get();
     }
-    AheadCount = count;
+    try {
+        Checkpoints.assign(StoreGroups / kCheckpointEvery + 1, TBits(nullptr, nullptr, 0, 0));
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+    return Store && StoreGroups > 0;
 }
 
-// Whether the groups the second thread read from its group `start` on, which begins where the
-// first thread's group `index` does, are the rest of the picture: as many, one after the other
-// with no restart between them. (Whether they end where the data does, the last row tells.)
-bool TDecoder::CanTakeReadAhead(qint64 index, size_t start) const
+// Makes what the second thread did so far known to the first, waking it if it sleeps. The
+// stores are not fenced against the look at FirstWaits, which costs more at every group than a
+// wake-up missed now and then: the first thread sleeps a short while at a time.
+void TDecoder::Publish(size_t groups, uint64_t reached)
 {
-    const size_t last = start + size_t(qint64(McusAcross) * McusDown - index) - 1;
-    if (last >= AheadCount)
-        return false;
-    const auto restart = std::upper_bound(Restarts.begin(), Restarts.end(), start);
-    return restart == Restarts.end() || *restart > last;
+    Progress.Groups.store(groups, std::memory_order_release);
+    Progress.Reached.store(reached, std::memory_order_release);
+    if (Progress.FirstWaits.load(std::memory_order_relaxed)) {
+        { const std::lock_guard lock(WaitMutex); }
+        AheadMoved.notify_one();
+    }
+}
+
+// Until `ready`, which the second thread's progress makes so (or its end).
+void TDecoder::WaitForAhead(const std::function<bool()> &ready)
+{
+    const auto until = std::chrono::steady_clock::now() + kSpinFor;
+    do {
+        for (int i = 0; i < 256; ++i) {
+            if (ready())
+                return;
+            _mm_pause();
+        }
+    } while (std::chrono::steady_clock::now() < until);
+    std::unique_lock lock(WaitMutex);
+    Progress.FirstWaits.store(true);
+    while (!AheadMoved.wait_for(lock, kSleepAtMost, ready)) {
+    }
+    Progress.FirstWaits.store(false);
+}
+
+// The second thread. Ends at the end of the data, when its store is full, or when told to.
+void TDecoder::DecodeAheadFrom(TBits bits)
+{
+    size_t count = 0;
+    bool beganAnew = false;
+    while (count < StoreGroups && !StopAhead.Set.load(std::memory_order_relaxed)) {
+        const TBits start = bits;
+        const uint64_t from = start.Position();
+        if (from >= EndBit)
+            break;
+        uchar *group = StoredGroup(count);
+        auto *dcDifferences = reinterpret_cast<int16_t *>(group + sizeof(uint16_t));
+        if (!DecodeMcu(bits, dcDifferences, dcDifferences + Blocks.size())) {
+            if (bits.Overran())
+                break;
+            beganAnew = true;
+            bits = start;
+            bits.Ensure();
+            bits.Skip(1);
+            continue;
+        }
+        // A group's codes take at most 10 blocks of 64 codes of 31 bits.
+        const auto length = uint16_t(bits.Position() - from);
+        const uint16_t head = uint16_t(length | (beganAnew ? kBeganAnew : 0));
+        std::memcpy(group, &head, sizeof head);
+        beganAnew = false;
+        if (count % kCheckpointEvery == 0) {
+            Checkpoints[count / kCheckpointEvery] = start;
+            Progress.Checkpoints.store(count / kCheckpointEvery + 1);
+        }
+        Publish(++count, bits.Position());
+    }
+    CanHandOver = count == StoreGroups;
+    HandedOver = bits;
+    Progress.Ended.store(true);
+    Publish(count, UINT64_MAX);
 }
 
 // At the start of each group past the middle, until the second thread's groups are found of use
 // or of none: once both threads stand at the start of the same group, they read the same from
-// there on, and where every later group begins can be found from the second thread's readers.
+// there on, so the first takes the second's groups. It waits where the second has not got as
+// far, as the second is then not far behind.
 void TDecoder::CatchUp(qint64 index)
 {
     const uint64_t at = Bits.Position();
-    if (!Looking || at < MiddleBefore * 8)
+    if (at < MiddleBefore * 8)
         return;
-    if (Ahead.joinable())
-        Ahead.join();
-    while (Cursor < Checkpoints.size() && Checkpoints[Cursor].Bits.Position() < at)
-        ++Cursor;
-    if (Cursor == Checkpoints.size()) {
-        Looking = false;
+    const auto checkpointsPast = [&] {
+        const size_t checkpoints = Progress.Checkpoints.load();
+        while (Cursor < checkpoints && Checkpoints[Cursor].Position() < at)
+            ++Cursor;
+        return Cursor < checkpoints;
+    };
+    const auto aheadPast = [&] { return Progress.Reached.load() > at || Progress.Ended.load() || checkpointsPast(); };
+    if (!aheadPast())
+        WaitForAhead(aheadPast);
+    if (!checkpointsPast()) {
+        // Still short of any reader: in step or not, the second thread is past where the first
+        // stands, or has stopped.
+        if (Progress.Ended.load() || Progress.Reached.load() > at) {
+            Looking = false;
+            StopAhead.Set = true;
+        }
         return;
     }
-    if (Checkpoints[Cursor].Bits.Position() != at)
+    if (Checkpoints[Cursor].Position() != at)
         return;
     Looking = false;
-    if (!CanTakeReadAhead(index, Cursor * kCheckpointEvery))
-        return;
     SyncMcu = index;
     SyncGroup = Cursor * kCheckpointEvery;
-    std::copy_n(DcSums, kMaxComponents, SyncDcSums);
-    FirstSharedRow = int(index / McusAcross) + 1;
-    NextUnclaimedRow = FirstSharedRow;
-    RowsDrawn = FirstSharedRow;
-    if (FirstSharedRow >= McusDown)
-        return;
-    try {
-        RowHelper = std::thread([this] { DecodeRowsAhead(); });
-    } catch (const std::system_error &) {
-        // The first thread decodes the shared rows alone.
-    }
+    TakingStored = true;
+    StoredPosition = at;
 }
 
-// A row of the part both threads decode, from the second thread's reader before its first group,
-// its DC sums those of the first thread where both met, moved on by the differences since. The
-// last row ends where the data does.
-bool TDecoder::DecodeRowInto(int row, TRowSlot &slot) const
+bool TDecoder::TakeStored(const uchar *&group)
 {
-    const size_t group = SyncGroup + size_t(qint64(row) * McusAcross - SyncMcu);
-    const TCheckpoint &checkpoint = Checkpoints[group / kCheckpointEvery];
-    TBits bits = checkpoint.Bits;
-    int32_t dcSums[kMaxComponents];
-    std::copy_n(checkpoint.DcSums, kMaxComponents, dcSums);
-    for (size_t skipped = 0; skipped < group % kCheckpointEvery; ++skipped)
-        if (!ReadThroughMcu(bits, dcSums))
-            return false;
-    const int32_t *met = Checkpoints[SyncGroup / kCheckpointEvery].DcSums;
-    for (int c = 0; c < kMaxComponents; ++c)
-        dcSums[c] = Added(SyncDcSums[c], int(uint32_t(dcSums[c]) - uint32_t(met[c])));
-    std::array<uchar *, kMaxComponents> rows{};
-    for (size_t c = 0; c < Components.size(); ++c)
-        rows[c] = slot.Rows[c].data();
-    int16_t dcDifferences[kMaxBlocksInMcu];
-    int16_t ac[kMaxBlocksInMcu * 64];
-    for (int column = 0; column < McusAcross; ++column) {
-        if (!DecodeMcu(bits, dcDifferences, ac))
-            return false;
-        Place(column, dcDifferences, ac, dcSums, rows);
+    const size_t index = SyncGroup + size_t(NextMcu - SyncMcu);
+    if (index >= StoredSeen) {
+        const auto stored = [&] { return Progress.Groups.load() > index || Progress.Ended.load(); };
+        WaitForAhead(stored);
+        StoredSeen = Progress.Groups.load();
+        if (index >= StoredSeen) {
+            // The second thread stopped: short of the data's end, a damaged file; else where its
+            // store was full, and the first decodes on from there.
+            if (!CanHandOver || index != StoredSeen)
+                return false;
+            TakingStored = false;
+            Bits = HandedOver;
+            group = nullptr;
+            return true;
+        }
     }
-    return row + 1 < McusDown || EndsWell(bits.Position());
-}
-
-// The helper thread of the shared part: claims the next row not yet claimed, while fewer than
-// kRowsAhead rows wait to be drawn, and decodes it.
-void TDecoder::DecodeRowsAhead()
-{
-    std::unique_lock lock(RowsMutex);
-    for (;;) {
-        if (NextUnclaimedRow >= RowsDrawn + kRowsAhead)
-            RowsChanged.wait(lock, [&] {
-                return NextUnclaimedRow >= McusDown || NextUnclaimedRow + kRowsAhead / 2 <= RowsDrawn + kRowsAhead;
-            });
-        if (NextUnclaimedRow >= McusDown || StopAhead.Set)
-            return;
-        DecodeNextUnclaimedRow(lock);
-    }
-}
-
-// Claims the next row no one has claimed and decodes it, the lock let go meanwhile.
-void TDecoder::DecodeNextUnclaimedRow(std::unique_lock<std::mutex> &lock)
-{
-    const int row = NextUnclaimedRow++;
-    TRowSlot &slot = Slots[size_t(row % kRowsAhead)];
-    slot.Row = row;
-    slot.Done = false;
-    lock.unlock();
-    const bool good = DecodeRowInto(row, slot);
-    lock.lock();
-    slot.Good = good;
-    slot.Done = true;
-    RowsChanged.notify_all();
-}
-
-// A row of the shared part for the first thread. While the helper decodes it, this thread decodes
-// the next row no one has claimed, if there is room for it.
-bool TDecoder::TakeRowDecoded(int row)
-{
-    TRowSlot &slot = Slots[size_t(row % kRowsAhead)];
-    std::unique_lock lock(RowsMutex);
-    while (slot.Row != row || !slot.Done) {
-        if (NextUnclaimedRow < McusDown && NextUnclaimedRow < RowsDrawn + kRowsAhead)
-            DecodeNextUnclaimedRow(lock);
-        else
-            RowsChanged.wait(lock);
-    }
-    if (!slot.Good)
-        return false;
-    // The slot takes the rows drawn before, to be filled again.
-    for (size_t c = 0; c < Components.size(); ++c)
-        Components[c].Row.swap(slot.Rows[c]);
-    RowsDrawn = row + 1;
-    slot.Done = false;
-    slot.Row = -1;
-    RowsChanged.notify_all();
-    return true;
+    group = StoredGroup(index);
+    uint16_t head;
+    std::memcpy(&head, group, sizeof head);
+    StoredPosition += head & ~kBeganAnew;
+    return (head & kBeganAnew) == 0;
 }
 
 bool TDecoder::DecodeMcuRow(int row)
 {
-    if (SyncMcu >= 0 && row >= FirstSharedRow) {
-        if (!TakeRowDecoded(row))
-            return false;
-        RowAtHand = row;
-        return true;
-    }
     int16_t dcDifferences[kMaxBlocksInMcu];
     int16_t ac[kMaxBlocksInMcu * 64];
     const std::array<uchar *, kMaxComponents> rows = RowsAtHand();
     for (int column = 0; column < McusAcross; ++column, ++NextMcu) {
-        if (SyncMcu < 0)
+        if (Looking)
             CatchUp(NextMcu);
+        if (TakingStored) {
+            const uchar *group = nullptr;
+            if (!TakeStored(group))
+                return false;
+            if (group) {
+                const auto *stored = reinterpret_cast<const int16_t *>(group + sizeof(uint16_t));
+                Place(column, stored, stored + Blocks.size(), DcSums, rows);
+                continue;
+            }
+        }
         // Read through a copy, which the compiler keeps in registers.
         TBits bits = Bits;
         const bool good = DecodeMcu(bits, dcDifferences, ac);
@@ -1103,8 +1079,7 @@ bool TDecoder::Finish()
         Failed = !DecodeMcuRow(RowAtHand + 1);
     if (Failed)
         return false;
-    // Where both threads decoded the last row, its decoding checked the end.
-    return (SyncMcu >= 0 && FirstSharedRow < McusDown) || EndsWell(Bits.Position());
+    return EndsWell(TakingStored ? StoredPosition : Bits.Position());
 }
 
 
