@@ -981,7 +981,10 @@ bool TDecoder::TakeStored(const uchar *&group)
     uint16_t head;
     std::memcpy(&head, group, sizeof head);
     StoredPosition += head & ~kBeganAnew;
-    return (head & kBeganAnew) == 0;
+    // Where the second thread began anew after the group before, that group's codes ended where
+    // the next group's fail: the file is damaged there. (Where it began anew before the group
+    // both threads met at, the codes before were not yet in step.)
+    return (head & kBeganAnew) == 0 || index == SyncGroup;
 }
 
 bool TDecoder::DecodeMcuRow(int row)
