@@ -120,33 +120,41 @@ using TChannels = TLineScaler::TChannels;
 
 // The loops below run once a line over every scaled pixel; they are built for AVX2 as well,
 // where the widening of a pixel's bytes to floats is one instruction.
-[[gnu::always_inline]] inline TChannels ChannelsOf(quint32 pixel)
+[[gnu::always_inline]] inline TChannels ChannelsOf(const quint32 *pixel)
 {
     const __m128i zero = _mm_setzero_si128();
-    const __m128i bytes = _mm_cvtsi32_si128(int(pixel));
+    const __m128i bytes = _mm_cvtsi32_si128(int(*pixel));
     return TChannels(_mm_cvtepi32_ps(_mm_unpacklo_epi16(_mm_unpacklo_epi8(bytes, zero), zero)));
+}
+
+// A pixel of summed lines: four 16-bit channels.
+[[gnu::always_inline]] inline TChannels ChannelsOf(const TLineScaler::TSummedPixel *pixel)
+{
+    const __m128i words = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(pixel->data()));
+    return TChannels(_mm_cvtepi32_ps(_mm_unpacklo_epi16(words, _mm_setzero_si128())));
 }
 
 // Each scaled pixel sums `Span` source pixels, known when compiled for the spans that scaling
 // a picture down by up to eight times takes.
-template <int Span>
-[[gnu::always_inline]] inline void ScaleAcrossBy(const quint32 *line, const TTaps &taps, TChannels *scaled,
+template <int Span, typename TPixel>
+[[gnu::always_inline]] inline void ScaleAcrossBy(const TPixel *line, const TTaps &taps, TChannels *scaled,
                                                  int width, int span = Span)
 {
     if constexpr (Span > 0)
         span = Span;
     const float *weight = taps.SpanWeights.data();
     for (int x = 0; x < width; ++x, weight += span) {
-        const quint32 *pixel = line + taps.SpanFirst[size_t(x)];
+        const TPixel *pixel = line + taps.SpanFirst[size_t(x)];
         TChannels sum = {0, 0, 0, 0};
         for (int k = 0; k < span; ++k)
-            sum += weight[k] * ChannelsOf(pixel[k]);
+            sum += weight[k] * ChannelsOf(pixel + k);
         scaled[x] = sum;
     }
 }
 
-[[gnu::target_clones("avx2", "default")]] void ScaleAcross(const quint32 *line, const TTaps &taps,
-                                                           TChannels *scaled, int width)
+template <typename TPixel>
+[[gnu::always_inline]] inline void ScaleAcrossAny(const TPixel *line, const TTaps &taps, TChannels *scaled,
+                                                  int width)
 {
     switch (taps.Span) {
     case 1: return ScaleAcrossBy<1>(line, taps, scaled, width);
@@ -161,6 +169,25 @@ template <int Span>
     case 10: return ScaleAcrossBy<10>(line, taps, scaled, width);
     default: return ScaleAcrossBy<0>(line, taps, scaled, width, taps.Span);
     }
+}
+
+[[gnu::target_clones("avx2", "default")]] void ScaleAcross(const quint32 *line, const TTaps &taps,
+                                                           TChannels *scaled, int width)
+{
+    ScaleAcrossAny(line, taps, scaled, width);
+}
+
+[[gnu::target_clones("avx2", "default")]] void ScaleAcross(const TLineScaler::TSummedPixel *line,
+                                                           const TTaps &taps, TChannels *scaled, int width)
+{
+    ScaleAcrossAny(line, taps, scaled, width);
+}
+
+[[gnu::target_clones("avx2", "default")]] void AddBytes(quint16 *__restrict sums, const uchar *__restrict bytes,
+                                                        size_t count)
+{
+    for (size_t i = 0; i < count; ++i)
+        sums[i] = quint16(sums[i] + bytes[i]);
 }
 
 [[gnu::target_clones("avx2", "default")]] void AddWeighted(TChannels *__restrict sums,
@@ -224,32 +251,76 @@ TLineScaler::TLineScaler(QSize from, QSizeF area, QSize to)
     Slots = rows;
     Scaled.assign(size_t(To.width()), TChannels{0, 0, 0, 0});
     Sums.assign(size_t(Slots) * size_t(To.width()), TChannels{0, 0, 0, 0});
+    if (area.height() >= to.height()) {
+        // The weight MakeTaps gives a line that a row covers whole.
+        WholeWeight = float(1 / (area.height() / to.height()));
+        WholeLines.assign(size_t(From.width()), TSummedPixel{});
+        ScaledWholeLines.assign(size_t(To.width()), TChannels{0, 0, 0, 0});
+    }
     Pixels = std::make_shared<TPixelBlock>(size_t(To.width()) * size_t(To.height()));
 }
 
 void TLineScaler::AddLine(const quint32 *line)
 {
-    const int width = To.width();
-    ScaleAcross(line, Across, Scaled.data(), width);
     const int source = NextLine++;
+    bool scaled = false;
     for (int row = OpenRow; row < To.height() && Down.First[row] <= source; ++row) {
         const int tap = source - Down.First[row];
         if (tap >= Down.Count[row])
             continue;
         const float weight = Down.Weights[size_t(Down.Offset[row] + tap)];
-        TChannels *sums = Sums.data() + size_t(row % Slots) * size_t(width);
-        AddWeighted(sums, Scaled.data(), weight, width);
+        if (weight == WholeWeight) {
+            AddWholeLine(row, line);
+        } else {
+            if (!scaled)
+                ScaleAcross(line, Across, Scaled.data(), To.width());
+            scaled = true;
+            AddWeighted(SumsOf(row), Scaled.data(), weight, To.width());
+        }
         if (tap == Down.Count[row] - 1)
             FinishRow(row);
     }
 }
 
+namespace {
+
+// The most lines whose channels, at most 255 each, a 16-bit sum holds.
+constexpr int kMostWholeLines = 65535 / 255;
+
+} // namespace
+
+void TLineScaler::AddWholeLine(int row, const quint32 *line)
+{
+    if (WholeLineCount > 0 && WholeRow != row)
+        AddWholeLines();
+    WholeRow = row;
+    AddBytes(WholeLines.front().data(), reinterpret_cast<const uchar *>(line), WholeLines.size() * 4);
+    if (++WholeLineCount == kMostWholeLines)
+        AddWholeLines();
+}
+
+// Adds the lines summed so far to their row.
+void TLineScaler::AddWholeLines()
+{
+    ScaleAcross(WholeLines.data(), Across, ScaledWholeLines.data(), To.width());
+    AddWeighted(SumsOf(WholeRow), ScaledWholeLines.data(), WholeWeight, To.width());
+    std::fill(WholeLines.begin(), WholeLines.end(), TSummedPixel{});
+    WholeLineCount = 0;
+}
+
 void TLineScaler::FinishRow(int row)
 {
+    if (WholeLineCount > 0 && WholeRow == row)
+        AddWholeLines();
     const size_t width = size_t(To.width());
-    PackRow(Sums.data() + size_t(row % Slots) * width, Pixels->Data + size_t(row) * width, int(width));
+    PackRow(SumsOf(row), Pixels->Data + size_t(row) * width, int(width));
     if (row == OpenRow)
         ++OpenRow;
+}
+
+TLineScaler::TChannels *TLineScaler::SumsOf(int row)
+{
+    return Sums.data() + size_t(row % Slots) * size_t(To.width());
 }
 
 TRgbPicture TLineScaler::Result()

@@ -4,6 +4,7 @@
 
 #include <QSize>
 #include <QSizeF>
+#include <array>
 #include <vector>
 
 // How many characters across and down show the picture in its own proportions when each
@@ -45,6 +46,8 @@ public:
 
     // A pixel's blue, green, red and alpha, in the order of its bytes, as floats.
     using TChannels = float __attribute__((vector_size(16)));
+    // The same channels summed over lines.
+    using TSummedPixel = std::array<quint16, 4>;
 
     // Which source pixels make one scaled pixel along a side, with their weights.
     struct TTaps {
@@ -60,7 +63,10 @@ public:
     };
 
 private:
+    void AddWholeLine(int row, const quint32 *line);
+    void AddWholeLines();
     void FinishRow(int row);
+    TChannels *SumsOf(int row);
 
     QSize From;
     QSize To;
@@ -74,6 +80,14 @@ private:
     // The rows still being summed, row r in slot r % Slots.
     int Slots = 1;
     std::vector<TChannels> Sums;
+    // Most lines of a row each lie whole within it and weigh the same: those are summed as
+    // whole numbers and scaled across once, as scaling each across costs ten times as much.
+    // WholeWeight is 0 where the picture grows down and no line lies whole within a row.
+    float WholeWeight = 0;
+    int WholeRow = 0;
+    int WholeLineCount = 0;
+    std::vector<TSummedPixel> WholeLines;
+    std::vector<TChannels> ScaledWholeLines;
     struct TPixelBlock;
     std::shared_ptr<TPixelBlock> Pixels;
 };

@@ -62,7 +62,8 @@ TEST(CellScalingTest, EachScaledPixelIsTheAverageOfWhatItCovers)
     for (const TCase &scale : {TCase{{90, 70}, {5, 3}, {8, 13}},    // by whole steps: 2 x 5/3
                                TCase{{101, 67}, {7, 4}, {8, 13}},   // by fractions of a pixel
                                TCase{{45, 56}, {5, 4}, {8, 13}},    // the same size
-                               TCase{{1000, 3}, {3, 1}, {6, 2}}}) { // a line of pixels
+                               TCase{{1000, 3}, {3, 1}, {6, 2}},    // a line of pixels
+                               TCase{{3, 700}, {1, 2}, {2, 0}}}) {  // hundreds of lines a row
         SCOPED_TRACE(testing::Message() << scale.From.width() << "x" << scale.From.height());
         const TRgbPicture picture = NoisePicture(scale.From.width(), scale.From.height());
         const TRgbPicture scaled = ScaleToCells(picture, scale.Cells, scale.CellSize);
