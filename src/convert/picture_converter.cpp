@@ -91,6 +91,8 @@ TPictureInput OpenPictureInput(const QString &pictureFile, const TConvertSetting
 QByteArray TPictureConverter::ConvertInput(TPictureInput input, const QString &outputFile)
 {
     if (input.Lines) {
+        if (Threads < 2)
+            input.Lines->DecodeOnReaderThread();
         const std::optional<QByteArray> result = Settings.Scaling.Any() ? ConvertScaledLines(*input.Lines, outputFile)
                                                                         : ConvertLines(*input.Lines, outputFile);
         if (result)

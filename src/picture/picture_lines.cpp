@@ -74,6 +74,12 @@ public:
         return scale;
     }
 
+    void DecodeOnReaderThread()
+    {
+        if (!Started)
+            OnReaderThread = true;
+    }
+
     bool EndBefore(int end)
     {
         if (Started || end <= 0 || end > Count)
@@ -89,6 +95,8 @@ public:
             return nullptr;
         if (!Started && top == 0)
             Start();
+        if (OnReaderThread && Started)
+            DecodeHere(top, bottom);
         {
             std::unique_lock lock(Mutex);
             Released = top;
@@ -121,6 +129,8 @@ public:
             return false;
         if (Thread.joinable())
             Thread.join();
+        if (OnReaderThread && Decoded < Count && !Failed)
+            DecodeRest();
         return Complete;
     }
 
@@ -135,17 +145,24 @@ private:
 
     // Lines that fit in the ring whole are decoded at once, here: a thread of their own would
     // cost more than the decoding.
+    // Lines decoded on the reader's thread go to ordinary memory, which the next picture of a
+    // batch reuses without a fault.
     void Start()
     {
         Started = true;
-        RingPages = THugePages::Map(Stride * Capacity, kAheadBytes * 2);
+        if (!OnReaderThread)
+            RingPages = THugePages::Map(Stride * Capacity, kAheadBytes * 2);
         if (!RingPages)
             RingMemory.reset(new uchar[size_t(Stride * Capacity)]);
         RingBits = RingPages ? RingPages->Data() : RingMemory.get();
-        if (Count <= Capacity)
+        if (Count <= Capacity) {
+            OnReaderThread = false;
             Decode();
-        else
+        } else if (!OnReaderThread) {
             Thread = std::thread([this] { Decode(); });
+        } else if (First > 0 && !Decoder->Skip(First)) {
+            Fail();
+        }
     }
 
     // The decoding thread. A picture ended early leaves the rest of the file to another decoder.
@@ -157,19 +174,50 @@ private:
         }
         for (int line = 0; line < Count; line += kChunkLines) {
             const int count = std::min(kChunkLines, Count - line);
-            if (!WaitForRoom(line + count))
+            if (!WaitForRoom(line + count) || !DecodeChunk(line, count))
                 return;
-            // Lines read from a file cut short meanwhile are never handed on.
-            if (!Decoder->ReadLines(Slot(line % Capacity), Stride, count) || Mapping->FileChanged()) {
-                Fail();
-                return;
-            }
-            {
-                const std::lock_guard lock(Mutex);
-                Decoded = line + count;
-            }
-            Changed.notify_all();
         }
+        FinishDecoding();
+    }
+
+    // Decodes, on the reader's thread, the lines up to `bottom` that the ring can take without
+    // losing those from `top` on.
+    void DecodeHere(int top, int bottom)
+    {
+        while (!Failed && Decoded <= bottom && Decoded < Count) {
+            const int count = std::min({kChunkLines, Count - Decoded, top + Capacity - Decoded,
+                                        Capacity - Decoded % Capacity});
+            if (!DecodeChunk(Decoded, count))
+                return;
+            if (Decoded == Count)
+                FinishDecoding();
+        }
+    }
+
+    // The lines no band asked for still have their codes checked.
+    void DecodeRest()
+    {
+        while (!Failed && Decoded < Count)
+            DecodeHere(Decoded, std::min(Decoded + kChunkLines, Count) - 1);
+    }
+
+    bool DecodeChunk(int line, int count)
+    {
+        // Lines read from a file cut short meanwhile are never handed on.
+        if (!Decoder->ReadLines(Slot(line % Capacity), Stride, count) || Mapping->FileChanged()) {
+            Fail();
+            return false;
+        }
+        {
+            const std::lock_guard lock(Mutex);
+            Decoded = line + count;
+        }
+        Changed.notify_all();
+        return true;
+    }
+
+    void FinishDecoding()
+    {
         const bool finished = EndsEarly() || Decoder->Finish();
         Complete = finished && !Mapping->FileChanged();
     }
@@ -221,6 +269,8 @@ private:
     // Written by the decoding thread before it ends; read after joining it.
     bool Complete = false;
     bool Started = false;
+    // Set before the decoding starts: the lines are decoded as bands are asked for, not ahead.
+    bool OnReaderThread = false;
     std::thread Thread;
 };
 
@@ -256,6 +306,11 @@ std::unique_ptr<TPictureLines> TPictureLines::OpenFrom(int first) const
 double TPictureLines::ReduceTo(QSize atLeast, int threads)
 {
     return Decoding->ReduceTo(atLeast, threads);
+}
+
+void TPictureLines::DecodeOnReaderThread()
+{
+    Decoding->DecodeOnReaderThread();
 }
 
 bool TPictureLines::EndBefore(int end)

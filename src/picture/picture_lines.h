@@ -36,6 +36,10 @@ public:
     // of the picture than the others. Not for lines opened from the middle or ended early.
     double ReduceTo(QSize atLeast, int threads = 1);
 
+    // Before the first band: decodes the lines on the reader's thread as the bands are asked
+    // for, for a reader with no core to spare.
+    void DecodeOnReaderThread();
+
     // The picture's width and the number of lines these are.
     QSize Size() const;
     // Lines top to bottom (inclusive), `stride` bytes apart. Bands are asked for in order, top to

@@ -270,6 +270,40 @@ TEST(PictureLinesTest, BandsGiveThePicturesPixels)
     }
 }
 
+// A reader with no core to spare has the lines decoded on its own thread as it asks for them:
+// the same pixels round the ring, damage still found, and lines no band asked for still checked.
+TEST(PictureLinesTest, LinesDecodedOnTheReadersThreadAreThePicture)
+{
+    const QTemporaryDir dir;
+    // Wide enough that the ring holds far fewer lines than the picture.
+    const QSize size(8000, 230);
+    const QByteArray jpeg = Encode("jpeg", QImage::Format_RGB32, size);
+    const QByteArray png = Encode("png", QImage::Format_RGB32, size);
+    for (const QString &file : {Save(dir, "wide.jpg", jpeg), Save(dir, "wide.png", png)}) {
+        SCOPED_TRACE(file.toStdString());
+        const QImage whole = ReadPictureFile(file).convertToFormat(QImage::Format_RGB32);
+        for (const int bandHeight : {1, 14, 64}) {
+            const std::unique_ptr<TPictureLines> lines = TPictureLines::Open(file);
+            lines->DecodeOnReaderThread();
+            EXPECT_TRUE(ReadByBands(*lines, bandHeight) == whole) << "in bands of " << bandHeight;
+            EXPECT_TRUE(lines->Finish());
+        }
+        const std::unique_ptr<TPictureLines> firstBandOnly = TPictureLines::Open(file);
+        firstBandOnly->DecodeOnReaderThread();
+        qsizetype stride = 0;
+        EXPECT_TRUE(firstBandOnly->Lines(0, 13, stride));
+        EXPECT_TRUE(firstBandOnly->Finish());
+    }
+    QByteArray damaged = jpeg;
+    damaged[damaged.size() - 200] = char(0xff);
+    damaged[damaged.size() - 199] = char(0xd9);
+    const std::unique_ptr<TPictureLines> lines = TPictureLines::Open(Save(dir, "damaged.jpg", damaged));
+    lines->DecodeOnReaderThread();
+    qsizetype stride = 0;
+    EXPECT_TRUE(lines->Lines(0, 13, stride));
+    EXPECT_FALSE(lines->Finish()) << "damage in lines no band asked for";
+}
+
 // A baseline JPEG is read in two parts at once: the lower part's decoder passes over the upper
 // lines, and both parts together are the picture, whatever the chroma sampling.
 TEST(PictureLinesTest, TwoPartsOfABaselineJpegAreThePicture)
