@@ -62,16 +62,16 @@ public:
 
     bool CanSkip() const { return Decoder->CanSkip(); }
 
-    double ReduceTo(QSize atLeast, int threads)
+    QSizeF ReduceTo(QSize atLeast, QSize means, int threads)
     {
         if (Started || First > 0 || Count < Height)
-            return 1;
+            return Size();
         QSize reduced(Width, Height);
-        const double scale = Decoder->ReduceTo(atLeast, reduced, threads);
+        const QSizeF area = Decoder->ReduceTo(atLeast, means, reduced, threads);
         Width = reduced.width();
         Height = Count = reduced.height();
         SetLines();
-        return scale;
+        return area;
     }
 
     void DecodeOnReaderThread()
@@ -303,9 +303,9 @@ std::unique_ptr<TPictureLines> TPictureLines::OpenFrom(int first) const
     return Open(FileName, first);
 }
 
-double TPictureLines::ReduceTo(QSize atLeast, int threads)
+QSizeF TPictureLines::ReduceTo(QSize atLeast, QSize means, int threads)
 {
-    return Decoding->ReduceTo(atLeast, threads);
+    return Decoding->ReduceTo(atLeast, means, threads);
 }
 
 void TPictureLines::DecodeOnReaderThread()
