@@ -132,12 +132,11 @@ std::optional<QByteArray> TPictureConverter::ConvertScaledLines(TPictureLines &l
 {
     const QSize size = lines.Size();
     const QSize cells = CellCount(size, Settings.Scaling.Columns, Settings.Scaling.Rows, ScreenCellSize);
-    QSizeF area;
+    double scale = 1;
     try {
         // The run's tiles stay within the pixel limit, however small the picture is decoded.
         ScaledPictureSize(cells, CellSize());
-        area = lines.ReduceTo(TileScaling->LeastSize(cells, CellSize()), TileScaling->MeansSize(cells, CellSize()),
-                              Threads);
+        scale = lines.ReduceTo(TileScaling->LeastSize(cells, CellSize()), Threads);
     } catch (const TError &) {
         // Past the pixel limit: the whole-picture path says so, after any fault in the file.
         return std::nullopt;
@@ -145,7 +144,7 @@ std::optional<QByteArray> TPictureConverter::ConvertScaledLines(TPictureLines &l
     TDecodedPicture decoded(lines);
     try {
         const std::unique_ptr<TPictureSource> picture =
-            TileScaling->Scale(*decoded.Bands(), area, cells, CellSize());
+            TileScaling->Scale(*decoded.Bands(), QSizeF(size) * scale, cells, CellSize());
         if (!lines.Finish())
             return std::nullopt;
         return Convert(*picture, outputFile);

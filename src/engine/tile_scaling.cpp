@@ -15,7 +15,6 @@ namespace {
 class TWholeTileScaling final : public TTileScaling {
 public:
     QSize LeastSize(QSize cells, QSize cellSize) const override { return ScaledPictureSize(cells, cellSize); }
-    QSize MeansSize(QSize cells, QSize cellSize) const override { return ScaledPictureSize(cells, cellSize); }
     std::unique_ptr<TPictureSource> Scale(TPictureBands &picture, QSizeF area, QSize cells,
                                           QSize cellSize) const override
     {
@@ -33,7 +32,6 @@ constexpr int kDecodedPixelsPerCell = 8;
 class TTileMeanScaling final : public TTileScaling {
 public:
     QSize LeastSize(QSize cells, QSize /*cellSize*/) const override { return cells * kDecodedPixelsPerCell; }
-    QSize MeansSize(QSize cells, QSize /*cellSize*/) const override { return cells; }
     std::unique_ptr<TPictureSource> Scale(TPictureBands &picture, QSizeF area, QSize cells,
                                           QSize cellSize) const override
     {

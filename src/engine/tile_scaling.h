@@ -18,9 +18,6 @@ public:
     // The least size the picture must have, as decoded, for a run over `cells` characters of this
     // cell size to read what it reads from the full-size picture.
     virtual QSize LeastSize(QSize cells, QSize cellSize) const = 0;
-    // The size of the picture Scale makes before it reads the tiles, each pixel the mean of the
-    // part of the picture it covers: a picture decoded straight to it scales as it stands.
-    virtual QSize MeansSize(QSize cells, QSize cellSize) const = 0;
     // The picture, filling `area` of the bands' pixels from their top left corner, scaled to
     // exactly the pixels a run with this cell size turns into `cells` characters. Throws TError
     // as ScaleToCells does; whatever the bands throw passes through.

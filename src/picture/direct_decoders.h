@@ -42,13 +42,11 @@ public:
     virtual bool CanSkip() const { return false; }
     // Passes over the next lines without drawing them; false when the file is damaged there.
     virtual bool Skip(int /*lines*/) { return false; }
-    // Before the first line: decodes the picture at a smaller size where the file's kind makes
-    // that cheaper than decoding it whole, on as many as `threads` threads: either at a scale
-    // that keeps it at least `atLeast` each way, or straight to `means` pixels (unless empty),
-    // each the mean of the part of the picture it covers. Sets `size` to the size the lines will
-    // have, and gives the part of them the picture fills: at a scale, the last line and column
-    // may stand for less of the picture than the others.
-    virtual QSizeF ReduceTo(QSize /*atLeast*/, QSize /*means*/, QSize &size, int /*threads*/) { return size; }
+    // Before the first line: decodes the picture at a smaller size, still at least `atLeast` each
+    // way, where the file's kind makes that cheaper than decoding it whole, on as many as
+    // `threads` threads. Gives the scale, 1 where the kind cannot, and sets `size` to the size the
+    // lines will have: the picture's size times the scale, rounded up.
+    virtual double ReduceTo(QSize /*atLeast*/, QSize & /*size*/, int /*threads*/) { return 1; }
 
     // The file's own pixel format, in which ReadNativeLines gives the lines: 32-bit RGB, 32-bit
     // ARGB or 8-bit grey, as Qt's readers give them.

@@ -103,30 +103,22 @@ public:
     QSize Size() const { return QSize(int(Decoder.Info.image_width), int(Decoder.Info.image_height)); }
 
     // libjpeg-turbo scales by any eighth, but its fast transforms are the ones by a half, a
-    // quarter and an eighth. Decoding straight to the means reads every code once, on one
-    // thread: the quickest way but where a reduced decoding shares a large picture between two.
-    QSizeF ReduceTo(QSize atLeast, QSize means, QSize &size, int threads) override
+    // quarter and an eighth.
+    double ReduceTo(QSize atLeast, QSize &size, int threads) override
     {
         if (Started)
-            return size;
+            return 1;
         const auto reduced = [&](int side, unsigned eighths) { return (qint64(side) * eighths + 7) / 8; };
         unsigned eighths = 8;
         while (eighths > 1 && reduced(size.width(), eighths / 2) >= atLeast.width() &&
                reduced(size.height(), eighths / 2) >= atLeast.height())
             eighths /= 2;
-        if (!means.isEmpty() && (eighths == 8 || !SplitPays(threads)))
-            Reduced = TReducedJpeg::OpenMeans(Decoder.Info, Data, Bytes, means);
-        if (Reduced) {
-            size = means;
-            return means;
-        }
-        const QSizeF picture = size;
         if (eighths == 8 || !Scale(Decoder, eighths))
-            return picture;
+            return 1;
         size = QSize(int(Decoder.Info.output_width), int(Decoder.Info.output_height));
         Reduced = TReducedJpeg::Open(Decoder.Info, Data, Bytes, int(eighths));
         Threads = threads;
-        return picture * (eighths / 8.0);
+        return eighths / 8.0;
     }
 
     QImage::Format NativeFormat() const override
@@ -176,16 +168,16 @@ private:
     {
         if (!Started) {
             Started = true;
-            StartedWell = Reduced ? Reduced->Start(SplitPays(Threads)) : Start(Decoder);
+            StartedWell = Reduced ? Reduced->Start(SplitReducedDecoding()) : Start(Decoder);
         }
         return StartedWell;
     }
 
     // A second thread pays for itself on a picture of a million pixels or more; it takes a
     // third more work in all, so only where a core would otherwise stand idle.
-    bool SplitPays(int threads) const
+    bool SplitReducedDecoding() const
     {
-        return threads >= 2 && std::thread::hardware_concurrency() >= 2 &&
+        return Threads >= 2 && std::thread::hardware_concurrency() >= 2 &&
                qint64(Decoder.Info.image_width) * Decoder.Info.image_height >= 1'000'000;
     }
 

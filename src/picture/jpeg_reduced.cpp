@@ -15,7 +15,6 @@
 #include <functional>
 #include <mutex>
 #include <new>
-#include <optional>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -285,8 +284,6 @@ struct TBlockCoding {
     // block, four samples a vector; and eight times the weight of each row for each sample down.
     __m128 AcrossWeights[64][2];
     float DownWeights[8][8];
-    // Each coefficient's step, in row order.
-    float Steps[64];
 
     void Set(const UINT16 *quant, int across, int down);
 };
@@ -418,7 +415,6 @@ void TBlockCoding::Set(const UINT16 *quant, int across, int down)
     Decode = BlockDecoderFor(across, down);
     const auto acrossWeights = AxisWeights(across), downWeights = AxisWeights(down);
     for (size_t n = 0; n < 64; ++n) {
-        Steps[n] = float(quant[n]);
         float lanes[8] = {};
         for (int i = 0; i < across; ++i)
             lanes[i] = float(quant[n]) * acrossWeights[size_t(i)][n & 7];
@@ -500,21 +496,6 @@ quint32 RgbPixel(int y, int cb, int cr)
            quint32(std::clamp(blue, 0, 255));
 }
 
-quint32 ByteOf(double value)
-{
-    return quint32(std::clamp(std::round(value), 0.0, 255.0));
-}
-
-// The same conversion of means, which are not rounded first.
-quint32 RgbOfMeans(double y, double cb, double cr)
-{
-    cb -= 128;
-    cr -= 128;
-    const double red = y + cr * kCrRed / 32768, green = y - (cb * kCbGreen + cr * kCrGreen) / 32768;
-    const double blue = y + cb * kCbBlue / 32768;
-    return 0xff000000u | ByteOf(red) << 16 | ByteOf(green) << 8 | ByteOf(blue);
-}
-
 __m128i EightSamples(const uchar *row, int x)
 {
     return _mm_loadl_epi64(reinterpret_cast<const __m128i *>(row + x));
@@ -571,105 +552,12 @@ constexpr uint16_t kBeganAnew = 0x8000;
 constexpr auto kSpinFor = std::chrono::microseconds(500);
 constexpr auto kSleepAtMost = std::chrono::milliseconds(1);
 
-// Decoding straight to the means of a grid of cells: what each coefficient of a block adds to the
-// sum over each cell the block overlaps, along one side, for the at most four cells a block of
-// eight samples overlaps when each cell takes eight pixels or more.
-constexpr int kMostCellsABlock = 4;
-struct TBlockCells {
-    int FirstCell = 0;
-    int Cells = 0;
-    // For coefficient u, over the cells in turn: the sum over the block's samples of the part of
-    // the cell each covers, in pixels, times the transform's cosine.
-    alignas(16) float Weights[8][kMostCellsABlock] = {};
-};
-
-// What coefficient u of a block's row (or column) adds to sample i: the transform's cosine.
-const std::array<std::array<double, 8>, 8> &SampleCosines()
-{
-    static const std::array<std::array<double, 8>, 8> cosines = [] {
-        std::array<std::array<double, 8>, 8> made{};
-        for (int i = 0; i < 8; ++i)
-            for (int u = 0; u < 8; ++u)
-                made[size_t(i)][size_t(u)] = std::cos((2 * i + 1) * u * M_PI / 16) * (u == 0 ? M_SQRT1_2 : 1.0) / 2;
-        return made;
-    }();
-    return cosines;
-}
-
-// The pixels a sample is drawn in along one side, with its weight in each. libjpeg draws colour
-// sampled half as densely between the samples (its "fancy" upsampling): each pixel three
-// quarters of its nearer sample and a quarter of the next, the samples at the ends repeated.
-struct TSamplePixels {
-    int Count = 0;
-    qint64 Pixel[4];
-    double Weight[4];
-};
-
-TSamplePixels PixelsOfSample(qint64 sample, qint64 samples, int samplePixels)
-{
-    if (samplePixels == 1)
-        return {1, {sample}, {1}};
-    TSamplePixels drawn{4, {2 * sample - 1, 2 * sample, 2 * sample + 1, 2 * sample + 2}, {0.25, 0.75, 0.75, 0.25}};
-    if (sample == 0) {
-        drawn.Weight[1] += drawn.Weight[0];
-        drawn.Weight[0] = 0;
-    }
-    if (sample == samples - 1) {
-        drawn.Weight[2] += drawn.Weight[3];
-        drawn.Weight[3] = 0;
-    }
-    return drawn;
-}
-
-// The block whose samples start at `firstSample`, each standing for `samplePixels` pixels, along
-// a side of `pixels` pixels cut into `cells` equal cells. Null when it overlaps too many.
-std::optional<TBlockCells> BlockCells(qint64 firstSample, int samplePixels, qint64 pixels, qint64 cells)
-{
-    const auto &cosines = SampleCosines();
-    const qint64 samples = (pixels + samplePixels - 1) / samplePixels;
-    TBlockCells block;
-    block.FirstCell = -1;
-    const double cellPixels = double(pixels) / double(cells);
-    for (int i = 0; i < 8 && firstSample + i < samples; ++i) {
-        const TSamplePixels drawn = PixelsOfSample(firstSample + i, samples, samplePixels);
-        for (int p = 0; p < drawn.Count; ++p) {
-            const double start = double(drawn.Pixel[p]), end = start + 1;
-            if (drawn.Weight[p] == 0 || start < 0 || start >= double(pixels))
-                continue;
-            for (qint64 cell = std::min(cells - 1, qint64(start / cellPixels));
-                 cell < cells && double(cell) * cellPixels < end; ++cell) {
-                const double covered =
-                    std::min(end, double(cell + 1) * cellPixels) - std::max(start, double(cell) * cellPixels);
-                if (covered <= 1e-9)
-                    continue;
-                if (block.FirstCell < 0)
-                    block.FirstCell = int(cell);
-                const qint64 lane = cell - block.FirstCell;
-                if (lane < 0 || lane >= kMostCellsABlock)
-                    return std::nullopt;
-                block.Cells = std::max(block.Cells, int(lane) + 1);
-                for (size_t u = 0; u < 8; ++u)
-                    block.Weights[u][lane] += float(covered * drawn.Weight[p] * cosines[size_t(i)][u]);
-            }
-        }
-    }
-    block.FirstCell = std::max(block.FirstCell, 0);
-    return block;
-}
-
-// Sums a block's samples over the cells it overlaps, adding them to `sums`, one row of cells
-// per cell down it overlaps; false where the codes are not a block's.
-bool AddBlockToCells(TBits &bits, const TBlockCoding &coding, int32_t &dcSum, const TBlockCells &across,
-                     const TBlockCells &down, double *const *sums);
-
 class TDecoder final : public TReducedJpeg {
 public:
     explicit TDecoder(int eighths) : Eighths(eighths) {}
     ~TDecoder() override;
     // Takes what libjpeg read of the header; false when the file is not of the kind taken here.
     bool Setup(const jpeg_decompress_struct &info, const uchar *data, qsizetype size);
-    // After Setup: decodes to the means of `cells` instead; false when a block overlaps too many.
-    bool SetupMeans(const jpeg_decompress_struct &info, QSize cells);
 
     bool Start(bool split) override;
     qint64 McusReadAhead() const override { return SyncMcu < 0 ? 0 : qint64(McusAcross) * McusDown - SyncMcu; }
@@ -701,10 +589,6 @@ private:
     bool EndsWell(uint64_t end) const { return end <= EndBit && EndBit - end < 8; }
     // The pixel rows of the row of groups at hand that line `line` of the picture is in.
     bool LineRows(int line, const uchar **rows);
-    bool DecodeMeansRow(int row);
-    // The means of the next lines of cells, as 32-bit RGB or as one byte a pixel for grey.
-    bool ReadMeans(uchar *lines, qsizetype stride, int count, bool native);
-    double *CellSums(int cellRow, int component);
 
     // The coded data, from its first byte to the marker after it, and its length in bits without
     // the stuffed bytes. The second thread starts at Middle, after MiddleBefore bytes of data.
@@ -780,19 +664,6 @@ private:
     bool TakingStored = false;
     size_t StoredSeen = 0;
     uint64_t StoredPosition = 0;
-
-    // Decoding to the means of a grid of cells: each component's blocks along each side, the
-    // sums over each cell of the rows not yet read, and the rows of cells whose blocks are all
-    // decoded. A row of groups adds to at most four rows of cells.
-    static constexpr int kOpenCellRows = 4;
-    bool Means = false;
-    qint64 PictureWidth = 0, PictureHeight = 0;
-    std::array<std::vector<TBlockCells>, kMaxComponents> CellsAcross, CellsDown;
-    // For each row of groups, the rows of cells done once it is decoded: those before the first
-    // the next row of groups adds to, as colour drawn between samples reaches a pixel further.
-    std::vector<int> CellRowsDoneAfter;
-    std::vector<double> Sums;
-    int CellRowsDone = 0;
 };
 
 TDecoder::~TDecoder()
@@ -947,7 +818,7 @@ std::array<uchar *, kMaxComponents> TDecoder::RowsAtHand()
 
 bool TDecoder::Start(bool split)
 {
-    if (!split || Means || McusDown < 2 || !AllocateStore())
+    if (!split || McusDown < 2 || !AllocateStore())
         return true;
     try {
         Ahead = std::thread([this] { DecodeAheadFrom(BitsFrom(Middle, MiddleBefore)); });
@@ -1146,142 +1017,6 @@ bool TDecoder::DecodeMcuRow(int row)
     return true;
 }
 
-bool AddBlockToCells(TBits &bits, const TBlockCoding &coding, int32_t &dcSum, const TBlockCells &across,
-                     const TBlockCells &down, double *const *sums)
-{
-    bits.Ensure();
-    const int dcSize = coding.Dc->Decode(bits);
-    if (dcSize < 0)
-        return false;
-    dcSum = Added(dcSum, dcSize > 0 ? Extend(bits.Take(dcSize), dcSize) : 0);
-    // Each row of coefficients summed across the cells; the DC's step includes the samples'
-    // level shift of 128.
-    __m128 rows[8];
-    for (__m128 &row : rows)
-        row = _mm_setzero_ps();
-    rows[0] = _mm_mul_ps(_mm_set1_ps(float(dcSum) * float(coding.DcQuant) + 1024), _mm_load_ps(across.Weights[0]));
-    unsigned touched = 1;
-    const bool good = ReadAcCodes<true>(bits, *coding.Ac, [&](int n, int value) {
-        const int v = n >> 3;
-        const __m128 added = _mm_mul_ps(_mm_set1_ps(float(value) * coding.Steps[n]), _mm_load_ps(across.Weights[n & 7]));
-        rows[v] = _mm_add_ps(rows[v], added);
-        touched |= 1u << v;
-    });
-    if (!good)
-        return false;
-    for (int m = 0; m < down.Cells; ++m) {
-        __m128 sum = _mm_setzero_ps();
-        for (unsigned rest = touched; rest != 0; rest &= rest - 1) {
-            const int v = __builtin_ctz(rest);
-            sum = _mm_add_ps(sum, _mm_mul_ps(_mm_set1_ps(down.Weights[v][m]), rows[v]));
-        }
-        alignas(16) float cells[kMostCellsABlock];
-        _mm_store_ps(cells, sum);
-        for (int k = 0; k < across.Cells; ++k)
-            sums[m][across.FirstCell + k] += double(cells[k]);
-    }
-    return true;
-}
-
-bool TDecoder::SetupMeans(const jpeg_decompress_struct &info, QSize cells)
-{
-    Means = true;
-    PictureWidth = info.image_width;
-    PictureHeight = info.image_height;
-    int maxH = 1, maxV = 1;
-    for (const TComponent &component : Components) {
-        maxH = std::max(maxH, component.H);
-        maxV = std::max(maxV, component.V);
-    }
-    for (size_t c = 0; c < Components.size(); ++c) {
-        const TComponent &component = Components[c];
-        for (qint64 x = 0; x < qint64(McusAcross) * component.H; ++x) {
-            const std::optional<TBlockCells> block = BlockCells(x * 8, maxH / component.H, PictureWidth, cells.width());
-            if (!block)
-                return false;
-            CellsAcross[c].push_back(*block);
-        }
-        for (qint64 y = 0; y < qint64(McusDown) * component.V; ++y) {
-            const std::optional<TBlockCells> block = BlockCells(y * 8, maxV / component.V, PictureHeight, cells.height());
-            if (!block)
-                return false;
-            CellsDown[c].push_back(*block);
-        }
-    }
-    CellRowsDoneAfter.assign(size_t(McusDown), cells.height());
-    for (int row = 0; row + 1 < McusDown; ++row)
-        for (size_t c = 0; c < Components.size(); ++c)
-            for (int y = 0; y < Components[c].V; ++y) {
-                const TBlockCells &down = CellsDown[c][size_t((row + 1) * Components[c].V + y)];
-                if (down.Cells > 0)
-                    CellRowsDoneAfter[size_t(row)] = std::min(CellRowsDoneAfter[size_t(row)], down.FirstCell);
-            }
-    OutWidth = cells.width();
-    OutHeight = cells.height();
-    Sums.assign(size_t(kOpenCellRows) * Components.size() * size_t(OutWidth), 0);
-    return true;
-}
-
-double *TDecoder::CellSums(int cellRow, int component)
-{
-    return Sums.data() + (size_t(cellRow % kOpenCellRows) * Components.size() + size_t(component)) * size_t(OutWidth);
-}
-
-bool TDecoder::DecodeMeansRow(int row)
-{
-    for (int column = 0; column < McusAcross; ++column) {
-        for (const TBlockPlace &block : Blocks) {
-            const TComponent &component = Components[size_t(block.Component)];
-            const TBlockCells &across = CellsAcross[size_t(block.Component)][size_t(column * component.H + block.X)];
-            const TBlockCells &down = CellsDown[size_t(block.Component)][size_t(row * component.V + block.Y)];
-            double *sums[kMostCellsABlock];
-            for (int m = 0; m < down.Cells; ++m)
-                sums[m] = CellSums(down.FirstCell + m, block.Component);
-            TBits bits = Bits;
-            const bool good = AddBlockToCells(bits, Coding[size_t(block.Component)], DcSums[block.Component], across,
-                                              down, sums);
-            Bits = bits;
-            if (!good || bits.Overran())
-                return false;
-        }
-    }
-    RowAtHand = row;
-    CellRowsDone = std::max(CellRowsDone, CellRowsDoneAfter[size_t(row)]);
-    return true;
-}
-
-bool TDecoder::ReadMeans(uchar *lines, qsizetype stride, int count, bool native)
-{
-    const double cellWidth = double(PictureWidth) / OutWidth, cellHeight = double(PictureHeight) / OutHeight;
-    for (int line = 0; line < count; ++line, ++NextLine) {
-        while (!Failed && NextLine >= CellRowsDone)
-            Failed = RowAtHand + 1 >= McusDown || !DecodeMeansRow(RowAtHand + 1);
-        if (Failed)
-            return false;
-        const double height = std::min<double>(PictureHeight, (NextLine + 1) * cellHeight) - NextLine * cellHeight;
-        double means[kMaxComponents] = {};
-        uchar *pixels = lines + stride * line;
-        for (int x = 0; x < OutWidth; ++x) {
-            const double area = (std::min<double>(PictureWidth, (x + 1) * cellWidth) - x * cellWidth) * height;
-            for (size_t c = 0; c < Components.size(); ++c) {
-                double &sum = CellSums(NextLine, int(c))[x];
-                means[c] = sum / area;
-                sum = 0;
-            }
-            if (native && Components.size() == 1)
-                pixels[x] = uchar(ByteOf(means[0]));
-            else if (Components.size() == 1)
-                reinterpret_cast<quint32 *>(pixels)[x] = 0xff000000u | ByteOf(means[0]) * 0x010101u;
-            else if (Rgb)
-                reinterpret_cast<quint32 *>(pixels)[x] = 0xff000000u | ByteOf(means[0]) << 16 |
-                                                         ByteOf(means[1]) << 8 | ByteOf(means[2]);
-            else
-                reinterpret_cast<quint32 *>(pixels)[x] = RgbOfMeans(means[0], means[1], means[2]);
-        }
-    }
-    return true;
-}
-
 bool TDecoder::LineRows(int line, const uchar **rows)
 {
     const int row = line / McuLines;
@@ -1301,8 +1036,6 @@ bool TDecoder::LineRows(int line, const uchar **rows)
 
 bool TDecoder::ReadLines(uchar *lines, qsizetype stride, int count)
 {
-    if (Means)
-        return ReadMeans(lines, stride, count, false);
     for (int line = 0; line < count; ++line) {
         const uchar *rows[kMaxComponents];
         if (!LineRows(NextLine++, rows))
@@ -1333,8 +1066,6 @@ bool TDecoder::ReadNativeLines(uchar *lines, qsizetype stride, int count)
 {
     if (!IsGrey())
         return ReadLines(lines, stride, count);
-    if (Means)
-        return ReadMeans(lines, stride, count, true);
     for (int line = 0; line < count; ++line) {
         const uchar *rows[1];
         if (!LineRows(NextLine++, rows))
@@ -1348,7 +1079,7 @@ bool TDecoder::ReadNativeLines(uchar *lines, qsizetype stride, int count)
 bool TDecoder::Finish()
 {
     while (!Failed && RowAtHand + 1 < McusDown)
-        Failed = !(Means ? DecodeMeansRow(RowAtHand + 1) : DecodeMcuRow(RowAtHand + 1));
+        Failed = !DecodeMcuRow(RowAtHand + 1);
     if (Failed)
         return false;
     return EndsWell(TakingStored ? StoredPosition : Bits.Position());
@@ -1372,30 +1103,8 @@ std::unique_ptr<TReducedJpeg> TReducedJpeg::Open(const jpeg_decompress_struct &h
     }
 }
 
-std::unique_ptr<TReducedJpeg> TReducedJpeg::OpenMeans(const jpeg_decompress_struct &header, const uchar *data,
-                                                      qsizetype size, QSize cells)
-{
-    if (cells.isEmpty() || qint64(cells.width()) * 8 > qint64(header.image_width) ||
-        qint64(cells.height()) * 8 > qint64(header.image_height))
-        return nullptr;
-    try {
-        auto decoder = std::make_unique<TDecoder>(1);
-        if (!decoder->Setup(header, data, size) || !decoder->SetupMeans(header, cells))
-            return nullptr;
-        return decoder;
-    } catch (const std::bad_alloc &) {
-        return nullptr;
-    }
-}
-
 std::unique_ptr<TReducedJpeg> TReducedJpeg::Open(const uchar *data, qsizetype size, int eighths)
 {
     TJpegDecoder header;
     return ReadJpegHeader(header, data, size) ? Open(header.Info, data, size, eighths) : nullptr;
-}
-
-std::unique_ptr<TReducedJpeg> TReducedJpeg::OpenMeans(const uchar *data, qsizetype size, QSize cells)
-{
-    TJpegDecoder header;
-    return ReadJpegHeader(header, data, size) ? OpenMeans(header.Info, data, size, cells) : nullptr;
 }

@@ -1,22 +1,21 @@
 #pragma once
 
-#include <QSize>
 #include <QtGlobal>
 #include <memory>
 
 struct jpeg_decompress_struct;
 
-// A baseline JPEG decoded at a half, a quarter or an eighth of its size, or straight to a grid of
-// cells, each decoded pixel the mean of the full-size pixels it stands for (worked out from the
-// file's coefficients, before any rounding), for runs at a size in characters that need fewer
-// pixels than the picture has.
+// A baseline JPEG decoded at a half, a quarter or an eighth of its size, each decoded pixel the
+// mean of the full-size pixels it stands for (worked out from the file's coefficients, before
+// any rounding), for runs at a size in characters that need fewer pixels than the picture has.
 //
 // Reading the Huffman codes is what a scaled decoding spends its time on, and they can only be
-// read in order from the start. So a second thread starts decoding part-way in, as if a group of
-// blocks began there: codes fall into step within a few blocks. It stores what it decodes and
-// keeps a reader at every so many groups. Once the first thread, decoding from the start, stands
-// where one of those readers stands, it only draws the stored groups from there on. Where they
-// never meet, the first thread decodes on alone; the pixels are the same either way.
+// read in order from the start. So a second thread starts reading through the codes part-way in,
+// as if a group of blocks began there: codes fall into step within a few blocks, and it keeps a
+// reader at every so many groups. Once the first thread, decoding from the start, stands where
+// one of those readers stands, where every later group begins is known, and both threads decode
+// the rest, a row of groups at a time. Where they never meet, the first thread decodes on alone;
+// the pixels are the same either way.
 //
 // It takes one interleaved Huffman-coded scan of 8-bit grey, YCbCr or RGB, its colour sampled as
 // densely as its brightness or half as densely either way, without restart markers: anything else
@@ -28,12 +27,6 @@ public:
     // The same for a file whose header libjpeg has read (`header` need not outlive the decoder).
     static std::unique_ptr<TReducedJpeg> Open(const jpeg_decompress_struct &header, const uchar *data, qsizetype size,
                                               int eighths);
-    // The same kinds decoded straight to `cells` pixels, each the mean of the part of the picture
-    // it covers, worked out from the coefficients; for cells of eight pixels or more each way,
-    // on one thread. Null unless the file is of the kind taken here.
-    static std::unique_ptr<TReducedJpeg> OpenMeans(const jpeg_decompress_struct &header, const uchar *data,
-                                                   qsizetype size, QSize cells);
-    static std::unique_ptr<TReducedJpeg> OpenMeans(const uchar *data, qsizetype size, QSize cells);
     virtual ~TReducedJpeg() = default;
 
     // Before the first line: starts a second thread reading from the middle of the codes, when

@@ -62,16 +62,16 @@ public:
 
     bool CanSkip() const { return Decoder->CanSkip(); }
 
-    QSizeF ReduceTo(QSize atLeast, QSize means, int threads)
+    double ReduceTo(QSize atLeast, int threads)
     {
         if (Started || First > 0 || Count < Height)
-            return Size();
+            return 1;
         QSize reduced(Width, Height);
-        const QSizeF area = Decoder->ReduceTo(atLeast, means, reduced, threads);
+        const double scale = Decoder->ReduceTo(atLeast, reduced, threads);
         Width = reduced.width();
         Height = Count = reduced.height();
         SetLines();
-        return area;
+        return scale;
     }
 
     void DecodeOnReaderThread()
@@ -303,9 +303,9 @@ std::unique_ptr<TPictureLines> TPictureLines::OpenFrom(int first) const
     return Open(FileName, first);
 }
 
-QSizeF TPictureLines::ReduceTo(QSize atLeast, QSize means, int threads)
+double TPictureLines::ReduceTo(QSize atLeast, int threads)
 {
-    return Decoding->ReduceTo(atLeast, means, threads);
+    return Decoding->ReduceTo(atLeast, threads);
 }
 
 void TPictureLines::DecodeOnReaderThread()

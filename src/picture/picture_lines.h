@@ -28,15 +28,13 @@ public:
     // decoding has started.
     bool EndBefore(int end);
 
-    // Before the first band: decodes the picture at a smaller size where the file's kind makes
-    // that cheaper than decoding it whole, on as many as `threads` threads where the kind gains
-    // from a second one: at a scale that keeps it at least `atLeast` each way (a JPEG by a half,
-    // a quarter or an eighth), or straight to `means` pixels (unless empty), each the mean of the
-    // part of the picture it covers (a JPEG whose every such pixel covers eight or more). Size()
-    // then gives the decoded size. Gives the part of the decoded lines the picture fills: at a
-    // scale, the last line and column may stand for less of the picture than the others. Not
-    // for lines opened from the middle or ended early.
-    QSizeF ReduceTo(QSize atLeast, QSize means = QSize(), int threads = 1);
+    // Before the first band: decodes the picture at a smaller size, still at least `atLeast` each
+    // way, where the file's kind makes that cheaper than decoding it whole (a JPEG by a half, a
+    // quarter or an eighth), on as many as `threads` threads where the kind gains from a second
+    // one. Gives the scale, 1 when the size stays. Size() then gives the
+    // picture's size times the scale, rounded up: the last line and column may stand for less
+    // of the picture than the others. Not for lines opened from the middle or ended early.
+    double ReduceTo(QSize atLeast, int threads = 1);
 
     // Before the first band: decodes the lines on the reader's thread as the bands are asked
     // for, for a reader with no core to spare.

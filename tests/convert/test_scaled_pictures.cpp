@@ -25,10 +25,11 @@ TRgbPicture Scaled(const QString &file, QSize cells, QSize cellSize, bool reduce
     std::unique_ptr<TPictureLines> lines = TPictureLines::Open(file);
     if (!lines)
         return {};
-    const QSizeF area = reduce ? lines->ReduceTo(ScaledPictureSize(cells, cellSize)) : QSizeF(lines->Size());
+    const QSizeF area = lines->Size();
+    const double scale = reduce ? lines->ReduceTo(ScaledPictureSize(cells, cellSize)) : 1;
     decoded = lines->Size();
     TDecodedPicture picture(*lines);
-    TRgbPicture scaled = ScaleToCells(*picture.Bands(), area, cells, cellSize);
+    TRgbPicture scaled = ScaleToCells(*picture.Bands(), area * scale, cells, cellSize);
     EXPECT_TRUE(lines->Finish());
     return scaled;
 }
@@ -89,64 +90,48 @@ TEST(ScaledPicturesTest, EachKindOfJpegDecodedSmallerScalesAsTheWholePictureDoes
     }
 }
 
-// How far each pixel of the tiles lies from its tile's mean in `expected` (one pixel a cell).
-struct TTileDifference {
-    double Average = 0;
-    int Worst = 0;
-};
-
-TTileDifference TileDifference(const TRgbPicture &tiles, const TRgbPicture &expected, QSize cells)
-{
-    TTileDifference difference;
-    for (int row = 0; row < cells.height(); ++row) {
-        for (int column = 0; column < cells.width(); ++column) {
-            const quint32 mean = expected.Pixels().Line(row)[column];
-            for (int y = row * 14; y < row * 14 + 14; ++y) {
-                for (int x = column * 9; x < column * 9 + 9; ++x) {
-                    for (int channel = 0; channel < 3; ++channel) {
-                        const int off = std::abs(Channel(tiles.Pixels().Line(y)[x], channel) - Channel(mean, channel));
-                        difference.Average += off;
-                        difference.Worst = std::max(difference.Worst, off);
-                    }
-                }
-            }
-        }
-    }
-    difference.Average /= cells.width() * 9 * cells.height() * 14 * 3;
-    return difference;
-}
-
 // A classic run reads only each tile's mean, so the picture is decoded as small as still gives
-// eight pixels a cell, or on one thread straight to the means (all but a progressive file): each
-// tile's mean stays within a few levels of the whole picture's, straight ones within rounding.
+// eight pixels a cell: each tile's mean stays within a few levels of the whole picture's.
 TEST(ScaledPicturesTest, EachKindOfJpegDecodedForTileMeansKeepsTheMeans)
 {
     QTemporaryDir dir;
     const QSize cellSize(8, 13);
     const QSize cells(25, 11);
     const TTileScaling &means = TileScalingFor({}, nullptr);
-    for (const bool straight : {false, true}) {
-        for (const TKindCase &kind : kKinds) {
-            SCOPED_TRACE(std::string(kind.Name) + (straight ? " straight to the means" : ""));
-            const QString file = WriteJpegFile(dir, kind.Kind);
-            ASSERT_FALSE(file.isEmpty());
-            QSize whole;
-            const TRgbPicture expected = Scaled(file, cells, QSize(0, 0), false, whole);
-            std::unique_ptr<TPictureLines> lines = TPictureLines::Open(file);
-            ASSERT_TRUE(lines);
-            const bool toMeans = straight && kind.Kind != TJpegKind::Progressive420;
-            const QSizeF area = lines->ReduceTo(means.LeastSize(cells, cellSize),
-                                                straight ? means.MeansSize(cells, cellSize) : QSize(), 1);
-            EXPECT_EQ(lines->Size(), toMeans ? cells : QSize(251, 187)) << "to the means, or at a quarter of its size";
-            EXPECT_EQ(area, toMeans ? QSizeF(cells) : QSizeF(250.25, 186.75));
-            TDecodedPicture picture(*lines);
-            const TRgbPicture actual = means.Scale(*picture.Bands(), area, cells, cellSize)->Pixels();
-            EXPECT_TRUE(lines->Finish());
-            ASSERT_EQ(actual.Size(), QSize(25 * 9, 11 * 14));
-            const TTileDifference difference = TileDifference(actual, expected, cells);
-            EXPECT_LT(difference.Average, 0.2);
-            EXPECT_LE(difference.Worst, toMeans ? 1 : 3);
+    for (const TKindCase &kind : kKinds) {
+        SCOPED_TRACE(kind.Name);
+        const QString file = WriteJpegFile(dir, kind.Kind);
+        ASSERT_FALSE(file.isEmpty());
+        QSize whole, reduced;
+        const TRgbPicture expected = Scaled(file, cells, QSize(0, 0), false, whole);
+        std::unique_ptr<TPictureLines> lines = TPictureLines::Open(file);
+        ASSERT_TRUE(lines);
+        const QSizeF area = lines->Size();
+        const double scale = lines->ReduceTo(means.LeastSize(cells, cellSize));
+        EXPECT_EQ(lines->Size(), QSize(251, 187)) << "decoded at a quarter of its size";
+        TDecodedPicture picture(*lines);
+        const TRgbPicture actual = means.Scale(*picture.Bands(), area * scale, cells, cellSize)->Pixels();
+        EXPECT_TRUE(lines->Finish());
+        ASSERT_EQ(actual.Size(), QSize(25 * 9, 11 * 14));
+        double total = 0;
+        int worst = 0;
+        for (int row = 0; row < cells.height(); ++row) {
+            for (int column = 0; column < cells.width(); ++column) {
+                const quint32 mean = expected.Pixels().Line(row)[column];
+                for (int y = row * 14; y < row * 14 + 14; ++y) {
+                    for (int x = column * 9; x < column * 9 + 9; ++x) {
+                        for (int channel = 0; channel < 3; ++channel) {
+                            const int difference =
+                                std::abs(Channel(actual.Pixels().Line(y)[x], channel) - Channel(mean, channel));
+                            total += difference;
+                            worst = std::max(worst, difference);
+                        }
+                    }
+                }
+            }
         }
+        EXPECT_LT(total / (225 * 154 * 3), 0.2);
+        EXPECT_LE(worst, 3);
     }
 }
 

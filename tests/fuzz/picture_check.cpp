@@ -173,35 +173,6 @@ std::optional<QString> CheckLinesAgree(QByteArrayView data, const std::optional<
     return std::nullopt;
 }
 
-// A JPEG decoded straight to the means of cells of eight pixels or a little more, their edges
-// anywhere within its blocks, reads the same codes as one decoded at an eighth of its size: both
-// read it in full, or neither.
-std::optional<QString> CheckJpegMeans(QByteArrayView data, const std::optional<QImage> &whole)
-{
-    const auto *bytes = reinterpret_cast<const uchar *>(data.data());
-    const std::unique_ptr<TReducedJpeg> eighth = TReducedJpeg::Open(bytes, data.size(), 1);
-    if (!eighth || eighth->Width() < 2 || eighth->Height() < 2)
-        return std::nullopt;
-    const QSize cells(eighth->Width() - 1, eighth->Height() - 1);
-    const std::unique_ptr<TReducedJpeg> means = TReducedJpeg::OpenMeans(bytes, data.size(), cells);
-    if (!means)
-        return QStringLiteral("the JPEG means decoder refuses a file the reduced decoder takes");
-    std::vector<quint32> line(size_t(std::max(eighth->Width(), cells.width())));
-    const auto readsInFull = [&](TReducedJpeg &decoder) {
-        decoder.Start(false);
-        for (int y = 0; y < decoder.Height(); ++y)
-            if (!decoder.ReadLines(reinterpret_cast<uchar *>(line.data()), 0, 1))
-                return false;
-        return decoder.Finish();
-    };
-    const bool meansRead = readsInFull(*means);
-    if (meansRead != readsInFull(*eighth))
-        return QStringLiteral("the JPEG means decoder reads a file differently from the reduced decoder");
-    if (meansRead && !whole)
-        return QStringLiteral("the JPEG means decoder read in full a file the picture reader refuses");
-    return std::nullopt;
-}
-
 // A JPEG decoded at a reduced size reads alike on one thread and on two, and reads in full only a
 // file the picture reader takes.
 std::optional<QString> CheckReducedJpeg(QByteArrayView data, const std::optional<QImage> &whole)
@@ -228,7 +199,7 @@ std::optional<QString> CheckReducedJpeg(QByteArrayView data, const std::optional
         if (finished[0] && !whole)
             return QStringLiteral("the reduced JPEG decoder read in full a file the picture reader refuses");
     }
-    return CheckJpegMeans(data, whole);
+    return std::nullopt;
 }
 
 std::optional<QString> CheckPicture(QByteArrayView data)

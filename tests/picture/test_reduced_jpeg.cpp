@@ -1,6 +1,5 @@
-// The reduced JPEG decoder, at a scale and straight to the means of a grid, against libjpeg's
-// full-size pixels averaged over what each decoded pixel stands for; its two threads against one;
-// and damaged files.
+// The reduced JPEG decoder against libjpeg's full-size pixels averaged over what each reduced pixel
+// stands for; its two threads against one; and damaged files.
 #include "jpeg_reduced.h"
 #include "test_jpeg.h"
 
@@ -14,9 +13,8 @@
 namespace {
 
 // libjpeg's pixels at full size, as 32-bit RGB, colour sampled more coarsely than brightness
-// repeated (a reduced picture stands for each sample's area alone) or drawn between the samples,
-// as libjpeg draws it by default.
-std::vector<quint32> FullSize(const QByteArray &file, int &width, int &height, bool smoothColour = false)
+// repeated rather than smoothed: a reduced picture stands for each sample's area alone.
+std::vector<quint32> FullSize(const QByteArray &file, int &width, int &height)
 {
     jpeg_decompress_struct info{};
     jpeg_error_mgr errors{};
@@ -25,7 +23,7 @@ std::vector<quint32> FullSize(const QByteArray &file, int &width, int &height, b
     jpeg_mem_src(&info, reinterpret_cast<const uchar *>(file.constData()), static_cast<unsigned long>(file.size()));
     jpeg_read_header(&info, TRUE);
     info.out_color_space = JCS_EXT_BGRX;
-    info.do_fancy_upsampling = smoothColour;
+    info.do_fancy_upsampling = FALSE;
     jpeg_start_decompress(&info);
     width = int(info.output_width);
     height = int(info.output_height);
@@ -47,14 +45,11 @@ struct TDecoded {
     std::vector<quint32> Pixels;
 };
 
-int Channel(quint32 pixel, int channel)
-{
-    return int(pixel >> (8 * channel)) & 0xff;
-}
-
-TDecoded Read(std::unique_ptr<TReducedJpeg> decoder, bool split)
+TDecoded Decode(const QByteArray &file, int eighths, bool split)
 {
     TDecoded decoded;
+    std::unique_ptr<TReducedJpeg> decoder =
+        TReducedJpeg::Open(reinterpret_cast<const uchar *>(file.constData()), file.size(), eighths);
     if (!decoder)
         return decoded;
     decoded.Width = decoder->Width();
@@ -71,36 +66,10 @@ TDecoded Read(std::unique_ptr<TReducedJpeg> decoder, bool split)
     return decoded;
 }
 
-TDecoded Decode(const QByteArray &file, int eighths, bool split)
+int Channel(quint32 pixel, int channel)
 {
-    return Read(TReducedJpeg::Open(reinterpret_cast<const uchar *>(file.constData()), file.size(), eighths), split);
+    return int(pixel >> (8 * channel)) & 0xff;
 }
-
-TDecoded DecodeMeans(const QByteArray &file, QSize cells)
-{
-    return Read(TReducedJpeg::OpenMeans(reinterpret_cast<const uchar *>(file.constData()), file.size(), cells), true);
-}
-
-// The mean over cell (x, y) of `cells` laid over the picture, the pixels at its edges by the
-// part of them it covers.
-double CellMean(const std::vector<quint32> &full, QSize picture, QSize cells, int x, int y, int channel)
-{
-    const double cellWidth = double(picture.width()) / cells.width();
-    const double cellHeight = double(picture.height()) / cells.height();
-    double sum = 0, area = 0;
-    for (int py = int(y * cellHeight); py < std::min(picture.height(), int(std::ceil((y + 1) * cellHeight))); ++py) {
-        const double down = std::min(py + 1.0, (y + 1) * cellHeight) - std::max<double>(py, y * cellHeight);
-        for (int px = int(x * cellWidth); px < std::min(picture.width(), int(std::ceil((x + 1) * cellWidth))); ++px) {
-            const double across = std::min(px + 1.0, (x + 1) * cellWidth) - std::max<double>(px, x * cellWidth);
-            if (down > 0 && across > 0) {
-                sum += down * across * Channel(full[size_t(py) * size_t(picture.width()) + size_t(px)], channel);
-                area += down * across;
-            }
-        }
-    }
-    return sum / area;
-}
-
 
 struct TKindCase {
     TJpegKind Kind;
@@ -152,45 +121,6 @@ TEST(ReducedJpegTest, EachKindAtEachScaleGivesTheMeansOfTheFullSizePixels)
     }
 }
 
-// Decoded straight to a grid of cells of eight pixels or more, whole or not, each pixel is the
-// mean of the cell in libjpeg's picture, coarsely sampled colour drawn between the samples as
-// libjpeg draws it: off by no more than rounding. Smaller cells are left to the other decodings.
-TEST(ReducedJpegTest, EachKindDecodedToMeansGivesTheMeansOfItsCells)
-{
-    for (const TKindCase &kind : kKinds) {
-        const QByteArray file = WriteTestJpeg(kind.Kind, 203, 150);
-        int width = 0, height = 0;
-        const std::vector<quint32> full = FullSize(file, width, height, true);
-        for (const QSize cells : {QSize(25, 18), QSize(13, 9), QSize(7, 11), QSize(1, 1)}) {
-            SCOPED_TRACE(testing::Message() << kind.Name << " in " << cells.width() << " x " << cells.height());
-            const TDecoded means = DecodeMeans(file, cells);
-            ASSERT_TRUE(means.Finished);
-            ASSERT_EQ(QSize(means.Width, means.Height), cells);
-            double total = 0;
-            int worst = 0;
-            for (int y = 0; y < cells.height(); ++y) {
-                for (int x = 0; x < cells.width(); ++x) {
-                    for (int channel = 0; channel < 3; ++channel) {
-                        const double difference =
-                            std::abs(Channel(means.Pixels[size_t(y * cells.width() + x)], channel) -
-                                     CellMean(full, QSize(width, height), cells, x, y, channel));
-                        total += difference;
-                        worst = std::max(worst, int(std::lround(difference)));
-                    }
-                }
-            }
-            // Rounding alone is off by a quarter of a level on average.
-            EXPECT_LT(total / (cells.width() * cells.height() * 3), 0.35);
-            EXPECT_LE(worst, 1);
-        }
-    }
-    const QByteArray file = WriteTestJpeg(TJpegKind::Ycc420, 203, 150);
-    const auto *bytes = reinterpret_cast<const uchar *>(file.constData());
-    EXPECT_FALSE(TReducedJpeg::OpenMeans(bytes, file.size(), QSize(26, 18))) << "cells under eight pixels across";
-    EXPECT_FALSE(TReducedJpeg::OpenMeans(bytes, file.size(), QSize(25, 19))) << "cells under eight pixels down";
-    EXPECT_FALSE(TReducedJpeg::OpenMeans(bytes, file.size(), QSize(0, 5)));
-}
-
 // A picture dense with codes, as a photo is, so that the second thread has codes to fall into
 // step with: both threads give the picture one thread gives, and the second one's reading is used.
 TEST(ReducedJpegTest, TwoThreadsGiveWhatOneGives)
@@ -235,9 +165,6 @@ TEST(ReducedJpegTest, DamagedFilesFailAndOtherKindsAreLeftToLibjpeg)
         EXPECT_FALSE(Decode(ones, 2, split).Finished);
         EXPECT_FALSE(Decode(extra, 2, split).Finished);
     }
-    EXPECT_TRUE(DecodeMeans(file, QSize(100, 70)).Finished);
-    EXPECT_FALSE(DecodeMeans(ones, QSize(100, 70)).Finished);
-    EXPECT_FALSE(DecodeMeans(extra, QSize(100, 70)).Finished);
     const auto taken = [](const QByteArray &bytes) {
         return TReducedJpeg::Open(reinterpret_cast<const uchar *>(bytes.constData()), bytes.size(), 2) != nullptr;
     };
