@@ -183,11 +183,13 @@ template <typename TPixel>
     ScaleAcrossAny(line, taps, scaled, width);
 }
 
-[[gnu::target_clones("avx2", "default")]] void AddBytes(quint16 *__restrict sums, const uchar *__restrict bytes,
-                                                        size_t count)
+[[gnu::target_clones("avx2", "default")]] void AddToSums(TLineScaler::TSummedPixel *__restrict sums,
+                                                         const quint32 *__restrict line, size_t width)
 {
-    for (size_t i = 0; i < count; ++i)
-        sums[i] = quint16(sums[i] + bytes[i]);
+    const auto *bytes = reinterpret_cast<const uchar *>(line);
+    for (size_t x = 0; x < width; ++x)
+        for (size_t c = 0; c < 4; ++c)
+            sums[x][c] = quint16(sums[x][c] + bytes[4 * x + c]);
 }
 
 [[gnu::target_clones("avx2", "default")]] void AddWeighted(TChannels *__restrict sums,
@@ -294,7 +296,7 @@ void TLineScaler::AddWholeLine(int row, const quint32 *line)
     if (WholeLineCount > 0 && WholeRow != row)
         AddWholeLines();
     WholeRow = row;
-    AddBytes(WholeLines.front().data(), reinterpret_cast<const uchar *>(line), WholeLines.size() * 4);
+    AddToSums(WholeLines.data(), line, WholeLines.size());
     if (++WholeLineCount == kMostWholeLines)
         AddWholeLines();
 }

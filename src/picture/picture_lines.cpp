@@ -144,9 +144,8 @@ private:
     uchar *Slot(int slot) { return RingBits + qsizetype(slot) * Stride; }
 
     // Lines that fit in the ring whole are decoded at once, here: a thread of their own would
-    // cost more than the decoding.
-    // Lines decoded on the reader's thread go to ordinary memory, which the next picture of a
-    // batch reuses without a fault.
+    // cost more than the decoding. Lines decoded on the reader's thread go to ordinary memory,
+    // which the next picture of a batch reuses without a fault.
     void Start()
     {
         Started = true;
