@@ -154,23 +154,29 @@ private:
         if (!RingPages)
             RingMemory.reset(new uchar[size_t(Stride * Capacity)]);
         RingBits = RingPages ? RingPages->Data() : RingMemory.get();
-        if (Count <= Capacity) {
-            OnReaderThread = false;
+        if (Count <= Capacity)
             Decode();
-        } else if (!OnReaderThread) {
+        else if (!OnReaderThread)
             Thread = std::thread([this] { Decode(); });
-        } else if (First > 0 && !Decoder->Skip(First)) {
+        else
+            SkipToFirst();
+    }
+
+    // A picture opened from the middle passes over the lines above first.
+    bool SkipToFirst()
+    {
+        if (First > 0 && !Decoder->Skip(First)) {
             Fail();
+            return false;
         }
+        return true;
     }
 
     // The decoding thread. A picture ended early leaves the rest of the file to another decoder.
     void Decode()
     {
-        if (First > 0 && !Decoder->Skip(First)) {
-            Fail();
+        if (!SkipToFirst())
             return;
-        }
         for (int line = 0; line < Count; line += kChunkLines) {
             const int count = std::min(kChunkLines, Count - line);
             if (!WaitForRoom(line + count) || !DecodeChunk(line, count))
