@@ -3,6 +3,7 @@
 #include "picture_converter.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <algorithm>
@@ -15,14 +16,56 @@
 #include <new>
 #include <thread>
 
+#include <sys/stat.h>
+
 namespace {
 
-// A slip of the command line must not turn a picture into its own text art.
-void KeepPicture(TBatchItem &item)
+// Where a path ends up on disk: the same file whatever link, hard link or spelling names it. Empty
+// where nothing is there yet.
+struct TFileIdentity {
+    dev_t Device = 0;
+    ino_t Inode = 0;
+    bool Exists = false;
+    bool operator==(const TFileIdentity &other) const = default;
+};
+
+TFileIdentity IdentityOf(const QString &path)
 {
-    const QString output = QFileInfo(item.Output).canonicalFilePath();
-    if (!output.isEmpty() && output == QFileInfo(item.Picture).canonicalFilePath())
-        item.Failure = QStringLiteral("the result would overwrite the picture itself");
+    struct stat status {};
+    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return {};
+    return {status.st_dev, status.st_ino, true};
+}
+
+// A slip of the command line must not turn any picture of the batch into text art, and the
+// batch cannot know which order the shell gave the names in, so every output is held against
+// every input before anything is written.
+void KeepPictures(std::vector<TBatchItem> &items)
+{
+    std::vector<TFileIdentity> pictures;
+    pictures.reserve(items.size());
+    for (const TBatchItem &item : items)
+        pictures.push_back(IdentityOf(item.Picture));
+    for (TBatchItem &item : items) {
+        const TFileIdentity output = IdentityOf(item.Output);
+        if (!item.Failure.isEmpty() || !output.Exists)
+            continue;
+        for (size_t i = 0; i < items.size() && item.Failure.isEmpty(); ++i) {
+            if (!(pictures[i] == output))
+                continue;
+            item.Failure = &items[i] == &item || pictures[i] == IdentityOf(item.Picture)
+                               ? QStringLiteral("the result would overwrite the picture itself")
+                               : QStringLiteral("the result would overwrite the picture %1").arg(items[i].Picture);
+        }
+    }
+}
+
+// The file an output lands in, so that two spellings of one name count as one output.
+QString OutputKey(const QString &output)
+{
+    const QFileInfo info(output);
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? info.absoluteFilePath() : canonical;
 }
 
 } // namespace
@@ -33,22 +76,23 @@ std::vector<TBatchItem> PlanBatch(const TConvertOptions &options)
     if (options.OutputDir.isEmpty()) {
         for (const QString &picture : options.Pictures)
             items.push_back({picture, options.ToStandardOutput() ? QString() : options.OutputFile, {}});
-        for (TBatchItem &item : items)
-            KeepPicture(item);
+        KeepPictures(items);
         return items;
     }
     const QDir dir(options.OutputDir);
+    for (const QString &picture : options.Pictures)
+        items.push_back(
+            {picture, dir.filePath(QFileInfo(picture).completeBaseName() + FormatExtension(options.Format)), {}});
+    KeepPictures(items);
     QHash<QString, QString> writers; // output file -> the picture that writes it
-    for (const QString &picture : options.Pictures) {
-        TBatchItem item{picture, dir.filePath(QFileInfo(picture).completeBaseName() + FormatExtension(options.Format)),
-                        {}};
-        const QString key = QFileInfo(item.Output).absoluteFilePath();
+    for (TBatchItem &item : items) {
+        if (!item.Failure.isEmpty())
+            continue;
+        const QString key = OutputKey(item.Output);
         if (writers.contains(key))
             item.Failure = QStringLiteral("%1 is already the output of %2").arg(item.Output, writers.value(key));
         else
-            writers.insert(key, picture);
-        KeepPicture(item);
-        items.push_back(item);
+            writers.insert(key, item.Picture);
     }
     return items;
 }

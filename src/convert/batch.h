@@ -16,8 +16,9 @@ struct TBatchItem {
 };
 
 // Names every picture's output: the -o file, standard output, or a file in the output
-// directory named after the picture. Two pictures that would write the same file: the later one
-// fails rather than overwrite the other's result.
+// directory named after the picture. An output that would land on any picture of the batch, by
+// whatever name, fails before anything is written; of two pictures that would write the same
+// file, the later one fails rather than overwrite the other's result.
 std::vector<TBatchItem> PlanBatch(const TConvertOptions &options);
 
 // What a batch tells its user while it runs. Called on the thread that runs the batch.

@@ -419,6 +419,46 @@ TEST_F(ConvertTest, FailedPicturesAreReportedAndTheOthersStillConverted)
     EXPECT_EQ(ReadFile(Path("pic.png")), picture);
 }
 
+// The shell orders the names, so whichever picture comes first must not be written over by
+// another's result.
+TEST_F(ConvertTest, NoOrderOfNamesLetsABatchWriteOverItsOwnPictures)
+{
+    ASSERT_TRUE(MakePicture(30, 20, 3).save(Path("holiday.jpg")));
+    ASSERT_TRUE(MakePicture(20, 20, 5).save(Path("holiday.png")));
+    ASSERT_TRUE(QFile::link(Path("holiday.png"), Path("link.png")));
+    const QByteArray jpg = ReadFile(Path("holiday.jpg"));
+    const QByteArray png = ReadFile(Path("holiday.png"));
+    const QString itself = ": the result would overwrite the picture itself";
+    const struct {
+        QStringList Names;
+        QStringList Failures;
+    } cases[] = {
+        {{"holiday.jpg", "holiday.png"},
+         {"holiday.jpg: the result would overwrite the picture " + Path("holiday.png"), "holiday.png" + itself}},
+        {{"holiday.png", "holiday.jpg"},
+         {"holiday.jpg: the result would overwrite the picture " + Path("holiday.png"), "holiday.png" + itself}},
+        {{"link.png", "holiday.png"}, {"holiday.png" + itself, "link.png" + itself}},
+    };
+    for (const auto &c : cases) {
+        QStringList args = {"--format", "png", "--columns", "10", "--output-dir", Dir.path()};
+        for (const QString &name : c.Names)
+            args << Path(name);
+        const TRun run = RunConverter(args);
+        EXPECT_EQ(run.ExitCode, 1) << c.Names.join(' ').toStdString();
+        QStringList lines = QString::fromLocal8Bit(run.Err).split('\n', Qt::SkipEmptyParts);
+        lines.sort();
+        QStringList expected;
+        for (const QString &failure : c.Failures)
+            expected << "skribly-convert: " + Path(failure);
+        EXPECT_EQ(lines, expected);
+        EXPECT_EQ(ReadFile(Path("holiday.jpg")), jpg);
+        EXPECT_EQ(ReadFile(Path("holiday.png")), png);
+    }
+    const TRun throughLink = RunConverter({"--format", "png", "-o", Path("link.png"), Path("holiday.png")});
+    EXPECT_EQ(throughLink.ExitCode, 1);
+    EXPECT_EQ(ReadFile(Path("holiday.png")), png);
+}
+
 // Past the file size limit the write fails with its reason, instead of the signal ending the
 // whole batch.
 TEST_F(ConvertTest, FileSizeLimitFailsThatPictureAndTheBatchGoesOn)
