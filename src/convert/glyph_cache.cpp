@@ -1,5 +1,7 @@
 #include "glyph_cache.h"
 
+#include "regular_file.h"
+
 #include <QCryptographicHash>
 #include <QDataStream>
 #include <QDir>
@@ -126,8 +128,8 @@ QByteArray TGlyphCache::Key(const TFontDesc &font, const QString &chars) const
 std::optional<TGlyphTable> TGlyphCache::Recall(const QString &path, const QByteArray &key,
                                                const QString &chars) const
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!OpenRegularFile(path, file))
         return std::nullopt;
     // Read to a bound, not to the end: something that is no file of ours may never end. A
     // buffer of the bound's size would cost more than reading the table.

@@ -15,6 +15,8 @@
 #include <algorithm>
 #include <mutex>
 
+#include <sys/stat.h>
+
 namespace {
 
 // The largest picture at 16 bits a channel, which decodes to twice the bytes of the 32-bit
@@ -176,6 +178,24 @@ QImage DecodePicture(QIODevice &device)
     return bitmap ? OpaqueWhenAlphaIsEmpty(image) : image;
 }
 
+namespace {
+
+// What the path names when that is not a regular file, folder or nothing: empty otherwise.
+QString SpecialFileKind(const QString &fileName)
+{
+    struct stat status {};
+    if (::stat(QFile::encodeName(fileName).constData(), &status) != 0 || S_ISREG(status.st_mode) ||
+        S_ISDIR(status.st_mode))
+        return {};
+    if (S_ISFIFO(status.st_mode))
+        return QStringLiteral("a named pipe");
+    if (S_ISSOCK(status.st_mode))
+        return QStringLiteral("a socket");
+    return QStringLiteral("a device");
+}
+
+} // namespace
+
 QImage ReadPictureFile(const QString &fileName)
 {
     const QFileInfo info(fileName);
@@ -183,6 +203,9 @@ QImage ReadPictureFile(const QString &fileName)
         throw TError(QStringLiteral("No such file"));
     if (info.isDir())
         throw TError(QStringLiteral("It is a folder, not a picture"));
+    // Opening a named pipe waits for a writer, and a device may never end.
+    if (const QString kind = SpecialFileKind(fileName); !kind.isEmpty())
+        throw TError(QStringLiteral("It is %1, not a picture file").arg(kind));
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         throw TError(QStringLiteral("The file cannot be opened: %1").arg(file.errorString()));

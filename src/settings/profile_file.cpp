@@ -1,10 +1,18 @@
 #include "profile_file.h"
 
+#include "regular_file.h"
+
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
+#include <QStringDecoder>
+#include <QStringEncoder>
 
 #include <algorithm>
 #include <cstring>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -75,6 +83,15 @@ bool IsAscii(QByteArrayView bytes)
 bool IsAscii(const QString &text)
 {
     return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
+}
+
+bool IsUtf8(QByteArrayView bytes)
+{
+    if (IsAscii(bytes))
+        return true;
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString decoded = decoder.decode(bytes);
+    return !decoder.hasError();
 }
 
 // A name as a lookup wants it. ASCII names, nearly all of them, compare without decoding the
@@ -226,6 +243,13 @@ std::optional<qint32> ParseProfileInteger(QStringView text)
 // copied once, line by line, into a text of exactly the size needed.
 TProfileFile TProfileFile::FromBytes(const QByteArray &content)
 {
+    if (const std::optional<QStringConverter::Encoding> wide = WideEncodingOf(content)) {
+        const QString text = QStringDecoder(*wide, QStringDecoder::Flag::Stateless).decode(content);
+        TProfileFile file = FromBytes(text.toUtf8());
+        file.WideEncoding = wide;
+        file.WideByteOrderMark = uchar(content[0]) + uchar(content[1]) == 0xFF + 0xFE;
+        return file;
+    }
     TProfileFile file;
     QByteArrayView rest(content);
     if (rest.startsWith(ByteOrderMark)) {
@@ -252,9 +276,28 @@ TProfileFile TProfileFile::FromBytes(const QByteArray &content)
     return file;
 }
 
+// A file written as UTF-16 (as Windows editors save it) is read, and written back, as such: the
+// byte-order mark says which, or failing that the zero bytes of the ASCII the file begins with.
+std::optional<QStringConverter::Encoding> TProfileFile::WideEncodingOf(QByteArrayView content)
+{
+    if (content.size() < 2)
+        return std::nullopt;
+    const uchar first = uchar(content[0]);
+    const uchar second = uchar(content[1]);
+    if ((first == 0xFF && second == 0xFE) || (first != 0 && second == 0))
+        return QStringConverter::Utf16LE;
+    if ((first == 0xFE && second == 0xFF) || (first == 0 && second != 0))
+        return QStringConverter::Utf16BE;
+    return std::nullopt;
+}
+
 QByteArray TProfileFile::ToBytes() const
 {
-    return HasByteOrderMark ? ByteOrderMark + Text : Text;
+    const QByteArray bytes = HasByteOrderMark ? ByteOrderMark + Text : Text;
+    if (!WideEncoding)
+        return bytes;
+    QStringEncoder encoder(*WideEncoding, WideByteOrderMark ? QStringEncoder::Flag::WriteBom : QStringEncoder::Flag::Stateless);
+    return encoder.encode(QString::fromUtf8(bytes));
 }
 
 TProfileFile::TLine TProfileFile::LineAt(qsizetype start) const
@@ -395,6 +438,11 @@ void TProfileFile::WriteString(const QString &section, const QString &key, const
     }
     // The key keeps the spelling the file gives it.
     const TLine old = LineAt(line);
+    // A value in another encoding than UTF-8 reads as replacement characters; written back
+    // unchanged it would lose what the file held, so a line that reads as the value stays.
+    const QByteArrayView oldValue = ParseLine(old.Bytes).Value;
+    if (!IsUtf8(oldValue) && ValueOf(oldValue) == value)
+        return;
     ReplaceInSection(range, line, old.Next - line, KeyLine(ParseLine(old.Bytes).Name.toByteArray(), value));
 }
 
@@ -430,8 +478,8 @@ void TProfileFile::WriteBool(const QString &section, const QString &key, bool va
 
 std::optional<QByteArray> ReadWholeFile(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!OpenRegularFile(path, file))
         return std::nullopt;
     QByteArray content = file.readAll();
     if (file.error() != QFileDevice::NoError)
@@ -439,9 +487,32 @@ std::optional<QByteArray> ReadWholeFile(const QString &path)
     return content;
 }
 
+namespace {
+
+// A settings file may be a link into a folder of dotfiles the user keeps elsewhere. The link
+// stays, and the file it leads to is written whole beside itself and renamed into place, but
+// only if it is a regular file of the user's own: a link must not turn our save into a
+// rewrite of whatever file it happens to name.
+bool MayWriteThrough(const QString &path)
+{
+    struct stat link {};
+    if (::lstat(QFile::encodeName(path).constData(), &link) != 0 || !S_ISLNK(link.st_mode))
+        return true;
+    struct stat target {};
+    if (::stat(QFile::encodeName(path).constData(), &target) != 0)
+        return false;
+    return S_ISREG(target.st_mode) && target.st_uid == ::geteuid();
+}
+
+} // namespace
+
 bool ReplaceWholeFile(const QString &path, const QByteArray &content)
 {
+    if (!MayWriteThrough(path))
+        return false;
+    // QSaveFile writes the file a link leads to, through a file beside it and a rename.
     QSaveFile file(path);
+    file.setDirectWriteFallback(false);
     // Unbuffered: a buffered write that fails part-way (disk full, size limit) only shows at
     // commit, which then puts the truncated file in place.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <QStringConverter>
 #include <QStringView>
 
 #include <optional>
@@ -28,7 +29,7 @@ public:
     static constexpr int MaxValueLength = 1023;
 
     TProfileFile() = default;
-    // Accepts CR LF or bare LF line ends and an optional UTF-8 byte-order mark.
+    // Accepts CR LF or bare LF line ends, an optional UTF-8 byte-order mark, and UTF-16.
     static TProfileFile FromBytes(const QByteArray &content);
     QByteArray ToBytes() const;
 
@@ -65,8 +66,13 @@ private:
     void ReplaceInSection(const TRange &range, qsizetype start, qsizetype length, const QByteArray &bytes);
     void AppendSection(const QString &section, const QByteArray &keyLine);
 
+    static std::optional<QStringConverter::Encoding> WideEncodingOf(QByteArrayView content);
+
     QByteArray Text;
     bool HasByteOrderMark = false;
+    // Set for a UTF-16 file: Text holds it as UTF-8 and ToBytes turns it back.
+    std::optional<QStringConverter::Encoding> WideEncoding;
+    bool WideByteOrderMark = false;
     // The section found last: the settings are read and written section by section, so each
     // section is searched for once. Every write keeps it true.
     mutable bool CacheValid = false;
@@ -80,8 +86,10 @@ private:
 // for any other text, including trailing characters and values that do not fit.
 std::optional<qint32> ParseProfileInteger(QStringView text);
 
-// The whole content of a file, or nothing when it is missing or cannot be read.
+// The whole content of a file, or nothing when it is missing, cannot be read or is not a regular
+// file (a FIFO, a device, a socket), which is never waited on.
 std::optional<QByteArray> ReadWholeFile(const QString &path);
 
 // Replaces the file with the content in one step, so a failure leaves the old file as it was.
+// Through a symbolic link, only a regular file of the user's own is replaced, and the link stays.
 bool ReplaceWholeFile(const QString &path, const QByteArray &content);

@@ -459,6 +459,18 @@ TEST_F(ConvertTest, NoOrderOfNamesLetsABatchWriteOverItsOwnPictures)
     EXPECT_EQ(ReadFile(Path("holiday.png")), png);
 }
 
+// A named pipe given as the picture would hold the open until a writer came.
+TEST_F(ConvertTest, ANamedPipeAsThePictureIsRefusedAtOnce)
+{
+    ASSERT_EQ(mkfifo(QFile::encodeName(Path("pipe.png")).constData(), 0600), 0);
+    for (const QStringList &mode : {QStringList{}, QStringList{"--columns", "20"}}) {
+        const TRun run = RunConverter(QStringList(mode) << Path("pipe.png"));
+        EXPECT_EQ(run.ExitCode, 1);
+        EXPECT_EQ(run.Err, "skribly-convert: " + Path("pipe.png").toLocal8Bit() +
+                               ": It is a named pipe, not a picture file\n");
+    }
+}
+
 // Past the file size limit the write fails with its reason, instead of the signal ending the
 // whole batch.
 TEST_F(ConvertTest, FileSizeLimitFailsThatPictureAndTheBatchGoesOn)
@@ -745,35 +757,6 @@ TEST_F(ConvertTest, AChangedFontFileIsMeasuredAgainAndAWarmStartStartsNoFontSyst
     EXPECT_TRUE(fontSystemWasStarted());
     EXPECT_EQ(convert(Path("cache")), changed);
     EXPECT_FALSE(fontSystemWasStarted());
-}
-
-// A named pipe is opened once, as a picture file is, and reported: opening it a second time,
-// after its writer had sent the picture and gone, would wait for ever.
-TEST_F(ConvertTest, ANamedPipeIsOpenedOnceAndReported)
-{
-    const QString pipe = Path("pipe.png");
-    ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
-    const QByteArray picture = ReadFile(Path("pic.png"));
-    const auto previous = std::signal(SIGPIPE, SIG_IGN);
-    std::thread writer([&] {
-        // Opening to write fails until the converter opens the pipe to read.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        int fd = -1;
-        while (fd < 0 && std::chrono::steady_clock::now() < deadline) {
-            fd = open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK);
-            if (fd < 0)
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        if (fd >= 0) {
-            [[maybe_unused]] const ssize_t written = write(fd, picture.constData(), size_t(picture.size()));
-            close(fd);
-        }
-    });
-    const TRun run = RunConverter({"--format", "txt", pipe});
-    writer.join();
-    std::signal(SIGPIPE, previous);
-    EXPECT_EQ(run.ExitCode, 1);
-    EXPECT_TRUE(run.Err.startsWith("skribly-convert: " + pipe.toLocal8Bit() + ": ")) << run.Err.toStdString();
 }
 
 // A platform that the environment names but that cannot start here (no display, no compositor,

@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 #include <algorithm>
 #include <functional>
 
@@ -245,6 +247,13 @@ TEST_F(GlyphCacheTest, DamagedOrForeignFilesAreMeasuredAgainAndRewritten)
     Cache.Table(Font(), kChars);
     EXPECT_EQ(Measure.Calls, before + 1);
     EXPECT_FALSE(QFileInfo(entry).isSymLink());
+
+    // Nor is a named pipe waited on: it is passed over at once and replaced.
+    ASSERT_TRUE(QFile::remove(entry));
+    ASSERT_EQ(mkfifo(QFile::encodeName(entry).constData(), 0600), 0);
+    Cache.Table(Font(), kChars);
+    EXPECT_EQ(Measure.Calls, before + 2);
+    EXPECT_TRUE(QFileInfo(entry).isFile());
 }
 
 // The reader is handed every cut of a file, each sealed with a fitting checksum: it refuses

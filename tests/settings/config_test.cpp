@@ -4,11 +4,16 @@
 #include "symbol_sets.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QStringDecoder>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <functional>
@@ -345,6 +350,74 @@ TEST_F(ConfigFileTest, SaveKeepsEverythingItDoesNotWrite)
                                 "File5=\n"
                                 + ScratchFile.sliced(ScratchFile.indexOf("\n[USER CHARSET0]"));
     EXPECT_EQ(ReadBytes(SettingsPath()), WithCrLf(expected));
+}
+
+// A file written in another encoding must not be damaged by a save that changes nothing in it.
+TEST_F(ConfigFileTest, SaveWritesBackWhatTheUserDidNotChangeInTheFilesOwnEncoding)
+{
+    const QByteArray latin1 = WithCrLf("[HTML]\nTITLE=Caf\xE9\n[FONT]\nNAME=Courier\n[FILE HISTORY]\nFile1=/pics/\xE9t\xE9.bmp\n");
+    LoadFrom(latin1);
+    Config.Save();
+    QByteArray saved = ReadBytes(SettingsPath());
+    EXPECT_TRUE(saved.startsWith(WithCrLf("[HTML]\nTITLE=Caf\xE9\nBGCOLOR=16777215\n"))) << saved.toStdString();
+    EXPECT_TRUE(saved.contains(WithCrLf("File1=/pics/\xE9t\xE9.bmp\n")));
+    Config.HtmlTitle = u"Caf\u00e9"_s;
+    Config.Save();
+    EXPECT_TRUE(ReadBytes(SettingsPath()).startsWith(WithCrLf("[HTML]\nTITLE=Caf\xC3\xA9\n")));
+
+    for (const auto encoding : {QStringConverter::Utf16LE, QStringConverter::Utf16BE}) {
+        const QString text = u"[MAIN]\r\nUSINGCHARSET=3\r\n[HTML]\r\nTITLE=Caf\u00e9\r\n"_s;
+        LoadFrom(QStringEncoder(encoding, QStringEncoder::Flag::WriteBom).encode(text));
+        EXPECT_EQ(Config.CharSetIndex, 3);
+        EXPECT_EQ(Config.HtmlTitle, u"Caf\u00e9"_s);
+        Config.Save();
+        saved = ReadBytes(SettingsPath());
+        const QString back = QStringDecoder(encoding).decode(saved);
+        EXPECT_TRUE(back.startsWith(text.first(text.indexOf(u"\r\n[HTML]"_s)))) << back.toStdString();
+        EXPECT_TRUE(back.contains(u"\r\n[FONT]\r\nNAME=Courier\r\n"_s)) << back.toStdString();
+        EXPECT_EQ(saved.left(2), encoding == QStringConverter::Utf16LE ? "\xFF\xFE" : "\xFE\xFF");
+    }
+}
+
+// Settings kept elsewhere and linked in: the link stays, the file it leads to gets the save.
+TEST_F(ConfigFileTest, SaveThroughALinkWritesItsTargetOnlyWhenThatIsTheUsersOwnFile)
+{
+    QTemporaryDir elsewhere;
+    const QString target = elsewhere.filePath(u"skribly.ini"_s);
+    WriteBytes(target, WithCrLf("[MAIN]\nUSINGCHARSET=2\n"));
+    ASSERT_TRUE(QFile::link(target, SettingsPath()));
+    Config.Load();
+    EXPECT_EQ(Config.CharSetIndex, 2);
+    Config.Save();
+    EXPECT_TRUE(QFileInfo(SettingsPath()).isSymLink());
+    EXPECT_TRUE(ReadBytes(target).startsWith(WithCrLf("[MAIN]\nUSINGCHARSET=2\nALLOWCOLOR=0\n")));
+
+    ASSERT_TRUE(QFile::remove(SettingsPath()));
+    ASSERT_TRUE(QFile::link(u"/dev/null"_s, SettingsPath()));
+    EXPECT_EQ(SaveError(), u"Unable to write to "_s + SettingsPath());
+    EXPECT_TRUE(QFileInfo(SettingsPath()).isSymLink());
+
+    if (geteuid() == 0) {
+        ASSERT_TRUE(QFile::remove(SettingsPath()));
+        ASSERT_TRUE(QFile::link(target, SettingsPath()));
+        const QByteArray before = ReadBytes(target);
+        ASSERT_EQ(chown(QFile::encodeName(target).constData(), 65534, 65534), 0);
+        EXPECT_EQ(SaveError(), u"Unable to write to "_s + SettingsPath());
+        EXPECT_EQ(ReadBytes(target), before);
+    }
+}
+
+// A FIFO in place of the settings file would keep the program waiting for a writer for ever.
+TEST_F(ConfigFileTest, AFifoInPlaceOfTheFileIsPassedOverAndNotReplaced)
+{
+    ASSERT_EQ(mkfifo(QFile::encodeName(SettingsPath()).constData(), 0600), 0);
+    Config.SetAllowColor(true);
+    Config.Load();
+    ExpectDefaults(Config);
+    EXPECT_EQ(SaveError(), u"Unable to write to "_s + SettingsPath());
+    struct stat status {};
+    ASSERT_EQ(lstat(QFile::encodeName(SettingsPath()).constData(), &status), 0);
+    EXPECT_TRUE(S_ISFIFO(status.st_mode));
 }
 
 TEST_F(ConfigFileTest, SaveOverADirectoryFailsAndLeavesItAlone)
