@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <system_error>
 #include <thread>
 
 #include <sys/stat.h>
@@ -268,6 +269,24 @@ void BuildEngines(std::vector<TWorker> &workers, TBatchState &state, const TConv
     state.EnginesBuilt(true);
 }
 
+// Starts a thread for each worker; where the system can start no more (an address-space or
+// process limit), the batch goes on with the workers it has. None started leaves one worker for
+// the calling thread.
+int StartWorkers(std::vector<TWorker> &workers, TBatchState &state, const TConvertSettings &settings)
+{
+    size_t started = 0;
+    try {
+        for (; started < workers.size(); ++started) {
+            TWorker &w = workers[started];
+            w.Thread = std::thread([&state, &w, &settings] { ConvertItems(w, state, settings); });
+        }
+    } catch (const std::system_error &) {
+    }
+    // The workers past the last started one have no thread that refers to them.
+    workers.resize(std::max<size_t>(started, 1));
+    return int(started);
+}
+
 } // namespace
 
 int RunBatch(const std::vector<TBatchItem> &items, const TConvertSettings &settings, const TGlyphTable &glyphs,
@@ -279,13 +298,15 @@ int RunBatch(const std::vector<TBatchItem> &items, const TConvertSettings &setti
     std::vector<TWorker> workers(size_t(std::clamp(jobs, 1, int(items.size()))));
     // A single picture is converted on this thread, its progress passed on as the engine reports
     // it: starting a worker and waking up after it cost more than a small picture's conversion.
-    const bool alone = items.size() == 1;
-    if (!alone)
-        for (TWorker &w : workers)
-            w.Thread = std::thread([&state, &w, &settings] { ConvertItems(w, state, settings); });
+    const bool alone = items.size() == 1 || StartWorkers(workers, state, settings) == 0;
     BuildEngines(workers, state, settings, glyphs, format, jobs);
     if (alone) {
-        workers.front().Converter->Progress.Forward = [&](int percent) { observer.Progress(0, 1, percent); };
+        workers.front().Converter->Progress.Forward = [&](int percent) {
+            if (items.size() == 1)
+                observer.Progress(0, 1, percent);
+            else
+                observer.Progress(state.Done.load(), int(items.size()), OverallPercent(state, workers));
+        };
         ConvertItems(workers.front(), state, settings);
     }
 

@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <system_error>
 #include <thread>
 
 namespace {
@@ -218,19 +219,28 @@ QByteArray TPictureConverter::Convert(TPictureSource &picture, const QString &ou
 void TPictureConverter::ConvertInTwoParts(TPictureLines &lower)
 {
     std::exception_ptr lowerFailure;
-    std::thread lowerRun([&] {
+    const auto convertLower = [&] {
         try {
             ConvertLowerPart(lower);
         } catch (...) {
             lowerFailure = std::current_exception();
         }
-    });
+    };
+    std::thread lowerRun;
+    try {
+        lowerRun = std::thread(convertLower);
+    } catch (const std::system_error &) {
+        // No thread to be had: the two parts one after the other.
+    }
     const auto joinLowerRun = qScopeGuard([&] {
         if (lowerRun.joinable())
             lowerRun.join();
     });
     CharList.Convert();
-    lowerRun.join();
+    if (lowerRun.joinable())
+        lowerRun.join();
+    else
+        convertLower();
     if (lowerFailure)
         std::rethrow_exception(lowerFailure);
     // The upper run's last row is the empty one a run starts after its last band.

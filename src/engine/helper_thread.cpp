@@ -1,5 +1,7 @@
 #include "helper_thread.h"
 
+#include <system_error>
+
 THelperThread::THelperThread() = default;
 
 THelperThread::~THelperThread()
@@ -17,8 +19,16 @@ THelperThread::~THelperThread()
 
 void THelperThread::Start(std::function<void()> job)
 {
-    if (!Thread.joinable())
-        Thread = std::thread([this] { Run(); });
+    if (!Thread.joinable() && !StartThread()) {
+        // Where no thread can be started the job is done here, and Wait hands over its outcome.
+        Failure = nullptr;
+        try {
+            job();
+        } catch (...) {
+            Failure = std::current_exception();
+        }
+        return;
+    }
     {
         const std::lock_guard lock(Mutex);
         Job = std::move(job);
@@ -26,6 +36,16 @@ void THelperThread::Start(std::function<void()> job)
         Busy = true;
     }
     Changed.notify_all();
+}
+
+bool THelperThread::StartThread()
+{
+    try {
+        Thread = std::thread([this] { Run(); });
+        return true;
+    } catch (const std::system_error &) {
+        return false;
+    }
 }
 
 std::exception_ptr THelperThread::Wait()

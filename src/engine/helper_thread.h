@@ -24,6 +24,7 @@ public:
     std::exception_ptr Wait();
 
 private:
+    bool StartThread();
     void Run();
 
     std::mutex Mutex;

@@ -2,7 +2,7 @@
 // so that a converter that never holds a QImage does not load the library it lives in.
 #include "picture_source.h"
 
-#include <QPainter>
+#include "image_bands.h"
 
 TPixels::TPixels(const QImage &image)
     : Bits(image.isNull() ? nullptr : image.constScanLine(0))
@@ -17,12 +17,8 @@ QImage OpaqueRgb32(const QImage &image)
     if (image.format() == QImage::Format_RGB32 || image.isNull())
         return image;
     if (!image.hasAlphaChannel())
-        return image.convertToFormat(QImage::Format_RGB32);
-    QImage opaque(image.size(), QImage::Format_RGB32);
-    opaque.fill(Qt::white);
-    QPainter painter(&opaque);
-    painter.drawImage(0, 0, image);
-    return opaque;
+        return ConvertedByBands(image, QImage::Format_RGB32);
+    return PaintedOnWhiteByBands(image);
 }
 
 TRgbPicture RgbPictureOf(const QImage &image)

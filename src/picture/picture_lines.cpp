@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -156,10 +157,20 @@ private:
         RingBits = RingPages ? RingPages->Data() : RingMemory.get();
         if (Count <= Capacity)
             Decode();
-        else if (!OnReaderThread)
-            Thread = std::thread([this] { Decode(); });
-        else
+        else if (OnReaderThread || !StartThread())
             SkipToFirst();
+    }
+
+    // Where no thread can be started, the lines are decoded on the reader's thread after all.
+    bool StartThread()
+    {
+        try {
+            Thread = std::thread([this] { Decode(); });
+            return true;
+        } catch (const std::system_error &) {
+            OnReaderThread = true;
+            return false;
+        }
     }
 
     // A picture opened from the middle passes over the lines above first.

@@ -6,6 +6,7 @@
 #include "error.h"
 #include "file_mapping.h"
 #include "huge_page_image.h"
+#include "image_bands.h"
 #include "picture_limits.h"
 
 #include <QFile>
@@ -71,14 +72,14 @@ QImage OpaqueWhenAlphaIsEmpty(const QImage &image)
 {
     if (!image.hasAlphaChannel() || image.pixelFormat().premultiplied() == QPixelFormat::Premultiplied)
         return image;
-    QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+    QImage argb = ConvertedByBands(image, QImage::Format_ARGB32);
     for (int y = 0; y < argb.height(); ++y) {
         const QRgb *line = reinterpret_cast<const QRgb *>(argb.constScanLine(y));
         for (int x = 0; x < argb.width(); ++x)
             if (qAlpha(line[x]) != 0)
                 return image;
     }
-    return argb.convertToFormat(QImage::Format_RGB32);
+    return ConvertedByBands(argb, QImage::Format_RGB32);
 }
 
 // The common PNG and JPEG files go through their libraries directly, which is faster than Qt's

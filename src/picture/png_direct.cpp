@@ -13,6 +13,7 @@
 #include <isa-l/crc.h>
 #include <isa-l/igzip_lib.h>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -458,10 +459,8 @@ public:
             for (std::vector<uchar> &row : Rows)
                 row.assign(size_t(Width) * PixelBytes + kRowPadding, 0);
             if (TRowsAhead::Pays(RowBytes(), Height))
-                Ahead = std::make_unique<TRowsAhead>(
-                    RowBytes(), Height, [this](uchar *row) { return Inflate(row, RowBytes()); },
-                    [this] { return DataEnds(); });
-            else
+                Ahead = RowsAheadIfAThreadStarts();
+            if (!Ahead)
                 Filtered.resize(RowBytes());
         }
         for (int i = 0; i < count; ++i, ++Line) {
@@ -489,6 +488,18 @@ public:
 private:
     // A row's filter byte and pixels.
     size_t RowBytes() const { return size_t(Width) * PixelBytes + 1; }
+
+    // Where no thread can be started, the rows are inflated as they are asked for.
+    std::unique_ptr<TRowsAhead> RowsAheadIfAThreadStarts()
+    {
+        try {
+            return std::make_unique<TRowsAhead>(
+                RowBytes(), Height, [this](uchar *row) { return Inflate(row, RowBytes()); },
+                [this] { return DataEnds(); });
+        } catch (const std::system_error &) {
+            return nullptr;
+        }
+    }
 
     bool DataEnds()
     {

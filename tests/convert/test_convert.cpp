@@ -471,6 +471,44 @@ TEST_F(ConvertTest, ANamedPipeAsThePictureIsRefusedAtOnce)
     }
 }
 
+// Where the system can start no thread (every new thread's stack is larger than the address
+// space left), each conversion runs on the one thread it has and gives the same text.
+TEST_F(ConvertTest, WithoutThreadsEveryPictureIsConvertedAllTheSame)
+{
+    const QStringList pictures = {"a.png", "b.jpg", "c.png"};
+    for (int i = 0; i < pictures.size(); ++i)
+        ASSERT_TRUE(MakePicture(1600, 1200, i + 1).save(Path(pictures[i])));
+    const auto noThreads = [] {
+        const rlimit stack{rlim_t(64) << 30, RLIM_INFINITY};
+        const rlimit space{rlim_t(32) << 30, rlim_t(32) << 30};
+        setrlimit(RLIMIT_STACK, &stack);
+        setrlimit(RLIMIT_AS, &space);
+    };
+    for (const QStringList &mode :
+         {QStringList{"--format", "txt"}, QStringList{"--color", "--match", "shape", "--columns", "300"},
+          QStringList{"--match", "detail", "--dither", "diffusion", "--format", "txt"}}) {
+        SCOPED_TRACE(mode.join(' ').toStdString());
+        QStringList args = QStringList(mode) << "-j" << "3" << "--output-dir";
+        QStringList normal = args, limited = args;
+        normal << Path("normal");
+        limited << Path("limited");
+        for (const QString &picture : pictures) {
+            normal << Path(picture);
+            limited << Path(picture);
+        }
+        const TRun withThreads = RunConverter(normal);
+        const TRun without = RunConverter(limited, {}, noThreads);
+        ASSERT_EQ(withThreads.ExitCode, 0) << withThreads.Err.toStdString();
+        EXPECT_EQ(without.ExitCode, 0) << without.Err.toStdString();
+        EXPECT_EQ(without.Err, "");
+        for (const QString &name : QDir(Path("normal")).entryList(QDir::Files))
+            EXPECT_EQ(ReadFile(Path("limited/" + name)), ReadFile(Path("normal/" + name))) << name.toStdString();
+        EXPECT_EQ(QDir(Path("limited")).entryList(QDir::Files).size(), pictures.size());
+        QDir(Path("normal")).removeRecursively();
+        QDir(Path("limited")).removeRecursively();
+    }
+}
+
 // Past the file size limit the write fails with its reason, instead of the signal ending the
 // whole batch.
 TEST_F(ConvertTest, FileSizeLimitFailsThatPictureAndTheBatchGoesOn)
