@@ -244,12 +244,21 @@ std::optional<qint32> ParseProfileInteger(QStringView text)
 TProfileFile TProfileFile::FromBytes(const QByteArray &content)
 {
     if (const std::optional<QStringConverter::Encoding> wide = WideEncodingOf(content)) {
-        const QString text = QStringDecoder(*wide, QStringDecoder::Flag::Stateless).decode(content);
-        TProfileFile file = FromBytes(text.toUtf8());
-        file.WideEncoding = wide;
-        file.WideByteOrderMark = uchar(content[0]) + uchar(content[1]) == 0xFF + 0xFE;
-        return file;
+        QStringDecoder decoder(*wide, QStringDecoder::Flag::Stateless);
+        const QString text = decoder.decode(content);
+        // What does not decode is no UTF-16 file, and is kept as the bytes it is.
+        if (!decoder.hasError()) {
+            TProfileFile file = FromNarrowBytes(text.toUtf8());
+            file.WideEncoding = wide;
+            file.WideByteOrderMark = uchar(content[0]) + uchar(content[1]) == 0xFF + 0xFE;
+            return file;
+        }
     }
+    return FromNarrowBytes(content);
+}
+
+TProfileFile TProfileFile::FromNarrowBytes(const QByteArray &content)
+{
     TProfileFile file;
     QByteArrayView rest(content);
     if (rest.startsWith(ByteOrderMark)) {
@@ -280,7 +289,7 @@ TProfileFile TProfileFile::FromBytes(const QByteArray &content)
 // byte-order mark says which, or failing that the zero bytes of the ASCII the file begins with.
 std::optional<QStringConverter::Encoding> TProfileFile::WideEncodingOf(QByteArrayView content)
 {
-    if (content.size() < 2)
+    if (content.size() < 2 || content.size() % 2 != 0)
         return std::nullopt;
     const uchar first = uchar(content[0]);
     const uchar second = uchar(content[1]);

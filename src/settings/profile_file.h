@@ -32,6 +32,8 @@ public:
     // Accepts CR LF or bare LF line ends, an optional UTF-8 byte-order mark, and UTF-16.
     static TProfileFile FromBytes(const QByteArray &content);
     QByteArray ToBytes() const;
+    // The encoding of a file read as UTF-16; nothing for UTF-8 and other bytes.
+    std::optional<QStringConverter::Encoding> Utf16Encoding() const { return WideEncoding; }
 
     // The value of the key, or nothing when the section or the key is missing.
     std::optional<QString> ReadValue(const QString &section, const QString &key) const;
@@ -67,6 +69,7 @@ private:
     void AppendSection(const QString &section, const QByteArray &keyLine);
 
     static std::optional<QStringConverter::Encoding> WideEncodingOf(QByteArrayView content);
+    static TProfileFile FromNarrowBytes(const QByteArray &content);
 
     QByteArray Text;
     bool HasByteOrderMark = false;

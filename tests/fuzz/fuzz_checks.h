@@ -17,3 +17,9 @@ std::optional<QString> CheckSettings(QByteArrayView data);
 // Decodes the bytes as a picture, converts it, and writes the result as a web page, plain text
 // and rich text, checking that each writer's output matches the converted rows.
 std::optional<QString> CheckPicture(QByteArrayView data);
+
+// Reads the bytes as a picture of up to 4096 pixels a side, whole and by bands at full and at a
+// reduced size. Once CheckLargePictureBudgets has been called (the fuzzer does, the replay of the
+// corpus does not), an input that takes more time or memory than its size calls for fails.
+std::optional<QString> CheckLargePicture(QByteArrayView data);
+void CheckLargePictureBudgets();

@@ -19,6 +19,7 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
     // Decoders warn about nearly every mutated picture; the warnings would bury the fuzzer's
     // own output and cost more than some inputs.
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
+    CheckLargePictureBudgets();
     return 0;
 }
 

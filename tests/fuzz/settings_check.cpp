@@ -4,6 +4,9 @@
 #include "profile_file.h"
 #include "scratch_file.h"
 
+#include <QStringDecoder>
+#include <QStringEncoder>
+
 #include <array>
 
 namespace {
@@ -125,14 +128,28 @@ std::optional<QString> CompareSettings(const TConfig &a, const TConfig &b)
 }
 
 // The file as the profile reader keeps it: every line back, each ended by CR LF.
+QByteArray LinesEndedByCrLf(QByteArrayView text)
+{
+    QByteArray lines;
+    if (text.startsWith("\xEF\xBB\xBF"))
+        lines = "\xEF\xBB\xBF";
+    for (const QByteArrayView line : SplitLines(text))
+        lines.append(line).append("\r\n");
+    return lines;
+}
+
+// A UTF-16 file's lines are its characters' lines, in the file's own encoding and byte order.
 std::optional<QString> CheckProfileRoundTrip(QByteArrayView data)
 {
-    QByteArray expected;
-    if (data.startsWith("\xEF\xBB\xBF"))
-        expected = "\xEF\xBB\xBF";
-    for (const QByteArrayView line : SplitLines(data))
-        expected.append(line).append("\r\n");
-    if (TProfileFile::FromBytes(data.toByteArray()).ToBytes() != expected)
+    const TProfileFile file = TProfileFile::FromBytes(data.toByteArray());
+    QByteArray expected = LinesEndedByCrLf(data);
+    if (const std::optional<QStringConverter::Encoding> wide = file.Utf16Encoding()) {
+        const QString text = QStringDecoder(*wide).decode(data);
+        const bool mark = data.startsWith("\xFF\xFE") || data.startsWith("\xFE\xFF");
+        QStringEncoder encoder(*wide, mark ? QStringEncoder::Flag::WriteBom : QStringEncoder::Flag::Stateless);
+        expected = encoder.encode(QString::fromUtf8(LinesEndedByCrLf(text.toUtf8())));
+    }
+    if (file.ToBytes() != expected)
         return QStringLiteral("reading and writing the file untouched changed its lines");
     return std::nullopt;
 }

@@ -30,7 +30,7 @@ void PrintTo(const TCorpusInput &input, std::ostream *out)
 std::vector<TCorpusInput> CorpusInputs()
 {
     std::vector<TCorpusInput> inputs;
-    for (const char *harness : {"settings", "picture"}) {
+    for (const char *harness : {"settings", "picture", "large_picture"}) {
         const QDir dir(QStringLiteral(SKRIBLY_FUZZ_CORPUS "/") + QLatin1StringView(harness));
         for (const QFileInfo &file : dir.entryInfoList(QDir::Files, QDir::Name))
             inputs.push_back({harness, file.fileName().toStdString(), file.filePath()});
@@ -54,8 +54,10 @@ TEST_P(CorpusReplay, InputPassesItsCheck)
     QFile file(GetParam().Path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray data = file.readAll();
-    const std::optional<QString> fault =
-        GetParam().Harness == "settings" ? CheckSettings(data) : CheckPicture(data);
+    const std::string &harness = GetParam().Harness;
+    const std::optional<QString> fault = harness == "settings" ? CheckSettings(data)
+                                         : harness == "picture" ? CheckPicture(data)
+                                                                : CheckLargePicture(data);
     EXPECT_FALSE(fault) << fault->toStdString();
 }
 
@@ -66,7 +68,7 @@ TEST(CorpusReplay, EveryHarnessHasSeeds)
     std::set<std::string> harnesses;
     for (const TCorpusInput &input : CorpusInputs())
         harnesses.insert(input.Harness);
-    EXPECT_EQ(harnesses, (std::set<std::string>{"settings", "picture"}));
+    EXPECT_EQ(harnesses, (std::set<std::string>{"settings", "picture", "large_picture"}));
 }
 
 // The most address space this process has held, in KiB, as the kernel counts it: a block set
