@@ -4,6 +4,8 @@
 #include "qt_parts.h"
 #include "terminal_report.h"
 
+#include <QStringDecoder>
+
 #include <csignal>
 #include <cstdio>
 #include <sys/ioctl.h>
@@ -17,6 +19,28 @@ void KeepQtQuiet(QtMsgType type, const QMessageLogContext &, const QString &mess
 {
     if (type == QtCriticalMsg || type == QtFatalMsg)
         std::fprintf(stderr, "skribly-convert: %s\n", qPrintable(message));
+}
+
+// The characters of --chars are drawn one by one: bytes that are no UTF-8 would silently turn
+// into replacement characters, so they are refused while the command line is still bytes.
+bool CharsAreUtf8(int argc, char **argv)
+{
+    const QByteArrayView option("--chars");
+    for (int i = 1; i < argc; ++i) {
+        const QByteArrayView argument(argv[i]);
+        QByteArrayView value;
+        if (argument == option && i + 1 < argc)
+            value = argv[++i];
+        else if (argument.startsWith(option) && argument.size() > option.size() && argument[option.size()] == '=')
+            value = argument.sliced(option.size() + 1);
+        else if (argument == "--")
+            return true;
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString decoded = decoder.decode(value);
+        if (decoder.hasError())
+            return false;
+    }
+    return true;
 }
 
 TOutputTerminal StandardOutputTerminal()
@@ -45,6 +69,10 @@ int main(int argc, char **argv)
         arguments << QString::fromLocal8Bit(argv[i]);
 
     TConvertOptions options;
+    if (!CharsAreUtf8(argc, argv)) {
+        ReportUsageError(stderr, QStringLiteral("--chars is not valid UTF-8 text"));
+        return ExitUsage;
+    }
     try {
         options = ParseConvertOptions(arguments);
     } catch (const TUsageError &e) {

@@ -583,6 +583,21 @@ TEST_F(ConvertTest, BadUsageExitsWithTwoAndAShortUsageText)
     EXPECT_FALSE(QFile::exists(Path("x.txt")));
 }
 
+// Bytes that are not UTF-8 would turn into replacement characters one could not see coming.
+TEST_F(ConvertTest, CharsThatAreNotUtf8AreRefused)
+{
+    for (const char *chars : {"--chars \"$(printf 'a\\377b')\"", "\"--chars=$(printf '\\303')\""}) {
+        SCOPED_TRACE(chars);
+        const TRun run = RunConverter({"-c", QStringLiteral("exec \"$0\" %1 \"$1\"").arg(QLatin1StringView(chars)),
+                                       SKRIBLY_CONVERT_EXE, Path("pic.png")},
+                                      {}, {}, "/bin/sh");
+        EXPECT_EQ(run.ExitCode, 2);
+        EXPECT_TRUE(run.Err.startsWith("skribly-convert: --chars is not valid UTF-8 text\n")) << run.Err.toStdString();
+    }
+    const TRun accented = RunConverter({"--chars", "\u00e9\u00e8 ", Path("pic.png")});
+    EXPECT_EQ(accented.ExitCode, 0) << accented.Err.toStdString();
+}
+
 // A symbol set is a character set like any other: the same text as --chars with its characters.
 // A set with a character that no installed font has converts nothing and names the character.
 TEST_F(ConvertTest, SymbolSetsAreCharacterSetsAndACharacterNoFontHasIsNamed)
