@@ -459,6 +459,21 @@ TEST_F(ConvertTest, NoOrderOfNamesLetsABatchWriteOverItsOwnPictures)
     EXPECT_EQ(ReadFile(Path("holiday.png")), png);
 }
 
+// Qt's PNG reader leaves libpng to print its own errors; the converter's line must be the only one.
+TEST_F(ConvertTest, ADamagedPngThatQtReadsGivesOneLine)
+{
+    QImage deep(40, 30, QImage::Format_RGBA64);
+    deep.fill(Qt::red);
+    ASSERT_TRUE(deep.save(Path("deep.png")));
+    QByteArray bytes = ReadFile(Path("deep.png"));
+    bytes[20] = char(~bytes[20]); // inside the header chunk, so its checksum fails
+    WriteFile(Path("deep.png"), bytes);
+    const TRun run = RunConverter({Path("deep.png")});
+    EXPECT_EQ(run.ExitCode, 1);
+    EXPECT_EQ(run.Err.count('\n'), 1) << run.Err.toStdString();
+    EXPECT_TRUE(run.Err.startsWith("skribly-convert: " + Path("deep.png").toLocal8Bit() + ": ")) << run.Err.toStdString();
+}
+
 // A named pipe given as the picture would hold the open until a writer came.
 TEST_F(ConvertTest, ANamedPipeAsThePictureIsRefusedAtOnce)
 {
