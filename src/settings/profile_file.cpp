@@ -243,18 +243,14 @@ std::optional<qint32> ParseProfileInteger(QStringView text)
 // copied once, line by line, into a text of exactly the size needed.
 TProfileFile TProfileFile::FromBytes(const QByteArray &content)
 {
-    if (const std::optional<QStringConverter::Encoding> wide = WideEncodingOf(content)) {
-        QStringDecoder decoder(*wide, QStringDecoder::Flag::Stateless);
-        const QString text = decoder.decode(content);
-        // What does not decode is no UTF-16 file, and is kept as the bytes it is.
-        if (!decoder.hasError()) {
-            TProfileFile file = FromNarrowBytes(text.toUtf8());
-            file.WideEncoding = wide;
-            file.WideByteOrderMark = uchar(content[0]) + uchar(content[1]) == 0xFF + 0xFE;
-            return file;
-        }
-    }
-    return FromNarrowBytes(content);
+    const std::optional<QStringConverter::Encoding> wide = WideEncodingOf(content);
+    if (!wide)
+        return FromNarrowBytes(content);
+    // A unit that does not decode was damaged before we read it and comes back as U+FFFD.
+    const QString text = QStringDecoder(*wide, QStringDecoder::Flag::Stateless).decode(content);
+    TProfileFile file = FromNarrowBytes(text.toUtf8());
+    file.WideEncoding = wide;
+    return file;
 }
 
 TProfileFile TProfileFile::FromNarrowBytes(const QByteArray &content)
@@ -285,17 +281,14 @@ TProfileFile TProfileFile::FromNarrowBytes(const QByteArray &content)
     return file;
 }
 
-// A file written as UTF-16 (as Windows editors save it) is read, and written back, as such: the
-// byte-order mark says which, or failing that the zero bytes of the ASCII the file begins with.
+// A file written as UTF-16, as Windows editors save it, is read and written back as such. Its
+// byte-order mark says so: without one, no file is taken for UTF-16, so a file never changes
+// its encoding between a save and the next load.
 std::optional<QStringConverter::Encoding> TProfileFile::WideEncodingOf(QByteArrayView content)
 {
-    if (content.size() < 2 || content.size() % 2 != 0)
-        return std::nullopt;
-    const uchar first = uchar(content[0]);
-    const uchar second = uchar(content[1]);
-    if ((first == 0xFF && second == 0xFE) || (first != 0 && second == 0))
+    if (content.startsWith("\xFF\xFE"))
         return QStringConverter::Utf16LE;
-    if ((first == 0xFE && second == 0xFF) || (first == 0 && second != 0))
+    if (content.startsWith("\xFE\xFF"))
         return QStringConverter::Utf16BE;
     return std::nullopt;
 }
@@ -305,8 +298,7 @@ QByteArray TProfileFile::ToBytes() const
     const QByteArray bytes = HasByteOrderMark ? ByteOrderMark + Text : Text;
     if (!WideEncoding)
         return bytes;
-    QStringEncoder encoder(*WideEncoding, WideByteOrderMark ? QStringEncoder::Flag::WriteBom : QStringEncoder::Flag::Stateless);
-    return encoder.encode(QString::fromUtf8(bytes));
+    return QStringEncoder(*WideEncoding, QStringEncoder::Flag::WriteBom).encode(QString::fromUtf8(bytes));
 }
 
 TProfileFile::TLine TProfileFile::LineAt(qsizetype start) const

@@ -29,7 +29,8 @@ public:
     static constexpr int MaxValueLength = 1023;
 
     TProfileFile() = default;
-    // Accepts CR LF or bare LF line ends, an optional UTF-8 byte-order mark, and UTF-16.
+    // Accepts CR LF or bare LF line ends, an optional UTF-8 byte-order mark, and UTF-16 with its
+    // byte-order mark.
     static TProfileFile FromBytes(const QByteArray &content);
     QByteArray ToBytes() const;
     // The encoding of a file read as UTF-16; nothing for UTF-8 and other bytes.
@@ -75,7 +76,6 @@ private:
     bool HasByteOrderMark = false;
     // Set for a UTF-16 file: Text holds it as UTF-8 and ToBytes turns it back.
     std::optional<QStringConverter::Encoding> WideEncoding;
-    bool WideByteOrderMark = false;
     // The section found last: the settings are read and written section by section, so each
     // section is searched for once. Every write keeps it true.
     mutable bool CacheValid = false;

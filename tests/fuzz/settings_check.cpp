@@ -144,9 +144,8 @@ std::optional<QString> CheckProfileRoundTrip(QByteArrayView data)
     const TProfileFile file = TProfileFile::FromBytes(data.toByteArray());
     QByteArray expected = LinesEndedByCrLf(data);
     if (const std::optional<QStringConverter::Encoding> wide = file.Utf16Encoding()) {
-        const QString text = QStringDecoder(*wide).decode(data);
-        const bool mark = data.startsWith("\xFF\xFE") || data.startsWith("\xFE\xFF");
-        QStringEncoder encoder(*wide, mark ? QStringEncoder::Flag::WriteBom : QStringEncoder::Flag::Stateless);
+        const QString text = QStringDecoder(*wide, QStringDecoder::Flag::Stateless).decode(data);
+        QStringEncoder encoder(*wide, QStringEncoder::Flag::WriteBom);
         expected = encoder.encode(QString::fromUtf8(LinesEndedByCrLf(text.toUtf8())));
     }
     if (file.ToBytes() != expected)
