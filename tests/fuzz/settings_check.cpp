@@ -138,6 +138,13 @@ QByteArray LinesEndedByCrLf(QByteArrayView text)
     return lines;
 }
 
+// A UTF-16 file's lines are its characters' lines; the checks read them as UTF-8.
+QByteArray AsUtf8(const QByteArray &file)
+{
+    const std::optional<QStringConverter::Encoding> wide = TProfileFile::FromBytes(file).Utf16Encoding();
+    return wide ? QString(QStringDecoder(*wide, QStringDecoder::Flag::Stateless).decode(file)).toUtf8() : file;
+}
+
 // A UTF-16 file's lines are its characters' lines, in the file's own encoding and byte order.
 std::optional<QString> CheckProfileRoundTrip(QByteArrayView data)
 {
@@ -163,9 +170,9 @@ std::optional<QString> CheckSettings(QByteArrayView data)
         TConfig loaded;
         LoadSettings(loaded, data);
         const QByteArray saved = SaveSettings(loaded);
-        if (std::optional<QString> fault = CheckLineEnds(saved))
+        if (std::optional<QString> fault = CheckLineEnds(AsUtf8(saved)))
             return fault;
-        if (std::optional<QString> fault = CheckForeignLinesKept(data, saved))
+        if (std::optional<QString> fault = CheckForeignLinesKept(AsUtf8(data.toByteArray()), AsUtf8(saved)))
             return fault;
 
         TConfig reloaded;
