@@ -298,7 +298,11 @@ QByteArray TProfileFile::ToBytes() const
     const QByteArray bytes = HasByteOrderMark ? ByteOrderMark + Text : Text;
     if (!WideEncoding)
         return bytes;
-    return QStringEncoder(*WideEncoding, QStringEncoder::Flag::WriteBom).encode(QString::fromUtf8(bytes));
+    // Every U+FEFF the text starts with is a character of the file: Qt's converters would take
+    // the first for a mark and drop it, so neither is left to handle marks.
+    const QString text = QStringDecoder(QStringConverter::Utf8, QStringDecoder::Flag::ConvertInitialBom).decode(bytes);
+    const QByteArray mark = *WideEncoding == QStringConverter::Utf16LE ? "\xFF\xFE" : "\xFE\xFF";
+    return mark + QByteArray(QStringEncoder(*WideEncoding, QStringEncoder::Flag::Stateless).encode(text));
 }
 
 TProfileFile::TLine TProfileFile::LineAt(qsizetype start) const

@@ -152,8 +152,10 @@ std::optional<QString> CheckProfileRoundTrip(QByteArrayView data)
     QByteArray expected = LinesEndedByCrLf(data);
     if (const std::optional<QStringConverter::Encoding> wide = file.Utf16Encoding()) {
         const QString text = QStringDecoder(*wide, QStringDecoder::Flag::Stateless).decode(data);
-        QStringEncoder encoder(*wide, QStringEncoder::Flag::WriteBom);
-        expected = encoder.encode(QString::fromUtf8(LinesEndedByCrLf(text.toUtf8())));
+        QStringEncoder encoder(*wide, QStringEncoder::Flag::Stateless);
+        const QString lines = QStringDecoder(QStringConverter::Utf8, QStringDecoder::Flag::ConvertInitialBom)
+                                  .decode(LinesEndedByCrLf(text.toUtf8()));
+        expected = data.first(2).toByteArray() + QByteArray(encoder.encode(lines));
     }
     if (file.ToBytes() != expected)
         return QStringLiteral("reading and writing the file untouched changed its lines");
