@@ -7,6 +7,8 @@
 #include <QSize>
 #include <QStringList>
 
+#include <functional>
+
 // Where the cells of a page lie: each as wide as the font's advance and as tall as its line
 // spacing, the glyph's baseline `Ascent` below the cell's top. The text window lays out its
 // lines the same way.
@@ -21,6 +23,10 @@ struct TCellLayout {
 struct TSvgFont {
     QStringList Families;
     double PixelSize = 12;
+    // The characters, in a cell's styles, that the font lacks and the page draws as their shapes
+    // (mosaics, as terminals draw them); none when empty. Such a character stays in the text,
+    // unpainted, so that it is still selected and copied with the rest.
+    std::function<bool(char32_t ch, quint8 style)> DrawnAsShape;
 };
 
 // The rows as an SVG picture: a rectangle of the page's colour, one for each run of cells with a

@@ -1,10 +1,12 @@
 #include "rich_print.h"
 
 #include "error.h"
+#include "mosaic_painting.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPrinter>
+#include <QRawFont>
 
 #include <cmath>
 #include <vector>
@@ -25,6 +27,7 @@ public:
             font.setStrikeOut(style & rsStrikeOut);
             m_fonts.push_back(font);
             m_metrics.emplace_back(font, &printer);
+            m_rawFonts.push_back(QRawFont::fromFont(font));
         }
         m_lineHeight = m_metrics.front().lineSpacing();
         m_ascent = m_metrics.front().ascent();
@@ -46,6 +49,7 @@ private:
     QPainter &m_painter;
     std::vector<QFont> m_fonts;
     std::vector<QFontMetricsF> m_metrics;
+    std::vector<QRawFont> m_rawFonts;
     double m_lineHeight = 1;
     double m_ascent = 0;
     double m_pageWidth = 1;
@@ -93,6 +97,14 @@ private:
             }
             if (wraps)
                 StartLine();
+            if (DrawnAsShape(c)) {
+                if (!run.isEmpty())
+                    DrawRun(run, runFormat, runX);
+                run.clear();
+                DrawShape(c, width);
+                m_x += width;
+                continue;
+            }
             if (run.isEmpty()) {
                 runFormat = c.Format;
                 runX = m_x;
@@ -102,6 +114,21 @@ private:
         }
         if (!run.isEmpty())
             DrawRun(run, runFormat, runX);
+    }
+
+    // A mosaic the font lacks is printed as its shape, as a terminal draws it.
+    bool DrawnAsShape(const TRichChar &c) const
+    {
+        const QRawFont &raw = m_rawFonts[c.Format.Style];
+        return IsMosaic(c.Ch) && raw.isValid() && !raw.supportsCharacter(uint(c.Ch));
+    }
+
+    void DrawShape(const TRichChar &c, double width)
+    {
+        const QRectF cell(m_x, m_y, width, m_lineHeight);
+        if (c.Format.HasBackground())
+            m_painter.fillRect(cell, ToQColor(c.Format.Background));
+        PaintMosaic(m_painter, c.Ch, cell, ToQColor(c.Format.Color));
     }
 
     void DrawRun(const QString &text, TRichFormat format, double x)
