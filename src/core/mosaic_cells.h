@@ -120,26 +120,34 @@ inline std::vector<TPart> BlockParts(char32_t ch)
     return parts;
 }
 
-// A pixel edge at a share of a span: rounded down, so that complementary shapes (the upper and
-// lower halves, the left seven eighths and the right eighth) tile the cell, and cells whose
-// edges fall between pixels meet without a seam.
-inline int Edge(double start, double length, double share)
+// The whole pixels a cell covers, its edges rounded as a painter rounds those of the cell's
+// background, so that a mosaic meets the backgrounds and its neighbours without a seam.
+inline QRect CellPixels(const QRectF &cell)
 {
-    return int(std::floor(start + length * share + 1e-6));
+    const auto round = [](double v) { return int(std::floor(v + 0.5)); };
+    return QRect(QPoint(round(cell.left()), round(cell.top())),
+                 QPoint(round(cell.left() + cell.width()) - 1, round(cell.top() + cell.height()) - 1));
+}
+
+// A pixel edge at a share of a span of whole pixels: rounded down, so that complementary shapes
+// (the upper and lower halves, the left seven eighths and the right eighth) tile the cell.
+inline int Edge(int start, int length, double share)
+{
+    return start + int(std::floor(length * share + 1e-6));
 }
 
 // Braille dots are squares a quarter of the cell wide, centred in a grid of 2 x 4.
-inline std::vector<QRect> BrailleRects(char32_t ch, const QRectF &cell)
+inline std::vector<QRect> BrailleRects(char32_t ch, const QRect &cell)
 {
     static constexpr std::array<std::array<int, 2>, 8> kDots = {
         {{0, 0}, {0, 1}, {0, 2}, {1, 0}, {1, 1}, {1, 2}, {0, 3}, {1, 3}}}; // column and row of each bit
     const int bits = int(ch - kBrailleFirst);
-    const int side = std::max(1, int(std::lround(cell.width() / 4)));
+    const int side = std::max(1, int(std::lround(cell.width() / 4.0)));
     std::vector<QRect> rects;
     for (size_t dot = 0; dot < kDots.size(); ++dot)
         if (bits >> dot & 1) {
-            const double x = cell.left() + (kDots[dot][0] + 0.5) * cell.width() / 2;
-            const double y = cell.top() + (kDots[dot][1] + 0.5) * cell.height() / 4;
+            const double x = cell.left() + (kDots[dot][0] + 0.5) * cell.width() / 2.0;
+            const double y = cell.top() + (kDots[dot][1] + 0.5) * cell.height() / 4.0;
             rects.emplace_back(int(std::lround(x - side / 2.0)), int(std::lround(y - side / 2.0)), side, side);
         }
     return rects;
@@ -186,9 +194,10 @@ inline double MosaicInk(char32_t ch)
 }
 
 // The pixels a mosaic covers in a cell, as rectangles; none for a character that is no mosaic.
-inline std::vector<QRect> MosaicRects(char32_t ch, const QRectF &cell)
+inline std::vector<QRect> MosaicRects(char32_t ch, const QRectF &exact)
 {
     using namespace mosaic_detail;
+    const QRect cell = CellPixels(exact);
     if (ch >= kBrailleFirst && ch <= kBrailleLast)
         return BrailleRects(ch, cell);
     std::vector<TPart> parts;

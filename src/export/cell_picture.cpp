@@ -129,16 +129,16 @@ private:
         Positions.clear();
         for (size_t i = start; i < end; ++i) {
             const double x = double(i - start) * Cells.Advance;
-            if (const quint32 glyph = Fonts.Glyph(style, row[i].Ch)) {
-                Indexes << glyph;
-                Positions << QPointF(x, 0);
-                continue;
-            }
-            // A mosaic the font lacks is drawn as its shape, as a terminal draws it.
+            // A mosaic is drawn as its shape, exactly in its cell, as a terminal draws it.
             if (IsMosaic(row[i].Ch)) {
                 const QPointF corner = origin + QPointF(x, -Cells.Ascent);
                 PaintMosaic(Painter, row[i].Ch, QRectF(corner, QSizeF(Cells.Advance, Cells.LineHeight)),
                             Painter.pen().color());
+                continue;
+            }
+            if (const quint32 glyph = Fonts.Glyph(style, row[i].Ch)) {
+                Indexes << glyph;
+                Positions << QPointF(x, 0);
                 continue;
             }
             // Characters the font lacks need the fallback fonts that full text drawing finds.
@@ -181,10 +181,9 @@ QImage DrawnPicture(const TRows &rows, const TBackgroundRows &backgrounds, TColo
 
 // The family that draws the text here comes first; elsewhere the font's own name may find it,
 // and any monospaced font keeps the cells in their columns.
-TSvgFont SvgFontOf(const QFont &font, const TFontDesc &desc, double dpi, TStyledFonts &fonts)
+TSvgFont SvgFontOf(const QFont &font, const TFontDesc &desc, double dpi)
 {
     TSvgFont svg;
-    svg.DrawnAsShape = [&fonts](char32_t ch, quint8 style) { return IsMosaic(ch) && fonts.Glyph(style, ch) == 0; };
     svg.Families << QFontInfo(font).family() << desc.Name << QStringLiteral("monospace");
     svg.Families.removeAll(QString());
     svg.Families.removeDuplicates();
@@ -210,9 +209,9 @@ QByteArray CellPicture(TPictureFormat format, const TRows &rows, const TBackgrou
         return PngBytes(CellImage(rows, backgrounds, page, font));
     // A picture has the resolution of the screen the text window is on, as a new QImage does.
     const QImage device(1, 1, QImage::Format_RGB32);
-    TStyledFonts fonts(font);
+    const TStyledFonts fonts(font);
     const TCellLayout cells = CellLayoutOf(QFontMetricsF(fonts.Plain(), &device));
-    return SvgPicture(rows, backgrounds, page, SvgFontOf(fonts.Plain(), font, device.logicalDpiY(), fonts), cells);
+    return SvgPicture(rows, backgrounds, page, SvgFontOf(fonts.Plain(), font, device.logicalDpiY()), cells);
 }
 
 QImage CellImage(const TRows &rows, const TBackgroundRows &backgrounds, TColor page, const TFontDesc &font)

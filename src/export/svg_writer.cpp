@@ -75,12 +75,12 @@ void AppendBackgrounds(QByteArray &out, const TRow &row, const TBackgroundRow &b
     }
 }
 
-// The shapes of the row's characters that the page draws rather than the font.
-void AppendShapes(QByteArray &out, const TRow &row, int top, const TCellLayout &cells, const TSvgFont &font)
+// The shapes of the row's mosaics, which the page draws rather than the font.
+void AppendShapes(QByteArray &out, const TRow &row, int top, const TCellLayout &cells)
 {
     for (size_t column = 0; column < row.size(); ++column) {
         const char32_t ch = row[column].Ch;
-        if (!font.DrawnAsShape(ch, CellStyle(row[column])))
+        if (!IsMosaic(ch))
             continue;
         const QByteArray fill = " fill=\"" + Hex(row[column].Color()) + "\"" +
                                 (MosaicInk(ch) < 1 ? " fill-opacity=\"" + Number(MosaicInk(ch)) + "\"" : QByteArray());
@@ -111,11 +111,9 @@ QByteArray StyleAttributes(quint8 style)
 
 // One text element for the row, every character at its own cell's left edge, and one span for
 // each run of characters of the same colour and styles.
-void AppendText(QByteArray &out, const TRow &row, int baseline, const TCellLayout &cells, const TSvgFont &font)
+void AppendText(QByteArray &out, const TRow &row, int baseline, const TCellLayout &cells)
 {
-    const auto shaped = [&](size_t column) {
-        return font.DrawnAsShape && font.DrawnAsShape(row[column].Ch, CellStyle(row[column]));
-    };
+    const auto shaped = [&](size_t column) { return IsMosaic(row[column].Ch); };
     if (row.empty())
         return;
     out += "<text xml:space=\"preserve\" y=\"" + QByteArray::number(baseline) + "\" x=\"";
@@ -172,13 +170,12 @@ QByteArray SvgPicture(const TRows &rows, const TBackgroundRows &backgrounds, TCo
     for (size_t i = 0; i < count; ++i)
         AppendBackgrounds(out, rows[i], i < backgrounds.size() ? backgrounds[i] : none, int(i) * cells.LineHeight,
                           cells);
-    if (font.DrawnAsShape)
-        for (size_t i = 0; i < count; ++i)
-            AppendShapes(out, rows[i], int(i) * cells.LineHeight, cells, font);
+    for (size_t i = 0; i < count; ++i)
+        AppendShapes(out, rows[i], int(i) * cells.LineHeight, cells);
     out += "</g>\n<g font-family=\"" + FontFamilies(font.Families) + "\" font-size=\"" + Number(font.PixelSize) +
            "px\">\n";
     for (size_t i = 0; i < count; ++i)
-        AppendText(out, rows[i], int(i) * cells.LineHeight + cells.Ascent, cells, font);
+        AppendText(out, rows[i], int(i) * cells.LineHeight + cells.Ascent, cells);
     out += "</g>\n</svg>\n";
     return out;
 }

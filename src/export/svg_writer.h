@@ -7,8 +7,6 @@
 #include <QSize>
 #include <QStringList>
 
-#include <functional>
-
 // Where the cells of a page lie: each as wide as the font's advance and as tall as its line
 // spacing, the glyph's baseline `Ascent` below the cell's top. The text window lays out its
 // lines the same way.
@@ -23,15 +21,12 @@ struct TCellLayout {
 struct TSvgFont {
     QStringList Families;
     double PixelSize = 12;
-    // The characters, in a cell's styles, that the font lacks and the page draws as their shapes
-    // (mosaics, as terminals draw them); none when empty. Such a character stays in the text,
-    // unpainted, so that it is still selected and copied with the rest.
-    std::function<bool(char32_t ch, quint8 style)> DrawnAsShape;
 };
 
 // The rows as an SVG picture: a rectangle of the page's colour, one for each run of cells with a
 // background of their own, and one text element per row whose characters are placed cell by cell,
-// so that they stay text a reader can select and copy. The empty row that closes a complete run
+// so that they stay text a reader can select and copy. Mosaics are drawn as their shapes, in
+// rectangles, as terminals draw them; they stay in the text, unpainted. The empty row that closes a complete run
 // is left out, as in terminal text.
 QByteArray SvgPicture(const TRows &rows, const TBackgroundRows &backgrounds, TColor page, const TSvgFont &font,
                       const TCellLayout &cells);

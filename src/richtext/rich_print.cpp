@@ -6,7 +6,6 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPrinter>
-#include <QRawFont>
 
 #include <cmath>
 #include <vector>
@@ -27,7 +26,6 @@ public:
             font.setStrikeOut(style & rsStrikeOut);
             m_fonts.push_back(font);
             m_metrics.emplace_back(font, &printer);
-            m_rawFonts.push_back(QRawFont::fromFont(font));
         }
         m_lineHeight = m_metrics.front().lineSpacing();
         m_ascent = m_metrics.front().ascent();
@@ -49,7 +47,6 @@ private:
     QPainter &m_painter;
     std::vector<QFont> m_fonts;
     std::vector<QFontMetricsF> m_metrics;
-    std::vector<QRawFont> m_rawFonts;
     double m_lineHeight = 1;
     double m_ascent = 0;
     double m_pageWidth = 1;
@@ -97,7 +94,7 @@ private:
             }
             if (wraps)
                 StartLine();
-            if (DrawnAsShape(c)) {
+            if (IsMosaic(c.Ch)) {
                 if (!run.isEmpty())
                     DrawRun(run, runFormat, runX);
                 run.clear();
@@ -116,13 +113,7 @@ private:
             DrawRun(run, runFormat, runX);
     }
 
-    // A mosaic the font lacks is printed as its shape, as a terminal draws it.
-    bool DrawnAsShape(const TRichChar &c) const
-    {
-        const QRawFont &raw = m_rawFonts[c.Format.Style];
-        return IsMosaic(c.Ch) && raw.isValid() && !raw.supportsCharacter(uint(c.Ch));
-    }
-
+    // A mosaic is printed as its shape, whatever the font, as a terminal draws it.
     void DrawShape(const TRichChar &c, double width)
     {
         const QRectF cell(m_x, m_y, width, m_lineHeight);

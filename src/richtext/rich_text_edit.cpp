@@ -439,12 +439,6 @@ quint32 TRichTextEdit::GlyphOf(quint8 style, char32_t ch) const
     return *it;
 }
 
-// A mosaic the font lacks is drawn as its shape in its cell, as a terminal draws it.
-bool TRichTextEdit::DrawnAsShape(quint8 style, char32_t ch) const
-{
-    return IsMosaic(ch) && m_rawFonts[style].isValid() && GlyphOf(style, ch) == 0;
-}
-
 void TRichTextEdit::DrawRun(QPainter &painter, QPointF origin, const TRichLine &chars, int first, int end,
                             quint8 style) const
 {
@@ -455,16 +449,16 @@ void TRichTextEdit::DrawRun(QPainter &painter, QPointF origin, const TRichLine &
         bool allFound = true;
         for (int i = 0; i < end - first && allFound; ++i) {
             const char32_t ch = chars[size_t(first + i)].Ch;
-            if (const quint32 glyph = GlyphOf(style, ch)) {
-                m_glyphs.append(glyph);
-                m_glyphPositions.append(QPointF(i * m_charWidth, 0));
-            } else {
-                allFound = IsMosaic(ch);
-            }
+            if (IsMosaic(ch))
+                continue;
+            const quint32 glyph = GlyphOf(style, ch);
+            m_glyphs.append(glyph);
+            m_glyphPositions.append(QPointF(i * m_charWidth, 0));
+            allFound = glyph != 0;
         }
         if (allFound) {
             for (int i = 0; i < end - first; ++i)
-                if (DrawnAsShape(style, chars[size_t(first + i)].Ch))
+                if (IsMosaic(chars[size_t(first + i)].Ch))
                     DrawShape(painter, origin + QPointF(i * m_charWidth, 0), m_charWidth,
                               chars[size_t(first + i)].Ch);
             if (m_glyphs.isEmpty())
@@ -480,17 +474,18 @@ void TRichTextEdit::DrawRun(QPainter &painter, QPointF origin, const TRichLine &
         }
     }
     // Characters the font lacks need the fallback fonts that full text drawing finds; the
-    // mosaics among them are drawn as shapes.
+    // mosaics are drawn as shapes.
     painter.setFont(m_fonts[style]);
     int from = first;
     double x = 0;
     for (int col = first; col < end; ++col) {
         const char32_t ch = chars[size_t(col)].Ch;
-        if (!DrawnAsShape(style, ch))
+        if (!IsMosaic(ch))
             continue;
         const QString before = RunText(chars, from, col);
         painter.drawText(origin + QPointF(x, 0), before);
-        x += m_metrics[style].horizontalAdvance(before);
+        // A fixed-pitch line keeps each character in its own column.
+        x = m_fixedPitch ? (col - first) * m_charWidth : x + m_metrics[style].horizontalAdvance(before);
         QString one;
         AppendCodePoint(one, ch);
         const double width = m_fixedPitch ? m_charWidth : m_metrics[style].horizontalAdvance(one);
@@ -501,6 +496,7 @@ void TRichTextEdit::DrawRun(QPainter &painter, QPointF origin, const TRichLine &
     painter.drawText(origin + QPointF(x, 0), RunText(chars, from, end));
 }
 
+// A mosaic is drawn as its shape in its cell, whatever the font, as a terminal draws it.
 void TRichTextEdit::DrawShape(QPainter &painter, QPointF baseline, double width, char32_t ch) const
 {
     PaintMosaic(painter, ch, QRectF(baseline - QPointF(0, m_ascent), QSizeF(width, m_lineHeight)),

@@ -276,9 +276,9 @@ TEST_F(RichTextEditTest, PaintsBackgroundCharacterColoursAndSelection)
     EXPECT_EQ(PixelsNear(image, cell(2), highlight), 0);
 }
 
-// A mosaic the font lacks is drawn as its shape in its cell, as terminals draw it: here an octant
-// (U+1CD00) of the left half of the cell's second quarter, between blocks the font has.
-TEST_F(RichTextEditTest, PaintsAMosaicTheFontLacksAsItsShape)
+// A mosaic is drawn as its shape in its cell, as terminals draw it, even where the font lacks it:
+// here an octant (U+1CD00) of the left half of the cell's second quarter.
+TEST_F(RichTextEditTest, PaintsAMosaicAsItsShape)
 {
     TFontDesc font;
     font.Name = QStringLiteral("Liberation Mono");
