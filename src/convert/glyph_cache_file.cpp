@@ -8,7 +8,7 @@
 namespace {
 
 // Raised whenever the layout below or the way a table is measured changes.
-constexpr quint32 kFormatVersion = 2;
+constexpr quint32 kFormatVersion = 3;
 constexpr char kMagic[] = "skribly glyph table\n";
 constexpr qsizetype kMagicSize = sizeof(kMagic) - 1;
 constexpr auto kChecksum = QCryptographicHash::Sha256;

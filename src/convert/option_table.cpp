@@ -59,8 +59,9 @@ std::vector<TOptionGroup> BuildGroups()
              {"--chars TEXT", "the character set, lightest first", {"--chars"}, free, {}},
              {"--symbols SET",
               "a set of symbols as the character set: ascii (the 95 printable characters), blocks (halves, "
-              "quadrants, eighths and shades) or braille (the 256 patterns)",
-              {"--symbols"}, TValueKind::Words, {"ascii", "blocks", "braille"}},
+              "quadrants, eighths and shades), braille (the 256 patterns), sextants (2 x 3 cells) or octants "
+              "(2 x 4 cells)",
+              {"--symbols"}, TValueKind::Words, {"ascii", "blocks", "braille", "sextants", "octants"}},
              {"--slot N", "the character set of slot N (0 to 10) of the settings file", {"--slot"}, free, {}},
              {"--color, --mono", "colour each character with its part of the picture, or not",
               {"--color", "--mono"}, none, {}},

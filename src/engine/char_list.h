@@ -150,6 +150,7 @@ private:
     QFont DrawnFont() const;
     QFont GlyphFont(const TCharRec &rec) const;
     TInkCoverage MeasureCoverage(const TCharRec &rec);
+    QRect CoverageCell();
     QRect ShownCell();
     int ChooseChar(int tileWeight);
     int GlyphWeightFor(int tileWeight) const { return Tone ? Tone->GlyphWeight(tileWeight) : tileWeight; }

@@ -4,6 +4,7 @@
 #include "char_list.h"
 
 #include "glyph_table.h"
+#include "mosaic_painting.h"
 #include "tile_sums.h"
 #include "unscaled_font.h"
 
@@ -40,6 +41,20 @@ TGlyphImage NewGlyphImage()
     image->setDotsPerMeterX(dotsPerMeter);
     image->setDotsPerMeterY(dotsPerMeter);
     image->fill(Qt::white);
+    return image;
+}
+
+// A mosaic's cell drawn as its shape, in an image of the cell's own size; a cell larger than any
+// screen shows is measured at a size that keeps the image small.
+constexpr int kMaxMosaicCell = 512;
+
+QImage MosaicImage(char32_t ch, QSize cell, QColor ink)
+{
+    QImage image(cell.boundedTo(QSize(kMaxMosaicCell, kMaxMosaicCell)).expandedTo(QSize(1, 1)),
+                 QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    PaintMosaic(painter, ch, QRectF(image.rect()), ink);
     return image;
 }
 
@@ -131,18 +146,27 @@ QRect TCharList::ShownCell()
     return QRect(0, 0, CellWidth, std::clamp(lineSpacing, 1, kGlyphImageSize));
 }
 
+// A mosaic is measured as a terminal draws it: its layout and coverage are its shape, whatever
+// the font draws. Its weight keeps the font's drawing, which the classic matching reads, unless
+// no font has the glyph.
 void TCharList::MeasureChar(PCharRec rec)
 {
     CheckCellSize();
+    const bool mosaic = IsMosaic(rec->Ch);
+    const QRect shown = ShownCell();
     {
         QPainter painter(&DrawingImage());
         painter.fillRect(0, 0, kGlyphImageSize, kGlyphImageSize, Qt::white);
         painter.setFont(GlyphFont(*rec));
-        painter.setPen(ToQColor(Font.Color));
-        painter.setBackgroundMode(Qt::OpaqueMode);
-        painter.setBackground(Qt::white);
-        painter.drawText(QRect(0, 0, kGlyphImageSize, kGlyphImageSize), Qt::AlignLeft | Qt::AlignTop,
-                         QString::fromUcs4(&rec->Ch, 1));
+        if (mosaic && !QFontMetrics(painter.font()).inFontUcs4(rec->Ch)) {
+            PaintMosaic(painter, rec->Ch, shown, ToQColor(Font.Color));
+        } else {
+            painter.setPen(ToQColor(Font.Color));
+            painter.setBackgroundMode(Qt::OpaqueMode);
+            painter.setBackground(Qt::white);
+            painter.drawText(QRect(0, 0, kGlyphImageSize, kGlyphImageSize), Qt::AlignLeft | Qt::AlignTop,
+                             QString::fromUcs4(&rec->Ch, 1));
+        }
     }
     const QRect cell(0, 0, CellWidth, CellHeight);
     const quint8 weight = AverageWeight(*GlyphImage, cell);
@@ -151,23 +175,37 @@ void TCharList::MeasureChar(PCharRec rec)
     rec->CenterX = centre.x();
     rec->CenterY = centre.y();
     ++TableChanges;
-    rec->Layout = MeasureInkLayout(TPixels(*GlyphImage), ShownCell());
-    rec->Coverage = MeasureCoverage(*rec);
+    if (mosaic) {
+        const QImage shape = MosaicImage(rec->Ch, shown.size(), ToQColor(Font.Color));
+        rec->Layout = MeasureInkLayout(TPixels(shape), shape.rect());
+        const QImage covered = MosaicImage(rec->Ch, CoverageCell().size(), Qt::black);
+        rec->Coverage = MeasureInkCoverage(TPixels(covered), covered.rect());
+    } else {
+        rec->Layout = MeasureInkLayout(TPixels(*GlyphImage), shown);
+        rec->Coverage = MeasureCoverage(*rec);
+    }
     if (weight > MaxWeight)
         MaxWeight = weight;
     if (weight < MinWeight)
         MinWeight = weight;
 }
 
-// The glyph as a terminal or a browser shows it: in a cell as wide as the font's advance and as
-// tall as its line spacing, on its baseline. It is drawn in black, so that its coverage does not
-// depend on the colour of the text.
+// The cell as a terminal or a browser shows a glyph: as wide as the font's advance and as tall
+// as its line spacing.
+QRect TCharList::CoverageCell()
+{
+    const QFontMetricsF metrics(Font.ToQFont(), &DrawingImage());
+    return QRect(0, 0, std::max(1, qRound(metrics.horizontalAdvance(QLatin1Char('M')))),
+                 std::max(1, qRound(metrics.lineSpacing())));
+}
+
+// The glyph as a terminal or a browser shows it: in its cell, on its baseline. It is drawn in
+// black, so that its coverage does not depend on the colour of the text.
 TInkCoverage TCharList::MeasureCoverage(const TCharRec &rec)
 {
     QImage &image = DrawingImage();
     const QFontMetricsF metrics(Font.ToQFont(), &image);
-    const QRect cell(0, 0, std::max(1, qRound(metrics.horizontalAdvance(QLatin1Char('M')))),
-                     std::max(1, qRound(metrics.lineSpacing())));
+    const QRect cell = CoverageCell();
     {
         QPainter painter(&image);
         painter.fillRect(image.rect(), Qt::white);

@@ -1,6 +1,7 @@
 #include "glyph_table.h"
 
 #include "error.h"
+#include "mosaic_cells.h"
 #include "unscaled_font.h"
 
 #include <QFontMetricsF>
@@ -30,7 +31,7 @@ QString CharsWithoutGlyphs(const TFontDesc &font, const QString &chars)
     const QFontMetrics metrics(font.ToQFont());
     QList<uint> missing;
     for (char32_t ch : chars.toUcs4())
-        if (!missing.contains(ch) && !metrics.inFontUcs4(ch))
+        if (!missing.contains(ch) && !metrics.inFontUcs4(ch) && !IsMosaic(ch))
             missing.append(ch);
     return QString::fromUcs4(reinterpret_cast<const char32_t *>(missing.constData()), missing.size());
 }

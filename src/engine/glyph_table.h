@@ -41,7 +41,7 @@ QSizeF ScreenCell(const TFontDesc &font);
 
 // The characters of the set, each once, that neither the font nor any installed font the font
 // system would draw in its place has a glyph for. Measured, such a character would weigh the
-// stand-in box the font draws instead.
+// stand-in box the font draws instead. Mosaics are never missing: they are drawn as their shapes.
 QString CharsWithoutGlyphs(const TFontDesc &font, const QString &chars);
 // The characters as code points, "U+0378, U+0379", the first `named` of them and then how many more.
 QString MissingGlyphsNames(const QString &missing, qsizetype named);

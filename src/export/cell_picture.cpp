@@ -2,6 +2,7 @@
 
 #include "cell_text.h"
 #include "error.h"
+#include "mosaic_painting.h"
 
 #include <QBuffer>
 #include <QFontInfo>
@@ -128,6 +129,13 @@ private:
         Positions.clear();
         for (size_t i = start; i < end; ++i) {
             const double x = double(i - start) * Cells.Advance;
+            // A mosaic is drawn as its shape, exactly in its cell, as a terminal draws it.
+            if (IsMosaic(row[i].Ch)) {
+                const QPointF corner = origin + QPointF(x, -Cells.Ascent);
+                PaintMosaic(Painter, row[i].Ch, QRectF(corner, QSizeF(Cells.Advance, Cells.LineHeight)),
+                            Painter.pen().color());
+                continue;
+            }
             if (const quint32 glyph = Fonts.Glyph(style, row[i].Ch)) {
                 Indexes << glyph;
                 Positions << QPointF(x, 0);

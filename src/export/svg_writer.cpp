@@ -2,6 +2,7 @@
 
 #include "cell_text.h"
 #include "html_writer.h"
+#include "mosaic_cells.h"
 
 #include <algorithm>
 #include <cmath>
@@ -74,6 +75,23 @@ void AppendBackgrounds(QByteArray &out, const TRow &row, const TBackgroundRow &b
     }
 }
 
+// The shapes of the row's mosaics, which the page draws rather than the font.
+void AppendShapes(QByteArray &out, const TRow &row, int top, const TCellLayout &cells)
+{
+    for (size_t column = 0; column < row.size(); ++column) {
+        const char32_t ch = row[column].Ch;
+        if (!IsMosaic(ch))
+            continue;
+        const QByteArray fill = " fill=\"" + Hex(row[column].Color()) + "\"" +
+                                (MosaicInk(ch) < 1 ? " fill-opacity=\"" + Number(MosaicInk(ch)) + "\"" : QByteArray());
+        const QRectF cell(double(column) * cells.Advance, top, cells.Advance, cells.LineHeight);
+        for (const QRect &rect : MosaicRects(ch, cell))
+            out += "<rect x=\"" + QByteArray::number(rect.x()) + "\" y=\"" + QByteArray::number(rect.y()) +
+                   "\" width=\"" + QByteArray::number(rect.width()) + "\" height=\"" +
+                   QByteArray::number(rect.height()) + "\"" + fill + "/>\n";
+    }
+}
+
 QByteArray StyleAttributes(quint8 style)
 {
     QByteArray attributes;
@@ -95,6 +113,7 @@ QByteArray StyleAttributes(quint8 style)
 // each run of characters of the same colour and styles.
 void AppendText(QByteArray &out, const TRow &row, int baseline, const TCellLayout &cells)
 {
+    const auto shaped = [&](size_t column) { return IsMosaic(row[column].Ch); };
     if (row.empty())
         return;
     out += "<text xml:space=\"preserve\" y=\"" + QByteArray::number(baseline) + "\" x=\"";
@@ -105,10 +124,11 @@ void AppendText(QByteArray &out, const TRow &row, int baseline, const TCellLayou
     while (start < row.size()) {
         const TColor color = row[start].Color();
         const quint8 style = CellStyle(row[start]);
+        const bool shape = shaped(start);
         size_t end = start + 1;
-        while (end < row.size() && row[end].Color() == color && CellStyle(row[end]) == style)
+        while (end < row.size() && row[end].Color() == color && CellStyle(row[end]) == style && shaped(end) == shape)
             ++end;
-        out += "<tspan fill=\"" + Hex(color) + "\"" + StyleAttributes(style) + ">";
+        out += "<tspan fill=\"" + (shape ? QByteArray("none") : Hex(color)) + "\"" + StyleAttributes(style) + ">";
         for (size_t i = start; i < end; ++i)
             AppendEscaped(out, XmlChar(row[i].Ch));
         out += "</tspan>";
@@ -150,6 +170,8 @@ QByteArray SvgPicture(const TRows &rows, const TBackgroundRows &backgrounds, TCo
     for (size_t i = 0; i < count; ++i)
         AppendBackgrounds(out, rows[i], i < backgrounds.size() ? backgrounds[i] : none, int(i) * cells.LineHeight,
                           cells);
+    for (size_t i = 0; i < count; ++i)
+        AppendShapes(out, rows[i], int(i) * cells.LineHeight, cells);
     out += "</g>\n<g font-family=\"" + FontFamilies(font.Families) + "\" font-size=\"" + Number(font.PixelSize) +
            "px\">\n";
     for (size_t i = 0; i < count; ++i)

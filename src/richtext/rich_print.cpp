@@ -1,6 +1,7 @@
 #include "rich_print.h"
 
 #include "error.h"
+#include "mosaic_painting.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -93,6 +94,14 @@ private:
             }
             if (wraps)
                 StartLine();
+            if (IsMosaic(c.Ch)) {
+                if (!run.isEmpty())
+                    DrawRun(run, runFormat, runX);
+                run.clear();
+                DrawShape(c, width);
+                m_x += width;
+                continue;
+            }
             if (run.isEmpty()) {
                 runFormat = c.Format;
                 runX = m_x;
@@ -102,6 +111,15 @@ private:
         }
         if (!run.isEmpty())
             DrawRun(run, runFormat, runX);
+    }
+
+    // A mosaic is printed as its shape, whatever the font, as a terminal draws it.
+    void DrawShape(const TRichChar &c, double width)
+    {
+        const QRectF cell(m_x, m_y, width, m_lineHeight);
+        if (c.Format.HasBackground())
+            m_painter.fillRect(cell, ToQColor(c.Format.Background));
+        PaintMosaic(m_painter, c.Ch, cell, ToQColor(c.Format.Color));
     }
 
     void DrawRun(const QString &text, TRichFormat format, double x)

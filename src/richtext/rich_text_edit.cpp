@@ -1,6 +1,7 @@
 #include "rich_text_edit.h"
 
 #include "cell_picture.h"
+#include "mosaic_painting.h"
 #include "rich_print.h"
 
 #include <QClipboard>
@@ -421,29 +422,47 @@ void TRichTextEdit::PaintLine(QPainter &painter, int line, int y) const
     }
 }
 
+// The glyph of the style's own font for the character; 0 where the font lacks it.
+quint32 TRichTextEdit::GlyphOf(quint8 style, char32_t ch) const
+{
+    const QRawFont &raw = m_rawFonts[style];
+    if (!raw.isValid())
+        return 0;
+    const quint64 key = quint64(style) << 32 | ch;
+    auto it = m_glyphCache.constFind(key);
+    if (it == m_glyphCache.constEnd()) {
+        QString one;
+        AppendCodePoint(one, ch);
+        const QList<quint32> found = raw.glyphIndexesForString(one);
+        it = m_glyphCache.insert(key, found.size() == 1 ? found.front() : 0);
+    }
+    return *it;
+}
+
 void TRichTextEdit::DrawRun(QPainter &painter, QPointF origin, const TRichLine &chars, int first, int end,
                             quint8 style) const
 {
     const QRawFont &raw = m_rawFonts[style];
     if (m_fixedPitch && raw.isValid()) {
-        m_glyphs.resize(end - first);
-        m_glyphPositions.resize(end - first);
+        m_glyphs.clear();
+        m_glyphPositions.clear();
         bool allFound = true;
-        for (int i = 0; i < end - first; ++i) {
+        for (int i = 0; i < end - first && allFound; ++i) {
             const char32_t ch = chars[size_t(first + i)].Ch;
-            const quint64 key = quint64(style) << 32 | ch;
-            auto it = m_glyphCache.constFind(key);
-            if (it == m_glyphCache.constEnd()) {
-                QString one;
-                AppendCodePoint(one, ch);
-                const QList<quint32> found = raw.glyphIndexesForString(one);
-                it = m_glyphCache.insert(key, found.size() == 1 ? found.front() : 0);
-            }
-            allFound = allFound && *it != 0;
-            m_glyphs[i] = *it;
-            m_glyphPositions[i] = QPointF(i * m_charWidth, 0);
+            if (IsMosaic(ch))
+                continue;
+            const quint32 glyph = GlyphOf(style, ch);
+            m_glyphs.append(glyph);
+            m_glyphPositions.append(QPointF(i * m_charWidth, 0));
+            allFound = glyph != 0;
         }
         if (allFound) {
+            for (int i = 0; i < end - first; ++i)
+                if (IsMosaic(chars[size_t(first + i)].Ch))
+                    DrawShape(painter, origin + QPointF(i * m_charWidth, 0), m_charWidth,
+                              chars[size_t(first + i)].Ch);
+            if (m_glyphs.isEmpty())
+                return;
             QGlyphRun run;
             run.setRawFont(raw);
             run.setGlyphIndexes(m_glyphs);
@@ -454,9 +473,34 @@ void TRichTextEdit::DrawRun(QPainter &painter, QPointF origin, const TRichLine &
             return;
         }
     }
-    // Characters the font lacks need the fallback fonts that full text drawing finds.
+    // Characters the font lacks need the fallback fonts that full text drawing finds; the
+    // mosaics are drawn as shapes.
     painter.setFont(m_fonts[style]);
-    painter.drawText(origin, RunText(chars, first, end));
+    int from = first;
+    double x = 0;
+    for (int col = first; col < end; ++col) {
+        const char32_t ch = chars[size_t(col)].Ch;
+        if (!IsMosaic(ch))
+            continue;
+        const QString before = RunText(chars, from, col);
+        painter.drawText(origin + QPointF(x, 0), before);
+        // A fixed-pitch line keeps each character in its own column.
+        x = m_fixedPitch ? (col - first) * m_charWidth : x + m_metrics[style].horizontalAdvance(before);
+        QString one;
+        AppendCodePoint(one, ch);
+        const double width = m_fixedPitch ? m_charWidth : m_metrics[style].horizontalAdvance(one);
+        DrawShape(painter, origin + QPointF(x, 0), width, ch);
+        x += width;
+        from = col + 1;
+    }
+    painter.drawText(origin + QPointF(x, 0), RunText(chars, from, end));
+}
+
+// A mosaic is drawn as its shape in its cell, whatever the font, as a terminal draws it.
+void TRichTextEdit::DrawShape(QPainter &painter, QPointF baseline, double width, char32_t ch) const
+{
+    PaintMosaic(painter, ch, QRectF(baseline - QPointF(0, m_ascent), QSizeF(width, m_lineHeight)),
+                painter.pen().color());
 }
 
 void TRichTextEdit::mousePressEvent(QMouseEvent *event)

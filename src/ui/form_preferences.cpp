@@ -176,7 +176,7 @@ QWidget *TformPreferences::createCharSetPage()
     // shows its prompt again once it has filled one.
     labelSymbolSet = PlaceLabel(tsCharSet, "labelSymbolSet", tr("Fill:"), 3, 71);
     cbSymbolSet = Place(new QComboBox(tsCharSet), "cbSymbolSet", 37, 68, 150, 21);
-    cbSymbolSet->addItems({tr("ASCII"), tr("Blocks"), tr("Braille")});
+    cbSymbolSet->addItems({tr("ASCII"), tr("Blocks"), tr("Braille"), tr("Sextants"), tr("Octants")});
     cbSymbolSet->setPlaceholderText(tr("Symbols..."));
     cbSymbolSet->setCurrentIndex(-1);
     connect(cbSymbolSet, &QComboBox::activated, this, &TformPreferences::cbSymbolSetChange);

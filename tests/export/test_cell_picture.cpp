@@ -3,6 +3,7 @@
 #include "error.h"
 #include "picture_cells.h"
 
+#include <QRawFont>
 #include <QXmlStreamReader>
 #include <gtest/gtest.h>
 
@@ -129,4 +130,75 @@ TEST(SvgPicture, KeepsEachRowAsTextWithEveryCharacterAtItsCell)
     EXPECT_TRUE(svg.contains("font-style=\"italic\" text-decoration=\"line-through\">\""));
     EXPECT_TRUE(svg.contains(QByteArray("width=\"") + QByteArray::number(int(std::ceil(6 * cells.Advance - 1e-6))) +
                              "\" height=\"" + QByteArray::number(3 * cells.LineHeight) + "\""));
+}
+
+namespace {
+
+// A page in Liberation Mono, which has no sextants or octants: an octant of the second cell of
+// its third row (U+1CD00), a sextant of the left column's upper two thirds (U+1FB04, cells 1 and
+// 3) and the lower half block, which the font has, between blanks.
+TPicturePage MosaicsPage()
+{
+    TPicturePage page;
+    page.Font.Name = QStringLiteral("Liberation Mono");
+    page.Font.Size = 24;
+    page.Rows = {{Cell(U'\U0001CD00', red), Cell(U' '), Cell(U'\U0001FB04', red), Cell(U' '), Cell(U'\u2584', red)}};
+    return page;
+}
+
+} // namespace
+
+// Mosaics are drawn as their shapes, exactly in their cells, as terminals draw them: those the
+// font lacks, and those it has too.
+TEST(PngPicture, MosaicsAreDrawnAsTheirShapes)
+{
+    const TPicturePage page = MosaicsPage();
+    const QRawFont raw = QRawFont::fromFont(page.Font.ToQFont());
+    ASSERT_FALSE(raw.supportsCharacter(0x1CD00u));
+    ASSERT_FALSE(raw.supportsCharacter(0x1FB04u));
+    const QImage picture = Png(page, MakeColor(255, 255, 255));
+    const TCellLayout cells = LayoutOf(page.Font);
+    const auto at = [&](int column, double x, double y) {
+        return picture.pixelColor(int((column + x) * cells.Advance), int(y * cells.LineHeight));
+    };
+    const QColor ink = ToQColor(red), paper = Qt::white;
+    // The octant fills the left half of the second quarter of its cell, and nothing else.
+    EXPECT_EQ(at(0, 0.25, 0.375), ink);
+    EXPECT_EQ(at(0, 0.02, 0.28), ink);
+    EXPECT_EQ(at(0, 0.45, 0.47), ink);
+    for (const auto &[x, y] : std::vector<std::pair<double, double>>{{0.25, 0.1}, {0.75, 0.375}, {0.25, 0.6}})
+        EXPECT_EQ(at(0, x, y), paper) << x << "," << y;
+    EXPECT_EQ(InkRows(picture, int(cells.Advance) + 1, int(2 * cells.Advance) - 1).first, -1);
+    // The sextant fills the left column's upper two thirds.
+    EXPECT_EQ(at(2, 0.25, 0.1), ink);
+    EXPECT_EQ(at(2, 0.25, 0.6), ink);
+    EXPECT_EQ(at(2, 0.25, 0.9), paper);
+    EXPECT_EQ(at(2, 0.75, 0.3), paper);
+    // The half block covers the lower half of its cell to the pixel, its width and its last row,
+    // the cell's edges rounded as those of its background.
+    const int left = qRound(4 * cells.Advance), right = qRound(5 * cells.Advance);
+    EXPECT_EQ(InkRows(picture, left, right), std::make_pair(cells.LineHeight / 2, cells.LineHeight - 1));
+    EXPECT_EQ(picture.pixelColor(left, cells.LineHeight - 1), ink);
+    EXPECT_EQ(picture.pixelColor(right - 1, cells.LineHeight / 2), ink);
+}
+
+// In an SVG picture a mosaic is drawn in rectangles of the ink's colour, and the character stays in
+// the text, unpainted, to be selected and copied.
+TEST(SvgPicture, MosaicsAreDrawnAsTheirShapesAndStayText)
+{
+    const TPicturePage page = MosaicsPage();
+    const QByteArray svg = CellPicture(TPictureFormat::Svg, page.Rows, {}, picturePage, page.Font);
+    const TCellLayout cells = LayoutOf(page.Font);
+    const std::vector<TSvgRow> rows = SvgRows(svg);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].Text, QString::fromUcs4(U"\U0001CD00 \U0001FB04 \u2584"));
+    EXPECT_TRUE(svg.contains("<tspan fill=\"none\">\xF0\x9C\xB4\x80</tspan>")) << svg.toStdString();
+    EXPECT_TRUE(svg.contains("<tspan fill=\"none\">\xE2\x96\x84</tspan>"));
+    // The octant: the left half of the second quarter of the first cell.
+    const int quarter = cells.LineHeight / 4, half = int(cells.Advance / 2);
+    EXPECT_TRUE(svg.contains("<rect x=\"0\" y=\"" + QByteArray::number(quarter) + "\" width=\"" +
+                             QByteArray::number(half) + "\" height=\"" +
+                             QByteArray::number(2 * cells.LineHeight / 4 - quarter) + "\" fill=\"#FF0000\"/>"))
+        << svg.toStdString();
+    EXPECT_EQ(svg.count("<rect "), 1 + 1 + 2 + 1); // the page, the octant's part, the sextant's two, the half
 }

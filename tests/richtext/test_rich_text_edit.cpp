@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QMimeData>
 #include <QPrinter>
+#include <QRawFont>
 #include <QScrollBar>
 #include <QTest>
 #include <QWheelEvent>
@@ -273,6 +274,32 @@ TEST_F(RichTextEditTest, PaintsBackgroundCharacterColoursAndSelection)
     EXPECT_EQ(PixelsNear(image, cell(2), QColor(255, 0, 0)), 0);
     EXPECT_GT(PixelsNear(image, cell(3), highlight), 50) << "the selected character";
     EXPECT_EQ(PixelsNear(image, cell(2), highlight), 0);
+}
+
+// A mosaic is drawn as its shape in its cell, as terminals draw it, even where the font lacks it:
+// here an octant (U+1CD00) of the left half of the cell's second quarter.
+TEST_F(RichTextEditTest, PaintsAMosaicAsItsShape)
+{
+    TFontDesc font;
+    font.Name = QStringLiteral("Liberation Mono");
+    font.Size = 24;
+    ASSERT_FALSE(QRawFont::fromFont(font.ToQFont()).supportsCharacter(0x1CD00u));
+    edit.SetDefaultFont(font);
+    edit.SetBackgroundColor(MakeColor(255, 255, 255));
+    Fill(edit.Document(), QString::fromUcs4(U" \U0001CD00 "), MakeColor(255, 0, 0));
+    edit.Refresh();
+
+    const QImage image = edit.viewport()->grab().toImage();
+    const QPointF left = edit.PointAt(TTextPos{0, 1}), right = edit.PointAt(TTextPos{0, 2});
+    const double width = right.x() - left.x(), top = left.y() - edit.LineHeight() / 2.0;
+    const auto at = [&](double x, double y) {
+        return image.pixelColor(int(left.x() + x * width), int(top + y * edit.LineHeight()));
+    };
+    EXPECT_EQ(at(0.25, 0.375), QColor(255, 0, 0));
+    EXPECT_EQ(at(0.1, 0.3), QColor(255, 0, 0));
+    EXPECT_EQ(at(0.75, 0.375), QColor(Qt::white));
+    EXPECT_EQ(at(0.25, 0.1), QColor(Qt::white));
+    EXPECT_EQ(at(0.25, 0.7), QColor(Qt::white));
 }
 
 TEST_F(RichTextEditTest, PrintingThatCannotStartIsReported)

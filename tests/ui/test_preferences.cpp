@@ -566,6 +566,41 @@ TEST_F(PreferencesTest, SymbolSetFillsAUserSetThatTheSettingsFileKeeps)
     EXPECT_EQ(loaded.GetCharSet(8), SymbolSetChars(TSymbolSet::Blocks));
 }
 
+// Sextants and octants fill a user set too, and the settings file keeps them exactly: characters
+// beyond the Basic Multilingual Plane, the blank second. No font need have them, as they are drawn
+// as their shapes, so the page names none as missing.
+TEST_F(PreferencesTest, SextantsAndOctantsFillAUserSetThatTheSettingsFileKeeps)
+{
+    const struct {
+        const char *Name;
+        TSymbolSet Set;
+        int Slot;
+    } cases[] = {{"Sextants", TSymbolSet::Sextants, 6}, {"Octants", TSymbolSet::Octants, 9}};
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    Config.FileName = dir.filePath("Skribly.cfg");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Open();
+        PickCharSet(Config.GetCharSetName(c.Slot));
+        auto *symbols = Find<QComboBox>("cbSymbolSet");
+        const int index = symbols->findText(c.Name);
+        ASSERT_GE(index, 0);
+        symbols->showPopup();
+        symbols->view()->setCurrentIndex(symbols->model()->index(index, 0));
+        QTest::keyClick(symbols->view(), Qt::Key_Return);
+        EXPECT_EQ(Chars(), SymbolSetChars(c.Set));
+        EXPECT_FALSE(Find<QLabel>("labelMissingGlyphs")->isVisibleTo(Form.get()));
+        Click("btnOK");
+        Config.Save();
+        TConfig loaded;
+        loaded.FileName = Config.FileName;
+        loaded.Load();
+        EXPECT_EQ(loaded.CharSetIndex, c.Slot);
+        EXPECT_EQ(loaded.GetCharSet(c.Slot), SymbolSetChars(c.Set));
+    }
+}
+
 // U+0378 is unassigned: no font has it, and the page says so while it is in the set.
 TEST_F(PreferencesTest, ACharacterNoFontHasIsNamedOnThePage)
 {
