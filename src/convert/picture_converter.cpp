@@ -64,10 +64,7 @@ TPictureConverter::TPictureConverter(const TConvertSettings &settings, const TGl
         Curve.emplace(Settings.Adjustments);
         CharList.Curve = &*Curve;
     }
-    if (threads >= 2 && Settings.Rendering.Matching == TMatching::Shape) {
-        TileHelper = std::make_unique<THelperThread>();
-        CharList.TileHelper = TileHelper.get();
-    }
+    CharList.Threads = threads;
     TileScaling = &TileScalingFor(Settings.Rendering, CharList.Curve);
     // Only the rows are joined from two runs; the rich text of one run is a document of its own.
     if (threads >= 2 && Format != TOutputFormat::Rtf && SplitsIntoParts(Settings)) {

@@ -17,7 +17,7 @@
 class TBandSums;
 class TRunProgress;
 class TGlyphMatcher;
-class THelperThread;
+class TCellChoice;
 class TPixelCurve;
 class TShapeMatcher;
 struct TGlyphTable;
@@ -126,10 +126,9 @@ public:
     const TToneMap *Tone = nullptr;
     // Not owned; none: the run reads the picture's pixels as they are.
     const TPixelCurve *Curve = nullptr;
-    // Not owned; none: a run of shaped cells chooses every cell on its own thread. With one, a
-    // large picture's run without diffusion has it read the next band and choose cells from each
-    // row's right end while the run chooses them from the left.
-    THelperThread *TileHelper = nullptr;
+    // The threads a run may take where its cells are worth choosing on several: shaped cells,
+    // detail matching, diffusion.
+    int Threads = 1;
 
 private:
     // The font engine draws no font taller than this many pixels (it puts a stand-in font in its
@@ -161,15 +160,14 @@ private:
     std::unique_ptr<TPictureBands> BandsForRun() const;
     void CheckCellSize() const;
     void CheckReadyToConvert(QSize picture) const;
-    int ConvertTile(const TBandSums &band, int left, int right, const TChoiceTable &choice);
-    enum class TAfterTile { Go, TableChanged, Stop };
-    TAfterTile AfterTile(TRunProgress &progress, int lastWeight, TTableState &tableBuiltFrom);
+    class TRunHost;
+    void Walk(TPictureBands &picture, TCellChoice &choice);
 
     // Goes up whenever a glyph is added, removed or measured, so that a run rebuilds its choice
     // table only when a yield has changed the table.
     quint64 TableChanges = 0;
     // The run of any options beside the classic ones (render_run.cpp).
-    void ConvertRendered(const TPixels &picture, const TRenderOptions &options);
+    void ConvertRendered(const TRgbPicture &picture, const TRenderOptions &options);
     std::unique_ptr<TGlyphMatcher> MakeMatcher(TMatching matching) const;
     std::vector<int> GlyphTones() const;
     // The run of shaped cells (shape_run.cpp); it reads the picture band by band.

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QtGlobal>
+#include <algorithm>
+#include <thread>
+
+// The cores of the machine, at least one.
+inline int MachineThreads()
+{
+    return std::max(1, int(std::thread::hardware_concurrency()));
+}
+
+// The threads worth taking for work over a picture of this many pixels, of those it may take:
+// under a million pixels the work is over before a second thread would pay for itself. The one
+// place that weighs it: for the tile walk, the converter's parts and the decoders.
+inline int ThreadsWorthIt(qint64 pixels, int threads)
+{
+    constexpr qint64 kMinThreadedPixels = 1'000'000;
+    return pixels >= kMinThreadedPixels ? std::max(1, threads) : 1;
+}
