@@ -1,5 +1,7 @@
 #include "batch.h"
 
+#include "thread_choice.h"
+
 #include "picture_converter.h"
 
 #include <QDir>
@@ -207,10 +209,10 @@ int OverallPercent(const TBatchState &state, const std::vector<TWorker> &workers
 }
 
 void BuildEngines(std::vector<TWorker> &workers, TBatchState &state, const TConvertSettings &settings,
-                  const TGlyphTable &glyphs, TOutputFormat format, int jobs)
+                  const TGlyphTable &glyphs, TOutputFormat format)
 {
-    // Threads the workers leave over go to each picture's conversion.
-    const int threadsEach = std::max(1, jobs / int(workers.size()));
+    // The cores the workers leave over go to each picture's conversion: -j counts pictures.
+    const int threadsEach = std::max(1, MachineThreads() / int(workers.size()));
     try {
         for (TWorker &w : workers)
             w.Converter = std::make_unique<TPictureConverter>(settings, glyphs, format, threadsEach);
@@ -239,7 +241,7 @@ int RunBatch(const std::vector<TBatchItem> &items, const TConvertSettings &setti
     if (!alone)
         for (TWorker &w : workers)
             w.Thread = std::thread([&state, &w, &settings] { ConvertItems(w, state, settings); });
-    BuildEngines(workers, state, settings, glyphs, format, jobs);
+    BuildEngines(workers, state, settings, glyphs, format);
     if (alone) {
         workers.front().Converter->Progress.Forward = [&](int percent) { observer.Progress(0, 1, percent); };
         ConvertItems(workers.front(), state, settings);

@@ -3,10 +3,19 @@
 #include <QtGlobal>
 #include <algorithm>
 #include <thread>
+#ifdef Q_OS_LINUX
+#include <sched.h>
+#endif
 
-// The cores of the machine, at least one.
+// The cores the process may run on, at least one: those it is pinned to (by taskset, a
+// container's limits), else the machine's.
 inline int MachineThreads()
 {
+#ifdef Q_OS_LINUX
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0)
+        return std::max(1, CPU_COUNT(&set));
+#endif
     return std::max(1, int(std::thread::hardware_concurrency()));
 }
 

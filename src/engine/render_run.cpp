@@ -102,26 +102,34 @@ private:
 
 class TRenderedChoice : public TCellChoice {
 public:
-    TRenderedChoice(std::function<std::unique_ptr<TCellChooser>()> newChooser, QSize tile, bool withLayout,
-                    bool diffusing, int carriedError)
-        : MakeChooser(std::move(newChooser)), Tile(tile), WithLayout(withLayout), Diffusing(diffusing),
-          Carried(carriedError)
+    TRenderedChoice(std::function<std::unique_ptr<TGlyphMatcher>()> newMatcher,
+                    std::function<std::unique_ptr<TCellChooser>()> newChooser, QSize tile, bool diffusing)
+        : MakeMatcher(std::move(newMatcher)), MakeChooser(std::move(newChooser)), Tile(tile), Diffusing(diffusing)
     {
     }
     std::unique_ptr<TTileBand> NewBand() const override
     {
-        return std::make_unique<TLayoutBand>(Tile.width(), Tile.height(), WithLayout);
+        return std::make_unique<TLayoutBand>(Tile.width(), Tile.height(), First().NeedsLayout());
     }
     std::unique_ptr<TCellChooser> NewChooser() const override { return MakeChooser(); }
     int CarriedChannels() const override { return Diffusing ? 1 : 0; }
-    int CarriedError() const override { return Carried; }
+    // The share of the matcher the run starts with, kept for the whole run.
+    int CarriedError() const override { return First().CarriedError(); }
 
 private:
+    // The matcher of the table as the run starts.
+    const TGlyphMatcher &First() const
+    {
+        if (!FirstMatcher)
+            FirstMatcher = MakeMatcher();
+        return *FirstMatcher;
+    }
+
+    std::function<std::unique_ptr<TGlyphMatcher>()> MakeMatcher;
+    mutable std::unique_ptr<TGlyphMatcher> FirstMatcher;
     std::function<std::unique_ptr<TCellChooser>()> MakeChooser;
     QSize Tile;
-    bool WithLayout;
     bool Diffusing;
-    int Carried;
 };
 
 } // namespace
@@ -149,8 +157,6 @@ void TCharList::ConvertRendered(const TRgbPicture &picture, const TRenderOptions
 {
     const TPixels pixels = picture.Pixels();
     const QSize tile(CellWidth + 1, CellHeight + 1);
-    // The diffuser carries the share of error of the matcher the run starts with.
-    const std::unique_ptr<TGlyphMatcher> first = MakeMatcher(options.Matching);
     // Detail matching is the rendering that aims to look most like the picture, so it uses the
     // whole range of tones; the classic choice keeps the picture's own.
     const TToneLevels levels = options.Matching == TMatching::Detail
@@ -158,6 +164,7 @@ void TCharList::ConvertRendered(const TRgbPicture &picture, const TRenderOptions
         : TToneLevels();
     const TRenderedRun run{options, WantedTones(levels, Tone), Tone, UseColor, Font.Color};
     TRenderedChoice choice(
+        [this, &run] { return MakeMatcher(run.Options.Matching); },
         [this, &run] {
             std::vector<double> coverage;
             coverage.reserve(Chars.size());
@@ -165,7 +172,7 @@ void TCharList::ConvertRendered(const TRgbPicture &picture, const TRenderOptions
                 coverage.push_back(InkCoverage(*rec, Font.Color));
             return std::make_unique<TRenderedChooser>(run, MakeMatcher(run.Options.Matching), std::move(coverage));
         },
-        tile, first->NeedsLayout(), options.Dithering == TDithering::Diffusion, first->CarriedError());
+        tile, options.Dithering == TDithering::Diffusion);
     TWholePictureBands bands(picture);
     Walk(bands, choice);
 }

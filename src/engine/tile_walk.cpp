@@ -4,39 +4,45 @@
 #include "thread_choice.h"
 
 #include <algorithm>
+#include <cstring>
 #include <atomic>
 #include <condition_variable>
 #include <exception>
+#include <limits>
 #include <mutex>
 #include <thread>
 
 namespace {
 
-// How far the rows of one slot have got, for any thread to read or wait for. The rows a slot
-// holds follow one another, and each counts from its row's start, row * (columns + 1), so the
-// count only grows while threads are choosing.
+// A count that only grows while threads are choosing, for any thread to read or wait for: how
+// far the rows of one slot have got (the rows a slot holds follow one another, and each counts
+// from its row's start, row * (columns + 1)), or the rows handed to the store.
 class TRowCount {
 public:
     qint64 Get() const { return Value.load(std::memory_order_acquire); }
     void Set(qint64 value)
     {
         Value.store(value, std::memory_order_seq_cst);
-        if (Waiters.load(std::memory_order_seq_cst) > 0) {
+        if (value >= Target.load(std::memory_order_seq_cst)) {
             const std::lock_guard lock(Mutex);
+            Target.store(kNone, std::memory_order_seq_cst);
             Changed.notify_all();
         }
     }
-    // Waits until the count reaches `value`, or until `stop`; whether it reached it.
+    // Waits until the count reaches `value`, or until `stop`; whether it reached it. Whoever
+    // sets the count wakes the waiters only once it reaches the lowest count one waits for.
     bool WaitFor(qint64 value, const std::atomic<bool> &stop)
     {
         if (Get() >= value)
             return true;
-        Waiters.fetch_add(1, std::memory_order_seq_cst);
-        {
-            std::unique_lock lock(Mutex);
-            Changed.wait(lock, [&] { return Value.load(std::memory_order_seq_cst) >= value || stop.load(); });
+        std::unique_lock lock(Mutex);
+        for (;;) {
+            for (qint64 target = Target.load(); value < target && !Target.compare_exchange_weak(target, value);)
+                ;
+            if (Value.load(std::memory_order_seq_cst) >= value || stop.load())
+                break;
+            Changed.wait(lock);
         }
-        Waiters.fetch_sub(1, std::memory_order_seq_cst);
         return Get() >= value;
     }
     // Wakes whoever waits, to see that the run stops.
@@ -47,11 +53,17 @@ public:
     }
 
 private:
+    static constexpr qint64 kNone = std::numeric_limits<qint64>::max();
     std::atomic<qint64> Value{-1};
-    std::atomic<int> Waiters{0};
+    // The lowest count a waiter waits for; none while no one waits.
+    std::atomic<qint64> Target{kNone};
     std::mutex Mutex;
     std::condition_variable Changed;
 };
+
+// A thread that has caught up with the one it waits for waits until it is this many tiles
+// behind again, rather than being woken for every tile.
+constexpr int kCatchUpTiles = 16;
 
 } // namespace
 
@@ -63,6 +75,8 @@ struct TTileWalk::TRowSlot {
     std::vector<TToneDiffuser> Diffusers;
     std::vector<TTileCarry::TSpread> Log;
     TRowCount Count;
+    // The band's lines, where the picture's view of them does not last.
+    std::vector<uchar> Lines;
 };
 
 struct TTileWalk::TShared {
@@ -74,11 +88,11 @@ struct TTileWalk::TShared {
     std::vector<std::unique_ptr<TCellChooser>> Choosers;
     std::vector<std::thread> Workers;
 
+    // Held by the thread that claims a row and reads its band.
     std::mutex Mutex;
-    std::condition_variable SlotFreed;
-    // Rows whose bands were read, and rows the run's thread has handed to the store.
     int NextRow = 0;
-    int Committed = 0;
+    // Rows the run's thread has handed to the store.
+    TRowCount Committed;
     // Rows read before the choosers were made anew, to be chosen first, in order.
     std::vector<int> Pending;
     std::atomic<bool> Stop{false};
@@ -112,13 +126,14 @@ void TTileWalk::Run()
     s.Diffusing = Choice.CarriedChannels() > 0;
     const int threads = Choice.SharesRows() ? ThreadsWorthIt(qint64(size.width()) * size.height(), Threads) : 1;
     s.Threaded = threads > 1 && s.Rows > 1;
+    TRunProgress progress(size, Tile.width() - 1, Tile.height() - 1);
+    Host.ShowProgress(0);
+    // From the glyph table as the first yield left it.
+    Host.TableChanged();
     MakeSlots(s.Threaded ? threads + 2 : 2);
     s.Choosers.clear();
     for (int i = 0; i < (s.Threaded ? threads : 1); ++i)
         s.Choosers.push_back(Choice.NewChooser());
-
-    TRunProgress progress(size, Tile.width() - 1, Tile.height() - 1);
-    Host.ShowProgress(0);
     if (s.Threaded)
         StartWorkers();
     int lastWeight = 0;
@@ -174,12 +189,21 @@ void TTileWalk::MakeSlots(int count)
 
 void TTileWalk::ReadBand(int row)
 {
-    TShared &s = *State;
-    const QSize size = Picture.Size();
+    LoadBand(row, Lines(row));
+}
+
+TPixels TTileWalk::Lines(int row)
+{
     const int top = row * Tile.height();
-    const int bottom = int(std::min<qint64>(qint64(top) + Tile.height() - 1, size.height() - 1));
+    const int bottom = int(std::min<qint64>(qint64(top) + Tile.height() - 1, Picture.Size().height() - 1));
+    return Picture.Lines(top, bottom);
+}
+
+void TTileWalk::LoadBand(int row, const TPixels &lines)
+{
+    TShared &s = *State;
     TRowSlot &slot = s.SlotOf(row);
-    slot.Band->Load(Picture.Lines(top, bottom), top);
+    slot.Band->Load(lines, row * Tile.height());
     // The row below receives nothing yet but what this row will hand on.
     for (TToneDiffuser &below : s.SlotOf(row + 1).Diffusers)
         below.ClearRow();
@@ -224,6 +248,8 @@ void TTileWalk::StartWorkers()
 {
     TShared &s = *State;
     s.Stop = false;
+    if (s.Committed.Get() < 0)
+        s.Committed.Set(0);
     for (const std::unique_ptr<TCellChooser> &chooser : s.Choosers)
         s.Workers.emplace_back([this, &chooser] { Work(*chooser); });
 }
@@ -234,10 +260,7 @@ void TTileWalk::StopWorkers()
     if (s.Workers.empty())
         return;
     s.Stop = true;
-    {
-        const std::lock_guard lock(s.Mutex);
-        s.SlotFreed.notify_all();
-    }
+    s.Committed.Wake();
     for (const std::unique_ptr<TRowSlot> &slot : s.Slots)
         slot->Count.Wake();
     for (std::thread &worker : s.Workers)
@@ -258,10 +281,7 @@ void TTileWalk::Work(TCellChooser &chooser)
                 s.Failure = std::current_exception();
         }
         s.Stop = true;
-        {
-            const std::lock_guard lock(s.Mutex);
-            s.SlotFreed.notify_all();
-        }
+        s.Committed.Wake();
         for (const std::unique_ptr<TRowSlot> &slot : s.Slots)
             slot->Count.Wake();
     }
@@ -277,13 +297,25 @@ int TTileWalk::ClaimRow()
         s.Pending.erase(s.Pending.begin());
         return row;
     }
-    const int slotCount = int(s.Slots.size());
-    s.SlotFreed.wait(lock, [&] { return s.Stop || s.NextRow >= s.Rows || s.Committed >= s.NextRow + s.Lead() - slotCount; });
-    if (s.Stop || s.NextRow >= s.Rows)
+    if (s.Stop || s.NextRow >= s.Rows || !s.Committed.WaitFor(s.NextRow + s.Lead() - int(s.Slots.size()), s.Stop))
         return -1;
     const int row = s.NextRow++;
-    ReadBand(row);
-    s.SlotOf(row).Count.Set(s.StartOf(row));
+    // A view that lasts is read once the next thread may claim its row; another is copied first,
+    // which takes a fraction of the time of reading it.
+    TPixels lines = Lines(row);
+    TRowSlot &slot = s.SlotOf(row);
+    if (!Picture.LinesStay()) {
+        const qsizetype stride = qsizetype(lines.Width) * qsizetype(sizeof(QRgb));
+        const int top = row * Tile.height();
+        const int count = std::min(Tile.height(), lines.Height - top);
+        slot.Lines.resize(size_t(stride) * size_t(count));
+        for (int y = 0; y < count; ++y)
+            std::memcpy(slot.Lines.data() + stride * y, lines.Line(top + y), size_t(stride));
+        lines = TPixels(slot.Lines.data(), stride, lines.Width, lines.Height, top);
+    }
+    lock.unlock();
+    LoadBand(row, lines);
+    slot.Count.Set(s.StartOf(row));
     return row;
 }
 
@@ -300,7 +332,8 @@ void TTileWalk::ChooseRow(int row, TCellChooser &chooser)
         if (s.Stop)
             return;
         // The tiles above that hand on to this one, and to the tile it hands on to, are done.
-        if (above && !above->Count.WaitFor(s.StartOf(row - 1) + std::min(column + 3, s.Columns), s.Stop))
+        if (above && above->Count.Get() < s.StartOf(row - 1) + std::min(column + 3, s.Columns) &&
+            !above->Count.WaitFor(s.StartOf(row - 1) + std::min(column + 3 + kCatchUpTiles, s.Columns), s.Stop))
             return;
         slot.Cells[size_t(column)] = chooser.Choose(*slot.Band, column, column * Tile.width(), carry);
         slot.Count.Set(start + column + 1);
@@ -310,7 +343,10 @@ void TTileWalk::ChooseRow(int row, TCellChooser &chooser)
 void TTileWalk::WaitForCell(int row, int column)
 {
     TShared &s = *State;
-    if (s.SlotOf(row).Count.WaitFor(s.StartOf(row) + column + 1, s.Stop))
+    TRowCount &count = s.SlotOf(row).Count;
+    if (count.Get() > s.StartOf(row) + column)
+        return;
+    if (count.WaitFor(s.StartOf(row) + std::min(column + kCatchUpTiles, s.Columns), s.Stop))
         return;
     StopWorkers();
     if (s.Failure)
@@ -322,11 +358,7 @@ void TTileWalk::RowDone(int row)
     TShared &s = *State;
     if (s.Diffusing)
         s.Spread.push_back(std::move(s.SlotOf(row).Log));
-    {
-        const std::lock_guard lock(s.Mutex);
-        s.Committed = row + 1;
-    }
-    s.SlotFreed.notify_all();
+    s.Committed.Set(row + 1);
 }
 
 void TTileWalk::ChooseAgainAfter(int row, int column)

@@ -116,6 +116,8 @@ private:
     void MakeSlots(int count);
     // Reads the band of the row into its slot and readies the slot's diffusers.
     void ReadBand(int row);
+    TPixels Lines(int row);
+    void LoadBand(int row, const TPixels &lines);
     // The row's diffusers, for its chooser.
     void Carry(int row, TTileCarry &carry);
     TAfterTile AfterTile(TRunProgress &progress, int lastWeight);
