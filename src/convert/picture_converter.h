@@ -5,8 +5,8 @@
 #include "convert_settings.h"
 #include "glyph_table.h"
 #include "picture_lines.h"
-#include "pixel_curve.h"
 #include "qt_parts.h"
+#include "run_setup.h"
 #include "tile_scaling.h"
 
 #include <QString>
@@ -79,8 +79,7 @@ private:
     QSizeF ScreenCellSize;
     // The threads this conversion may take: a scaled JPEG is decoded on two where it has them.
     int Threads;
-    TMirroredTone MirroredTone;
-    std::optional<TPixelCurve> Curve;
+    TRunSetup Setup;
     // How a picture is scaled for the run's rendering.
     const TTileScaling *TileScaling = nullptr;
 };

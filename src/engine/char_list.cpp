@@ -4,7 +4,7 @@
 #include "glyph_table.h"
 #include "picture_limits.h"
 #include "pixel_curve.h"
-#include "run_progress.h"
+#include "run_messages.h"
 #include "tile_sums.h"
 #include "tile_walk.h"
 

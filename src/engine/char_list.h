@@ -1,8 +1,8 @@
 #pragma once
 
+#include "char_rec.h"
 #include "font_desc.h"
 #include "generated_data.h"
-#include "ink_layout.h"
 #include "picture_source.h"
 #include "progress_view.h"
 #include "render_options.h"
@@ -22,34 +22,6 @@ class TPixelCurve;
 class TShapeMatcher;
 struct TGlyphTable;
 
-// Why a conversion run refuses to start. The run checks these before it clears the store, so
-// the previous result survives; the windows show the text as it is.
-inline constexpr const char *kEmptyCharSetError =
-    "The character set is empty. Choose a character set with at least one character.";
-inline constexpr const char *kEmptyPictureError =
-    "The picture has no pixels: its width or height is 0. Load another picture.";
-inline constexpr const char *kEmptyCellError =
-    "The font's character cell has no pixels. Choose a larger font.";
-inline constexpr const char *kHugeCellError =
-    "The font's character cell is too large to draw: more than 65535 pixels. Choose a smaller font.";
-
-// One measured glyph of the character set.
-struct TCharRec {
-    char32_t Ch = 0;
-    bool Bold = false;
-    bool Underline = false;
-    bool Italic = false;
-    bool StrikeOut = false;
-    quint8 Weight = 0;
-    qint32 CenterX = 0;
-    qint32 CenterY = 0;
-    qint32 Match = 0;
-    // Where the glyph's ink lies in its cell; read by detail matching only.
-    TInkLayout Layout{};
-    // How the glyph covers its cell on screen; read by shaped cells only.
-    TInkCoverage Coverage{};
-};
-using PCharRec = TCharRec *;
 
 // The off-screen image glyphs are drawn on. Its deleter comes with the image, so that an engine
 // that never draws a glyph holds no reference to the drawing library.
