@@ -143,11 +143,14 @@ void TTileWalk::Run()
         if (!s.Threaded) {
             ReadBand(row);
             Carry(row, carry);
+            // A row that carries nothing on is chosen at once, in one call.
+            if (!s.Diffusing)
+                s.Choosers[0]->ChooseRow(*slot.Band, 0, s.Columns, Tile.width(), slot.Cells.data());
         }
         for (int column = 0; column < s.Columns; ++column) {
             if (s.Threaded)
                 WaitForCell(row, column);
-            else
+            else if (s.Diffusing)
                 slot.Cells[size_t(column)] =
                     s.Choosers[0]->Choose(*slot.Band, column, column * Tile.width(), carry);
             const TChosenCell &cell = slot.Cells[size_t(column)];
@@ -369,8 +372,13 @@ void TTileWalk::ChooseAgainAfter(int row, int column)
         std::rethrow_exception(s.Failure);
     for (std::unique_ptr<TCellChooser> &chooser : s.Choosers)
         chooser = Choice.NewChooser();
-    if (!s.Threaded)
+    if (!s.Threaded) {
+        if (!s.Diffusing) {
+            TRowSlot &slot = s.SlotOf(row);
+            s.Choosers[0]->ChooseRow(*slot.Band, column + 1, s.Columns, Tile.width(), slot.Cells.data());
+        }
         return;
+    }
     // The rows read so far keep their bands; their cells after this tile are chosen again.
     s.Pending.clear();
     if (column + 1 < s.Columns)

@@ -59,6 +59,13 @@ public:
     virtual ~TCellChooser() = default;
     // The cell of the tile at `left` (column `column`) of the band.
     virtual TChosenCell Choose(const TTileBand &band, int column, int left, TTileCarry &carry) = 0;
+    // The cells of the tiles from column `first` to `end` of a row that carries nothing on.
+    virtual void ChooseRow(const TTileBand &band, int first, int end, int tileWidth, TChosenCell *cells)
+    {
+        TTileCarry none;
+        for (int column = first; column < end; ++column)
+            cells[column] = Choose(band, column, column * tileWidth, none);
+    }
 };
 
 // How a run turns tiles into cells: the classic table, a matcher with its diffuser, shaped cells.
