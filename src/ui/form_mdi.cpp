@@ -18,6 +18,7 @@
 #include "run_picture.h"
 #include "run_setup.h"
 #include "thread_choice.h"
+#include "version.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -60,7 +61,7 @@ QString DroppedFile(const QMimeData *data)
 TformMDI::TformMDI(TCharList &charList, TConfig &config, TDialogProvider &dialogs, QWidget *parent)
     : QMainWindow(parent), CharList(charList), Config(config), Dialogs(dialogs)
 {
-    setWindowTitle(QStringLiteral("Skribly - 1.0.0.3 (Beta)"));
+    setWindowTitle(QStringLiteral("Skribly - %1 (Beta)").arg(QLatin1String(kSkriblyVersion)));
     setWindowIcon(QIcon(QStringLiteral(":/skribly/skribly.png")));
     setAcceptDrops(true);
     move(269, 153);

@@ -13,6 +13,7 @@
 #include "rich_document.h"
 #include "symbol_sets.h"
 #include "terminal_report.h"
+#include "version.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -517,7 +518,7 @@ TEST_F(ConvertTest, HelpAndVersion)
 {
     const TRun version = RunConverter({"--version"});
     EXPECT_EQ(version.ExitCode, 0);
-    EXPECT_EQ(version.Out, "skribly-convert 1.0.0.3\n");
+    EXPECT_EQ(version.Out, QStringLiteral("skribly-convert %1\n").arg(QLatin1String(kSkriblyVersion)));
     for (const QString &help : QStringList{"--help", "-h"}) {
         const TRun run = RunConverter({help});
         EXPECT_EQ(run.ExitCode, 0);
