@@ -3,6 +3,7 @@
 // of each rendering option, whose cost is measured against it.
 #include "bench_support.h"
 #include "char_list.h"
+#include "thread_choice.h"
 
 #include <QGuiApplication>
 #include <benchmark/benchmark.h>
@@ -58,6 +59,33 @@ void BM_Convert(benchmark::State &state)
 }
 BENCHMARK(BM_Convert)
     ->ArgsProduct({{0, 1}, {0, 1, 2, 3, 4}})
+    ->Unit(benchmark::kMillisecond);
+
+// The runs that choose their cells on threads, on every core of the machine; MP/s is then
+// megapixels per second of wall time.
+void BM_ConvertAllCores(benchmark::State &state)
+{
+    static const QImage picture = GradientPicture(kWidth, kHeight);
+    TImagePicture source(picture);
+    TCharList list;
+    PrepareList(list, QStringLiteral(". ,:;=+itIYVXRBMW"), source);
+    list.UseColor = state.range(0) != 0;
+    const TMode &mode = Modes[state.range(1)];
+    list.Rendering = mode.Rendering;
+    list.Threads = MachineThreads();
+
+    for (auto _ : state) {
+        list.Convert();
+        benchmark::DoNotOptimize(list.Data.Rows.data());
+    }
+    state.counters["MP/s"] = benchmark::Counter(double(kWidth) * kHeight / 1e6 * double(state.iterations()),
+                                                benchmark::Counter::kIsRate);
+    state.SetLabel(std::string(list.UseColor ? "colour " : "monochrome ") + mode.Name + ", " +
+                   std::to_string(list.Threads) + " threads");
+}
+BENCHMARK(BM_ConvertAllCores)
+    ->ArgsProduct({{0, 1}, {1, 2, 3, 4}})
+    ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
 // A character set of state.range(0) characters, printable ASCII over and over. Each yield of the

@@ -1,5 +1,7 @@
 #include "batch.h"
 
+#include "thread_choice.h"
+
 #include "picture_converter.h"
 
 #include <QDir>
@@ -252,10 +254,10 @@ int OverallPercent(const TBatchState &state, const std::vector<TWorker> &workers
 }
 
 void BuildEngines(std::vector<TWorker> &workers, TBatchState &state, const TConvertSettings &settings,
-                  const TGlyphTable &glyphs, TOutputFormat format, int jobs)
+                  const TGlyphTable &glyphs, TOutputFormat format)
 {
-    // Threads the workers leave over go to each picture's conversion.
-    const int threadsEach = std::max(1, jobs / int(workers.size()));
+    // The cores the workers leave over go to each picture's conversion: -j counts pictures.
+    const int threadsEach = std::max(1, MachineThreads() / int(workers.size()));
     try {
         for (TWorker &w : workers)
             w.Converter = std::make_unique<TPictureConverter>(settings, glyphs, format, threadsEach);
@@ -299,7 +301,7 @@ int RunBatch(const std::vector<TBatchItem> &items, const TConvertSettings &setti
     // A single picture is converted on this thread, its progress passed on as the engine reports
     // it: starting a worker and waking up after it cost more than a small picture's conversion.
     const bool alone = items.size() == 1 || StartWorkers(workers, state, settings) == 0;
-    BuildEngines(workers, state, settings, glyphs, format, jobs);
+    BuildEngines(workers, state, settings, glyphs, format);
     if (alone) {
         workers.front().Converter->Progress.Forward = [&](int percent) {
             if (items.size() == 1)

@@ -31,7 +31,7 @@ public:
 };
 
 // Converts every item, up to `jobs` pictures at once, each on an engine of its own with a copy of
-// the glyph table. Returns the number of pictures that failed; the others are converted all the
+// the glyph table and its share of the cores the process may use. Returns the number of pictures that failed; the others are converted all the
 // same.
 int RunBatch(const std::vector<TBatchItem> &items, const TConvertSettings &settings, const TGlyphTable &glyphs,
              TOutputFormat format, int jobs, TBatchObserver &observer);

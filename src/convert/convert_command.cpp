@@ -3,9 +3,9 @@
 #include "picture_lines.h"
 #include "qt_parts.h"
 #include "terminal_report.h"
+#include "thread_choice.h"
 
 #include <QDir>
-#include <QThread>
 
 namespace {
 
@@ -51,7 +51,7 @@ int RunConversion(const TConvertOptions &options, TGlyphTableSource &glyphs, TBa
         ReportError(stderr, options.OutputDir, QStringLiteral("cannot create the directory"));
         return ExitFailed;
     }
-    const int jobs = options.Jobs > 0 ? options.Jobs : QThread::idealThreadCount();
+    const int jobs = options.Jobs > 0 ? options.Jobs : MachineThreads();
     try {
         // Before the batch's threads start: measuring may first have to start the font system.
         const TGlyphTable table = glyphs.Table(settings.Font, settings.Chars);

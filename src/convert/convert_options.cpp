@@ -3,6 +3,7 @@
 #include "color.h"
 #include "symbol_sets.h"
 #include "picture_adjustments.h"
+#include "version.h"
 
 #include <QCommandLineParser>
 #include <QFileInfo>
@@ -372,7 +373,7 @@ TAnsiColors AnsiColorsFor(const QString &colorTerm, const QString &term)
 
 QString ConvertVersionText()
 {
-    return QStringLiteral("skribly-convert 1.0.0.3\n");
+    return QStringLiteral("skribly-convert %1\n").arg(QLatin1String(kSkriblyVersion));
 }
 
 QString ConvertUsageText()

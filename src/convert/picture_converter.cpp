@@ -9,6 +9,7 @@
 #include "rich_document.h"
 #include "run_attachment.h"
 #include "text_writer.h"
+#include "thread_choice.h"
 #include "tile_scaling.h"
 
 #include <QDateTime>
@@ -40,13 +41,6 @@ bool SplitsIntoParts(const TConvertSettings &settings)
            settings.Rendering.Matching != TMatching::Shape;
 }
 
-// An engine made from a measured table, set as BuildGlyphTable sets it.
-void UseGlyphTable(TCharList &list, const TConvertSettings &settings)
-{
-    list.UseColor = settings.Color;
-    list.Rendering = settings.Rendering;
-}
-
 } // namespace
 
 TPictureConverter::TPictureConverter(const TConvertSettings &settings, const TGlyphTable &glyphs,
@@ -56,26 +50,15 @@ TPictureConverter::TPictureConverter(const TConvertSettings &settings, const TGl
     , Format(format)
     , ScreenCellSize(glyphs.ScreenCell)
     , Threads(threads)
+    , Setup(settings.Color, settings.Rendering, settings.Adjustments, threads)
 {
-    UseGlyphTable(CharList, Settings);
+    Setup.ApplyTo(CharList);
     CharList.ProgressBar = &Progress;
-    if (Settings.Adjustments.Invert)
-        CharList.Tone = &MirroredTone;
-    if (Settings.Adjustments.ChangesPixels()) {
-        Curve.emplace(Settings.Adjustments);
-        CharList.Curve = &*Curve;
-    }
-    if (threads >= 2 && Settings.Rendering.Matching == TMatching::Shape) {
-        TileHelper = std::make_unique<THelperThread>();
-        CharList.TileHelper = TileHelper.get();
-    }
     TileScaling = &TileScalingFor(Settings.Rendering, CharList.Curve);
     // Only the rows are joined from two runs; the rich text of one run is a document of its own.
     if (threads >= 2 && Format != TOutputFormat::Rtf && SplitsIntoParts(Settings)) {
         LowerEngine = std::make_unique<TCharList>(Settings.Font, glyphs);
-        UseGlyphTable(*LowerEngine, Settings);
-        LowerEngine->Tone = CharList.Tone;
-        LowerEngine->Curve = CharList.Curve;
+        Setup.ApplyTo(*LowerEngine);
     }
 }
 
@@ -160,8 +143,6 @@ namespace {
 // them (measured with both parts running); the upper part is the larger, so that both end at
 // about the same time.
 constexpr double kUpperShare = 0.63;
-// Smaller pictures are over before a second thread would pay for itself.
-constexpr qint64 kMinSplitPixels = 1'000'000;
 
 } // namespace
 
@@ -170,7 +151,7 @@ constexpr qint64 kMinSplitPixels = 1'000'000;
 std::unique_ptr<TPictureLines> TPictureConverter::SplitOffLowerPart(TPictureLines &lines) const
 {
     const QSize size = lines.Size();
-    if (!LowerEngine || qint64(size.width()) * size.height() < kMinSplitPixels)
+    if (!LowerEngine || ThreadsWorthIt(qint64(size.width()) * size.height(), 2) < 2)
         return nullptr;
     const int tileHeight = CharList.CellHeight + 1;
     const qint64 tileRows = (qint64(size.height()) + tileHeight - 1) / tileHeight;

@@ -4,10 +4,9 @@
 #include "convert_options.h"
 #include "convert_settings.h"
 #include "glyph_table.h"
-#include "helper_thread.h"
 #include "picture_lines.h"
-#include "pixel_curve.h"
 #include "qt_parts.h"
+#include "run_setup.h"
 #include "tile_scaling.h"
 
 #include <QString>
@@ -46,8 +45,8 @@ public:
 class TPictureConverter {
 public:
     // With two threads or more, a large picture whose lines can be decoded from the middle is
-    // converted in two parts at once, each by an engine of its own; shaped cells are chosen by
-    // two threads from one decoding instead.
+    // converted in two parts at once, each by an engine of its own; the runs that choose cells
+    // on threads (shaped cells, detail matching, diffusion) take them all from one decoding.
     TPictureConverter(const TConvertSettings &settings, const TGlyphTable &glyphs, TOutputFormat format,
                       int threads = 1);
 
@@ -72,9 +71,6 @@ private:
     QByteArray Content(TRichOutput *richText) const;
     QSize CellSize() const { return {CharList.CellWidth, CharList.CellHeight}; }
 
-    // The shaped run's helper; none when conversions take one thread. Declared before the
-    // engine, which uses it, so that it outlives the engine.
-    std::unique_ptr<THelperThread> TileHelper;
     TCharList CharList;
     // The engine of a picture's lower part; none when conversions take one thread.
     std::unique_ptr<TCharList> LowerEngine;
@@ -83,8 +79,7 @@ private:
     QSizeF ScreenCellSize;
     // The threads this conversion may take: a scaled JPEG is decoded on two where it has them.
     int Threads;
-    TMirroredTone MirroredTone;
-    std::optional<TPixelCurve> Curve;
+    TRunSetup Setup;
     // How a picture is scaled for the run's rendering.
     const TTileScaling *TileScaling = nullptr;
 };

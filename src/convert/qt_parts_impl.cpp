@@ -59,7 +59,5 @@ void BuildGlyphTable(TCharList &list, const TConvertSettings &settings)
 {
     list.ClearChars();
     list.SetFont(settings.Font);
-    list.UseColor = settings.Color;
-    list.Rendering = settings.Rendering;
     list.AddCharSet(settings.Chars);
 }

@@ -8,5 +8,5 @@
 std::unique_ptr<TQtParts> NewLinkedQtParts();
 
 // Builds the glyph table the way the desktop program's generate command does: the settings
-// font, the colour mode, and every character of the set in the regular style.
+// font and every character of the set in the regular style.
 void BuildGlyphTable(TCharList &list, const TConvertSettings &settings);

@@ -4,13 +4,15 @@
 #include "glyph_table.h"
 #include "picture_limits.h"
 #include "pixel_curve.h"
-#include "run_progress.h"
+#include "run_messages.h"
 #include "tile_sums.h"
+#include "tile_walk.h"
 
 #include <QCoreApplication>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 TCharList::TCharList(const TFontDesc &font, const TGlyphTable &table) : GlyphImage(nullptr, nullptr)
 {
@@ -185,39 +187,103 @@ void TCharList::CheckReadyToConvert(QSize picture) const
     CheckCellLimit((picture.width() + tileWidth - 1) / tileWidth, (picture.height() + tileHeight - 1) / tileHeight);
 }
 
-// Appends the cell of one tile; returns the weight its glyph was chosen for.
-int TCharList::ConvertTile(const TBandSums &band, int left, int right, const TChoiceTable &choice)
-{
-    const TTileSums sums = band.Tile(left, right);
-    const int weight = GlyphWeightFor(WeightOf(sums));
-    const PCharRec rec = GetChar(choice[size_t(weight)]);
-    const TColor color = UseColor ? ColorOf(sums) : Font.Color;
-    Data.AddCell(*rec, rec->Bold, rec->Underline, rec->Italic, rec->StrikeOut, color);
-    return weight;
-}
+namespace {
 
-// The yield between two tiles, and the cancel check after it.
-TCharList::TAfterTile TCharList::AfterTile(TRunProgress &progress, int lastWeight, TTableState &tableBuiltFrom)
-{
-    const TRunProgress::TStep step = progress.TileDone();
-    if (step != TRunProgress::TStep::None) {
-        // Whatever runs in the yield sees the scores of the tile just converted.
-        ChooseChar(lastWeight);
-        if (step == TRunProgress::TStep::NewPercent)
-            ShowProgress(progress.Percent());
+// The classic choice: a tile's weight looks up its glyph, and its colour is its mean.
+class TClassicBand : public TTileBand {
+public:
+    explicit TClassicBand(int tileHeight) : TileHeight(tileHeight) {}
+    void Load(const TPixels &lines, int top) override { Sums.Load(lines, top, top + TileHeight - 1); }
+    TBandSums Sums;
+
+private:
+    int TileHeight;
+};
+
+class TClassicChooser final : public TCellChooser {
+public:
+    TClassicChooser(const std::array<int, 256> &choice, int tileWidth, const TToneMap *tone, bool color,
+                    TColor fontColor)
+        : Choice(choice), TileWidth(tileWidth), Tone(tone), Color(color), FontColor(fontColor)
+    {
+    }
+    TChosenCell Choose(const TTileBand &band, int, int left, TTileCarry &) override
+    {
+        const TTileSums sums = static_cast<const TClassicBand &>(band).Sums.Tile(left, left + TileWidth - 1);
+        const int tileWeight = WeightOf(sums);
+        TChosenCell cell;
+        cell.Weight = Tone ? Tone->GlyphWeight(tileWeight) : tileWeight;
+        cell.Index = Choice[size_t(cell.Weight)];
+        cell.Ink = Color ? ColorOf(sums) : FontColor;
+        return cell;
+    }
+    void ChooseRow(const TTileBand &band, int first, int end, int tileWidth, TChosenCell *cells) override
+    {
+        TTileCarry none;
+        for (int column = first; column < end; ++column)
+            cells[column] = Choose(band, column, column * tileWidth, none);
+    }
+
+private:
+    std::array<int, 256> Choice;
+    int TileWidth;
+    const TToneMap *Tone;
+    bool Color;
+    TColor FontColor;
+};
+
+class TClassicChoice : public TCellChoice {
+public:
+    explicit TClassicChoice(std::function<std::unique_ptr<TCellChooser>()> newChooser, int tileHeight)
+        : MakeChooser(std::move(newChooser)), TileHeight(tileHeight)
+    {
+    }
+    std::unique_ptr<TTileBand> NewBand() const override { return std::make_unique<TClassicBand>(TileHeight); }
+    std::unique_ptr<TCellChooser> NewChooser() const override { return MakeChooser(); }
+    bool SharesRows() const override { return false; }
+
+private:
+    std::function<std::unique_ptr<TCellChooser>()> MakeChooser;
+    int TileHeight;
+};
+
+} // namespace
+
+// What the walk asks of the engine: the store, the yields, the table's changes.
+class TCharList::TRunHost : public TWalkHost {
+public:
+    explicit TRunHost(TCharList &list) : List(list), BuiltFrom(list.TableState()) {}
+    void AddCell(const TChosenCell &cell) override
+    {
+        const PCharRec rec = List.GetChar(cell.Index);
+        if (cell.HasBackground)
+            List.Data.AddCell(*rec, rec->Bold, rec->Underline, rec->Italic, rec->StrikeOut, cell.Ink, cell.Background);
         else
-            QCoreApplication::processEvents();
+            List.Data.AddCell(*rec, rec->Bold, rec->Underline, rec->Italic, rec->StrikeOut, cell.Ink);
     }
-    if (Cancelled) {
-        ChooseChar(lastWeight);
-        return TAfterTile::Stop;
+    void NewRow() override { List.Data.NewRow(); }
+    void LeaveScores(int weight) override { List.ChooseChar(weight); }
+    void ShowProgress(int percent) override { List.ShowProgress(percent); }
+    void Yield() override { QCoreApplication::processEvents(); }
+    bool Cancelled() const override { return List.Cancelled; }
+    bool TableChanged() override
+    {
+        if (List.TableState() == BuiltFrom)
+            return false;
+        BuiltFrom = List.TableState();
+        return true;
     }
-    // A yield may have rebuilt the glyph table; the next tile uses the table as it is now.
-    if (step != TRunProgress::TStep::None && TableState() != tableBuiltFrom) {
-        tableBuiltFrom = TableState();
-        return TAfterTile::TableChanged;
-    }
-    return TAfterTile::Go;
+
+private:
+    TCharList &List;
+    TTableState BuiltFrom;
+};
+
+void TCharList::Walk(TPictureBands &picture, TCellChoice &choice)
+{
+    TRunHost host(*this);
+    TTileWalk walk(picture, QSize(CellWidth + 1, CellHeight + 1), choice, host, Threads);
+    walk.Run();
 }
 
 void TCharList::Convert()
@@ -239,38 +305,19 @@ void TCharList::Convert()
             picture = Curve->Mapped(picture.Pixels());
         Data.Clear();
         Cancelled = false;
-        ConvertRendered(picture.Pixels(), Rendering);
+        ConvertRendered(picture, Rendering);
         return;
     }
     std::unique_ptr<TPictureBands> picture = BandsForRun();
-    const QSize size = picture->Size();
-    CheckReadyToConvert(size);
+    CheckReadyToConvert(picture->Size());
     if (Curve)
         picture = Curve->Mapped(std::move(picture));
     Data.Clear();
     Cancelled = false;
-
-    const int cellWidth = CellWidth;
-    const int cellHeight = CellHeight;
-    TRunProgress progress(size, cellWidth, cellHeight);
-    int lastWeight = 0;
-    ShowProgress(0);
-    TChoiceTable choice = ChoiceByWeight();
-    TTableState choiceBuiltFrom = TableState();
-    TBandSums band;
-
-    for (int y = 0; y < size.height(); y += cellHeight + 1) {
-        const int bottom = int(std::min<qint64>(qint64(y) + cellHeight, size.height() - 1));
-        band.Load(picture->Lines(y, bottom), y, y + cellHeight);
-        for (int x = 0; x < size.width(); x += cellWidth + 1) {
-            lastWeight = ConvertTile(band, x, x + cellWidth, choice);
-            const TAfterTile next = AfterTile(progress, lastWeight, choiceBuiltFrom);
-            if (next == TAfterTile::Stop)
-                return;
-            if (next == TAfterTile::TableChanged)
-                choice = ChoiceByWeight();
-        }
-        Data.NewRow();
-    }
-    ChooseChar(lastWeight);
+    TClassicChoice choice(
+        [this] {
+            return std::make_unique<TClassicChooser>(ChoiceByWeight(), CellWidth + 1, Tone, UseColor, Font.Color);
+        },
+        CellHeight + 1);
+    Walk(*picture, choice);
 }

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "char_rec.h"
 #include "font_desc.h"
 #include "generated_data.h"
-#include "ink_layout.h"
 #include "picture_source.h"
 #include "progress_view.h"
 #include "render_options.h"
@@ -17,39 +17,11 @@
 class TBandSums;
 class TRunProgress;
 class TGlyphMatcher;
-class THelperThread;
+class TCellChoice;
 class TPixelCurve;
 class TShapeMatcher;
 struct TGlyphTable;
 
-// Why a conversion run refuses to start. The run checks these before it clears the store, so
-// the previous result survives; the windows show the text as it is.
-inline constexpr const char *kEmptyCharSetError =
-    "The character set is empty. Choose a character set with at least one character.";
-inline constexpr const char *kEmptyPictureError =
-    "The picture has no pixels: its width or height is 0. Load another picture.";
-inline constexpr const char *kEmptyCellError =
-    "The font's character cell has no pixels. Choose a larger font.";
-inline constexpr const char *kHugeCellError =
-    "The font's character cell is too large to draw: more than 65535 pixels. Choose a smaller font.";
-
-// One measured glyph of the character set.
-struct TCharRec {
-    char32_t Ch = 0;
-    bool Bold = false;
-    bool Underline = false;
-    bool Italic = false;
-    bool StrikeOut = false;
-    quint8 Weight = 0;
-    qint32 CenterX = 0;
-    qint32 CenterY = 0;
-    qint32 Match = 0;
-    // Where the glyph's ink lies in its cell; read by detail matching only.
-    TInkLayout Layout{};
-    // How the glyph covers its cell on screen; read by shaped cells only.
-    TInkCoverage Coverage{};
-};
-using PCharRec = TCharRec *;
 
 // The off-screen image glyphs are drawn on. Its deleter comes with the image, so that an engine
 // that never draws a glyph holds no reference to the drawing library.
@@ -126,10 +98,9 @@ public:
     const TToneMap *Tone = nullptr;
     // Not owned; none: the run reads the picture's pixels as they are.
     const TPixelCurve *Curve = nullptr;
-    // Not owned; none: a run of shaped cells chooses every cell on its own thread. With one, a
-    // large picture's run without diffusion has it read the next band and choose cells from each
-    // row's right end while the run chooses them from the left.
-    THelperThread *TileHelper = nullptr;
+    // The threads a run may take where its cells are worth choosing on several: shaped cells,
+    // detail matching, diffusion.
+    int Threads = 1;
 
 private:
     // The font engine draws no font taller than this many pixels (it puts a stand-in font in its
@@ -162,15 +133,14 @@ private:
     std::unique_ptr<TPictureBands> BandsForRun() const;
     void CheckCellSize() const;
     void CheckReadyToConvert(QSize picture) const;
-    int ConvertTile(const TBandSums &band, int left, int right, const TChoiceTable &choice);
-    enum class TAfterTile { Go, TableChanged, Stop };
-    TAfterTile AfterTile(TRunProgress &progress, int lastWeight, TTableState &tableBuiltFrom);
+    class TRunHost;
+    void Walk(TPictureBands &picture, TCellChoice &choice);
 
     // Goes up whenever a glyph is added, removed or measured, so that a run rebuilds its choice
     // table only when a yield has changed the table.
     quint64 TableChanges = 0;
     // The run of any options beside the classic ones (render_run.cpp).
-    void ConvertRendered(const TPixels &picture, const TRenderOptions &options);
+    void ConvertRendered(const TRgbPicture &picture, const TRenderOptions &options);
     std::unique_ptr<TGlyphMatcher> MakeMatcher(TMatching matching) const;
     std::vector<int> GlyphTones() const;
     // The run of shaped cells (shape_run.cpp); it reads the picture band by band.

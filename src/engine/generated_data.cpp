@@ -1,6 +1,6 @@
 #include "generated_data.h"
 
-#include "char_list.h"
+#include "char_rec.h"
 
 TGeneratedData::TGeneratedData()
     : Rows(1)

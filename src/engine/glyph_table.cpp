@@ -1,5 +1,6 @@
 #include "glyph_table.h"
 
+#include "char_list.h"
 #include "error.h"
 #include "mosaic_cells.h"
 #include "unscaled_font.h"

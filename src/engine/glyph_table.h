@@ -1,6 +1,6 @@
 #pragma once
 
-#include "char_list.h"
+#include "char_rec.h"
 #include "font_desc.h"
 
 #include <QSizeF>

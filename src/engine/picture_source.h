@@ -42,6 +42,8 @@ public:
     // Lines top to bottom (inclusive, both within the picture) as opaque 32-bit RGB. Bands are
     // asked for in order and each once; the view lasts until the next call.
     virtual TPixels Lines(int top, int bottom) = 0;
+    // Whether a view of lines stays valid after the next call, for as long as the bands do.
+    virtual bool LinesStay() const { return false; }
 };
 
 // A whole picture handed over as one band, whatever lines are asked for.
@@ -50,6 +52,7 @@ public:
     explicit TWholePictureBands(TRgbPicture picture) : Picture(std::move(picture)) {}
     QSize Size() const override { return Picture.Size(); }
     TPixels Lines(int /*top*/, int /*bottom*/) override { return Picture.Pixels(); }
+    bool LinesStay() const override { return true; }
 
 private:
     TRgbPicture Picture;

@@ -1,16 +1,15 @@
-// The conversion run with matching, dithering or cell colours other than the classic ones. It
-// walks the tiles and yields exactly as the classic run does; only how a tile becomes a cell
-// differs, and that is decided by the pieces the options choose.
+// The conversion run with matching, dithering or cell colours other than the classic ones: the
+// tile walk of every run, with a chooser that the options make of a matcher and a diffuser.
 #include "cell_colors.h"
 #include "char_list.h"
 #include "glyph_matcher.h"
-#include "run_progress.h"
 #include "tile_ink.h"
+#include "tile_walk.h"
 #include "tone_diffuser.h"
 #include "tone_levels.h"
 
 #include <array>
-#include <optional>
+#include <functional>
 
 namespace {
 
@@ -47,6 +46,92 @@ double InkCoverage(const TCharRec &rec, TColor measuredIn)
     return inkDarkness > 0 ? double(rec.Weight) / inkDarkness : 0.0;
 }
 
+// A tile read with its ink layout where the matcher reads it.
+class TLayoutBand : public TTileBand {
+public:
+    TLayoutBand(int tileWidth, int tileHeight, bool withLayout) : Reader(tileWidth, tileHeight, withLayout) {}
+    void Load(const TPixels &lines, int top) override { Reader.Load(lines, top); }
+    TTileReader Reader;
+};
+
+// What a rendered run's choosers share: fixed for the run.
+struct TRenderedRun {
+    TRenderOptions Options;
+    TWantedTones Wanted;
+    const TToneMap *Tone;
+    bool Color;
+    TColor FontColor;
+};
+
+// A matcher of its own, and each glyph's share of ink for the cell colours.
+class TRenderedChooser : public TCellChooser {
+public:
+    TRenderedChooser(const TRenderedRun &run, std::unique_ptr<TGlyphMatcher> matcher, std::vector<double> coverage)
+        : Run(run), Matcher(std::move(matcher)), Coverage(std::move(coverage))
+    {
+    }
+    TChosenCell Choose(const TTileBand &band, int column, int left, TTileCarry &carry) override
+    {
+        const TTileInk ink = static_cast<const TLayoutBand &>(band).Reader.Read(left);
+        const int tileWeight = WeightOf(ink.Sums);
+        const int wanted = Run.Wanted[size_t(tileWeight)];
+        const bool diffusing = Run.Options.Dithering == TDithering::Diffusion;
+        const int tone = diffusing ? carry.Wanted(0, column, wanted) : wanted;
+        TChosenCell cell;
+        cell.Weight = Run.Tone ? Run.Tone->GlyphWeight(tileWeight) : tileWeight;
+        cell.Index = Matcher->Choose(tone, LayoutForTone(ink.Layout, Run.Wanted, tone - wanted));
+        if (diffusing)
+            carry.Spread(0, column, wanted, Matcher->Tone(cell.Index));
+        if (Run.Options.ColorCells) {
+            const TCellColors colors = ColorsForCell(Run.Color ? ColorOf(ink.Sums) : GreyOfTone(tileWeight),
+                                                     Coverage[size_t(cell.Index)]);
+            cell.Ink = colors.Ink;
+            cell.Background = colors.Background;
+            cell.HasBackground = true;
+        } else {
+            cell.Ink = Run.Color ? ColorOf(ink.Sums) : Run.FontColor;
+        }
+        return cell;
+    }
+
+private:
+    const TRenderedRun &Run;
+    std::unique_ptr<TGlyphMatcher> Matcher;
+    std::vector<double> Coverage;
+};
+
+class TRenderedChoice : public TCellChoice {
+public:
+    TRenderedChoice(std::function<std::unique_ptr<TGlyphMatcher>()> newMatcher,
+                    std::function<std::unique_ptr<TCellChooser>()> newChooser, QSize tile, bool diffusing)
+        : MakeMatcher(std::move(newMatcher)), MakeChooser(std::move(newChooser)), Tile(tile), Diffusing(diffusing)
+    {
+    }
+    std::unique_ptr<TTileBand> NewBand() const override
+    {
+        return std::make_unique<TLayoutBand>(Tile.width(), Tile.height(), First().NeedsLayout());
+    }
+    std::unique_ptr<TCellChooser> NewChooser() const override { return MakeChooser(); }
+    int CarriedChannels() const override { return Diffusing ? 1 : 0; }
+    // The share of the matcher the run starts with, kept for the whole run.
+    int CarriedError() const override { return First().CarriedError(); }
+
+private:
+    // The matcher of the table as the run starts.
+    const TGlyphMatcher &First() const
+    {
+        if (!FirstMatcher)
+            FirstMatcher = MakeMatcher();
+        return *FirstMatcher;
+    }
+
+    std::function<std::unique_ptr<TGlyphMatcher>()> MakeMatcher;
+    mutable std::unique_ptr<TGlyphMatcher> FirstMatcher;
+    std::function<std::unique_ptr<TCellChooser>()> MakeChooser;
+    QSize Tile;
+    bool Diffusing;
+};
+
 } // namespace
 
 std::vector<int> TCharList::GlyphTones() const
@@ -68,60 +153,26 @@ std::unique_ptr<TGlyphMatcher> TCharList::MakeMatcher(TMatching matching) const
     return std::make_unique<TDetailMatcher>(layouts);
 }
 
-void TCharList::ConvertRendered(const TPixels &pixels, const TRenderOptions &options)
+void TCharList::ConvertRendered(const TRgbPicture &picture, const TRenderOptions &options)
 {
-    const int cellWidth = CellWidth;
-    const int cellHeight = CellHeight;
-    TRunProgress progress(QSize(pixels.Width, pixels.Height), cellWidth, cellHeight);
-    ShowProgress(0);
-    // Rebuilt whenever a yield may have changed the glyph table.
-    std::unique_ptr<TGlyphMatcher> matcher = MakeMatcher(options.Matching);
-    TTableState matcherBuiltFrom = TableState();
-    const int columns = int((qint64(pixels.Width) + cellWidth) / (cellWidth + 1));
-    std::optional<TToneDiffuser> diffuser;
-    if (options.Dithering == TDithering::Diffusion)
-        diffuser.emplace(columns, matcher->CarriedError());
-    TTileReader reader(cellWidth + 1, cellHeight + 1, matcher->NeedsLayout());
+    const TPixels pixels = picture.Pixels();
+    const QSize tile(CellWidth + 1, CellHeight + 1);
     // Detail matching is the rendering that aims to look most like the picture, so it uses the
     // whole range of tones; the classic choice keeps the picture's own.
     const TToneLevels levels = options.Matching == TMatching::Detail
-        ? TToneLevels::Measure(pixels, cellWidth + 1, cellHeight + 1)
+        ? TToneLevels::Measure(pixels, tile.width(), tile.height())
         : TToneLevels();
-    const TWantedTones wantedTones = WantedTones(levels, Tone);
-    int lastWeight = 0;
-
-    for (int y = 0; y < pixels.Height; y += cellHeight + 1) {
-        reader.Load(pixels, y);
-        int column = 0;
-        for (int x = 0; x < pixels.Width; x += cellWidth + 1, ++column) {
-            const TTileInk ink = reader.Read(x);
-            const int tileWeight = WeightOf(ink.Sums);
-            lastWeight = GlyphWeightFor(tileWeight);
-            const int wanted = wantedTones[size_t(tileWeight)];
-            const int tone = diffuser ? diffuser->Wanted(column, wanted) : wanted;
-            const int index = matcher->Choose(tone, LayoutForTone(ink.Layout, wantedTones, tone - wanted));
-            if (diffuser)
-                diffuser->Spread(column, wanted, matcher->Tone(index));
-            const PCharRec rec = GetChar(index);
-            if (options.ColorCells) {
-                const TCellColors colors =
-                    ColorsForCell(UseColor ? ColorOf(ink.Sums) : GreyOfTone(tileWeight), InkCoverage(*rec, Font.Color));
-                Data.AddCell(*rec, rec->Bold, rec->Underline, rec->Italic, rec->StrikeOut, colors.Ink,
-                             colors.Background);
-            } else {
-                const TColor color = UseColor ? ColorOf(ink.Sums) : Font.Color;
-                Data.AddCell(*rec, rec->Bold, rec->Underline, rec->Italic, rec->StrikeOut, color);
-            }
-
-            const TAfterTile next = AfterTile(progress, lastWeight, matcherBuiltFrom);
-            if (next == TAfterTile::Stop)
-                return;
-            if (next == TAfterTile::TableChanged)
-                matcher = MakeMatcher(options.Matching);
-        }
-        if (diffuser)
-            diffuser->NextRow();
-        Data.NewRow();
-    }
-    ChooseChar(lastWeight);
+    const TRenderedRun run{options, WantedTones(levels, Tone), Tone, UseColor, Font.Color};
+    TRenderedChoice choice(
+        [this, &run] { return MakeMatcher(run.Options.Matching); },
+        [this, &run] {
+            std::vector<double> coverage;
+            coverage.reserve(Chars.size());
+            for (const auto &rec : Chars)
+                coverage.push_back(InkCoverage(*rec, Font.Color));
+            return std::make_unique<TRenderedChooser>(run, MakeMatcher(run.Options.Matching), std::move(coverage));
+        },
+        tile, options.Dithering == TDithering::Diffusion);
+    TWholePictureBands bands(picture);
+    Walk(bands, choice);
 }

@@ -1,6 +1,6 @@
 #include "tile_sums.h"
 
-#include "char_list.h"
+#include "run_messages.h"
 #include "error.h"
 
 #include <array>

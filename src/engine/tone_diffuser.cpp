@@ -57,12 +57,18 @@ void TToneDiffuser::Spread(int column, int tone, int got)
         return;
     const int error = (WantedFine(slot, tone) - got * kFine) * Carried / 16;
     ThisRow[slot + 1].Add(error * kToRight / 16, tone);
+    std::vector<TReceived> &below = Below ? Below->ThisRow : NextRowErrors;
     for (size_t k = 0; k < kBelow.size(); ++k)
-        NextRowErrors[slot - 1 + k].Add(error * kBelow[k] / 16, tone);
+        below[slot - 1 + k].Add(error * kBelow[k] / 16, tone);
 }
 
 void TToneDiffuser::NextRow()
 {
     ThisRow.swap(NextRowErrors);
     std::fill(NextRowErrors.begin(), NextRowErrors.end(), TReceived{});
+}
+
+void TToneDiffuser::ClearRow()
+{
+    std::fill(ThisRow.begin(), ThisRow.end(), TReceived{});
 }

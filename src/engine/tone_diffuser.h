@@ -24,6 +24,13 @@ public:
     void Spread(int column, int tone, int got);
     void NextRow();
 
+    // For rows chosen on threads of their own, each with a diffuser: the shares for the row below
+    // go to `below`'s row rather than to a next row of this one. The row below may be chosen while
+    // this one is, up to three tiles behind it (the tiles it reads and hands on to are done then).
+    void CarryInto(TToneDiffuser *below) { Below = below; }
+    // Forgets what this row received, for a row that follows later.
+    void ClearRow();
+
 private:
     // What one tile handed to another: the error and the tone of the tile it came from.
     struct TShare {
@@ -43,4 +50,5 @@ private:
     // one slot either side of the row spares the edges a test.
     std::vector<TReceived> ThisRow;
     std::vector<TReceived> NextRowErrors;
+    TToneDiffuser *Below = nullptr;
 };

@@ -52,7 +52,7 @@ public:
         auto found = Glyphs.constFind(key);
         if (found == Glyphs.constEnd()) {
             QString one;
-            AppendCellChar(one, ch);
+            AppendCodePoint(one, ch);
             const QList<quint32> indexes = RawFonts[style].isValid() ? RawFonts[style].glyphIndexesForString(one)
                                                                       : QList<quint32>();
             found = Glyphs.insert(key, indexes.size() == 1 ? indexes.front() : 0);
@@ -143,7 +143,7 @@ private:
             }
             // Characters the font lacks need the fallback fonts that full text drawing finds.
             QString one;
-            AppendCellChar(one, row[i].Ch);
+            AppendCodePoint(one, row[i].Ch);
             Painter.setFont(Fonts.Of(style));
             Painter.drawText(origin + QPointF(x, 0), one);
         }

@@ -1,27 +1,13 @@
 #pragma once
 
+#include "code_point.h"
 #include "text_grid.h"
 
 #include <QByteArray>
 #include <QChar>
 #include <QString>
 
-// A cell holds one code point; anything that is not a valid one is shown as the replacement
-// character rather than turned into a broken UTF-8 sequence in the file.
-inline void AppendCellChar(QString &text, char32_t ch)
-{
-    const bool surrogate = ch >= 0xD800 && ch <= 0xDFFF;
-    if (surrogate || ch > 0x10FFFF) {
-        text.append(QChar(QChar::ReplacementCharacter));
-    } else if (QChar::requiresSurrogates(ch)) {
-        text.append(QChar(QChar::highSurrogate(ch)));
-        text.append(QChar(QChar::lowSurrogate(ch)));
-    } else {
-        text.append(QChar(char16_t(ch)));
-    }
-}
-
-// The cell's code point as UTF-8, as AppendCellChar shows it; ASCII is written as is.
+// The cell's code point as UTF-8, as AppendCodePoint shows it; ASCII is written as is.
 inline void AppendCellCharUtf8(QByteArray &out, char32_t ch)
 {
     if (ch < 0x80) {
@@ -29,7 +15,7 @@ inline void AppendCellCharUtf8(QByteArray &out, char32_t ch)
         return;
     }
     QString text;
-    AppendCellChar(text, ch);
+    AppendCodePoint(text, ch);
     out += text.toUtf8();
 }
 

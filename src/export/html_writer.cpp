@@ -120,7 +120,7 @@ private:
         }
     }
 
-    // The bytes AppendCellChar and QString::toUtf8 give for the cell's character.
+    // The bytes AppendCodePoint and QString::toUtf8 give for the cell's character.
     static void AppendUtf8(TCellText &text, char32_t ch)
     {
         if ((ch >= 0xD800 && ch <= 0xDFFF) || ch > 0x10FFFF)

@@ -9,7 +9,7 @@ QByteArray PlainText(const TRows &rows)
     QString text;
     for (const TRow &row : rows) {
         for (const TCell &cell : row)
-            AppendCellChar(text, cell.Ch);
+            AppendCodePoint(text, cell.Ch);
         text += QLatin1String("\r\n");
     }
     return text.toUtf8();

@@ -3,8 +3,8 @@
 #include "jpeg_decoder.h"
 #include "jpeg_reduced.h"
 #include "picture_limits.h"
+#include "thread_choice.h"
 
-#include <thread>
 #include <vector>
 
 namespace {
@@ -173,12 +173,12 @@ private:
         return StartedWell;
     }
 
-    // A second thread pays for itself on a picture of a million pixels or more; it takes a
-    // third more work in all, so only where a core would otherwise stand idle.
+    // A second thread takes a third more work in all, so only where a core would otherwise
+    // stand idle.
     bool SplitReducedDecoding() const
     {
-        return Threads >= 2 && std::thread::hardware_concurrency() >= 2 &&
-               qint64(Decoder.Info.image_width) * Decoder.Info.image_height >= 1'000'000;
+        return ThreadsWorthIt(qint64(Decoder.Info.image_width) * Decoder.Info.image_height,
+                              std::min(Threads, MachineThreads())) >= 2;
     }
 
     const uchar *Data = nullptr;

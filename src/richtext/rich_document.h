@@ -1,5 +1,6 @@
 #pragma once
 
+#include "code_point.h"
 #include "font_desc.h"
 #include "rich_output.h"
 #include "text_grid.h"
@@ -36,16 +37,6 @@ struct TRichChar {
 };
 
 using TRichLine = std::vector<TRichChar>;
-
-inline void AppendCodePoint(QString &text, char32_t ch)
-{
-    if (QChar::requiresSurrogates(ch)) {
-        text += QChar(QChar::highSurrogate(ch));
-        text += QChar(QChar::lowSurrogate(ch));
-    } else {
-        text += QChar(char16_t(ch));
-    }
-}
 
 // A place between two characters: a line index and the number of characters before it on that line.
 struct TTextPos {

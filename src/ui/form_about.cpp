@@ -1,5 +1,7 @@
 #include "form_about.h"
 
+#include "version.h"
+
 #include <QEvent>
 #include <QKeyEvent>
 #include <QScreen>
@@ -45,13 +47,13 @@ void TformAbout::createAboutText()
         "<div style='font-family: sans-serif; color: #ffffff;'>"
         "<p align='center' style='margin-top: 18px;'><img src='qrc:/skribly/skribly.png' width='64' height='64'></p>"
         "<p align='center' style='font-size: 20pt; font-weight: bold; color: #ffd24a;'>Skribly</p>"
-        "<p align='center' style='color: #c0c0c0;'>Version 1.0.0.3 (Beta)</p>"
+        "<p align='center' style='color: #c0c0c0;'>Version %1 (Beta)</p>"
         "<p align='center'>Turns a picture into text art: characters of one font that, "
         "seen from a distance, draw the picture &mdash; in black and white or in colour.</p>"
         "<p align='center' style='color: #8fd0ff;'>Load a picture, press Ctrl+G, "
         "then save the text as a web page, rich text or plain text.</p>"
         "<p align='center' style='color: #808080; font-size: 8pt;'>Click to continue.</p>"
-        "</div>"));
+        "</div>").arg(QLatin1String(kSkriblyVersion)));
 }
 
 void TformAbout::DelayTimerTimer()

@@ -16,6 +16,9 @@
 #include "picture_saver.h"
 #include "rich_text_edit.h"
 #include "run_picture.h"
+#include "run_setup.h"
+#include "thread_choice.h"
+#include "version.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -58,7 +61,7 @@ QString DroppedFile(const QMimeData *data)
 TformMDI::TformMDI(TCharList &charList, TConfig &config, TDialogProvider &dialogs, QWidget *parent)
     : QMainWindow(parent), CharList(charList), Config(config), Dialogs(dialogs)
 {
-    setWindowTitle(QStringLiteral("Skribly - 1.0.0.3 (Beta)"));
+    setWindowTitle(QStringLiteral("Skribly - %1 (Beta)").arg(QLatin1String(kSkriblyVersion)));
     setWindowIcon(QIcon(QStringLiteral(":/skribly/skribly.png")));
     setAcceptDrops(true);
     move(269, 153);
@@ -475,8 +478,8 @@ void TformMDI::GenerateText()
     if (Config.Changed)
         CharList.ClearChars();
     CharList.SetFont(Config.GetFont());
-    CharList.UseColor = Config.AllowColor;
-    CharList.Rendering = Config.Rendering;
+    RunSetup = std::make_unique<TRunSetup>(Config.AllowColor, Config.Rendering, Config.Adjustments, MachineThreads());
+    RunSetup->ApplyTo(CharList);
     if (Config.Changed) {
         CharList.AddCharSet(Config.GetCharSet(Config.CharSetIndex));
         Config.Changed = false;
@@ -484,7 +487,7 @@ void TformMDI::GenerateText()
     // Only a font the engine could measure reaches the text: one too large to draw would show
     // the last result in a stand-in font.
     reText->SetDefaultFont(Config.GetFont());
-    RunPicture->Prepare(CharList, Config.TextSize, Config.Adjustments);
+    RunPicture->Prepare(CharList, Config.TextSize);
     CharList.Convert();
     if (PicturePanel)
         PicturePanel->ShowProportionalRows();

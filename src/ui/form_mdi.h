@@ -26,6 +26,7 @@ class TLivePreview;
 class TPicturePanel;
 class TPictureSaver;
 class TRunPicture;
+class TRunSetup;
 
 // The main window: the frame around the picture and text windows, the progress panel, and every
 // command of the program as an item of its menu bar.
@@ -151,6 +152,8 @@ private:
     bool CloseAfterRun = false;
     bool CloseAfterSave = false;
     std::unique_ptr<TRunPicture> RunPicture;
+    // The setup of the last run, which the engine's runs read until the next.
+    std::unique_ptr<TRunSetup> RunSetup;
     std::unique_ptr<TLivePreview> Live;
     std::unique_ptr<TPictureSaver> Saver;
     TPicturePanel *PicturePanel = nullptr;

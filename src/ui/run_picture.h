@@ -1,12 +1,7 @@
 #pragma once
 
-#include "picture_adjustments.h"
-#include "pixel_curve.h"
 #include "scaled_picture.h"
 #include "text_size.h"
-#include "tone_map.h"
-
-#include <optional>
 
 class TCharList;
 
@@ -16,9 +11,9 @@ class TRunPicture {
 public:
     explicit TRunPicture(TPictureSource &window) : Window(window), Scaled(window) {}
 
-    // Attaches the picture to the engine, scaled unless at its own size, with the adjustments;
-    // after the engine has its font, so that the scaling knows the cell.
-    void Prepare(TCharList &list, const TTextSize &size, const TPictureAdjustments &adjustments);
+    // Attaches the picture to the engine, scaled unless at its own size; after the engine has its
+    // font and run setup, so that the scaling knows the cell and the adjustments.
+    void Prepare(TCharList &list, const TTextSize &size);
     // The characters the window's picture takes at this size in this font; none at its own size.
     QSize Cells(const TTextSize &size, QSizeF screenCell);
     // The window has another picture; the previous one is no longer held.
@@ -27,6 +22,4 @@ public:
 private:
     TPictureSource &Window;
     TScaledPicture Scaled;
-    std::optional<TPixelCurve> Curve;
-    TMirroredTone Mirrored;
 };

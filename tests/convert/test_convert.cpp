@@ -13,6 +13,7 @@
 #include "rich_document.h"
 #include "symbol_sets.h"
 #include "terminal_report.h"
+#include "version.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -29,6 +30,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <pty.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
@@ -636,7 +638,7 @@ TEST_F(ConvertTest, HelpAndVersion)
 {
     const TRun version = RunConverter({"--version"});
     EXPECT_EQ(version.ExitCode, 0);
-    EXPECT_EQ(version.Out, "skribly-convert 1.0.0.3\n");
+    EXPECT_EQ(version.Out, QStringLiteral("skribly-convert %1\n").arg(QLatin1String(kSkriblyVersion)));
     for (const QString &help : QStringList{"--help", "-h"}) {
         const TRun run = RunConverter({help});
         EXPECT_EQ(run.ExitCode, 0);
@@ -1024,9 +1026,26 @@ TEST_F(ConvertTest, DamagedBitmapsGiveTheSameResultWhateverMemoryHeld)
 }
 
 
+// Runs `run` with this process, and so the converters it starts, pinned to one core.
+TRun OnOneCore(const std::function<TRun()> &run)
+{
+    cpu_set_t all, one;
+    EXPECT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+    CPU_ZERO(&one);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &all)) {
+            CPU_SET(cpu, &one);
+            break;
+        }
+    EXPECT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    const TRun result = run();
+    EXPECT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
+    return result;
+}
+
 // A large JPEG alone in a batch is converted in two parts at once, by two engines, and the cells
-// of a shaped run are chosen by two threads; the result is the one a single run over the whole
-// picture gives.
+// of shaped, detail and diffused runs are chosen by every core's thread; the result is the one a
+// single run over the whole picture on one core gives.
 TEST_F(ConvertTest, AJpegConvertedInTwoPartsEqualsOneRun)
 {
     ASSERT_TRUE(MakePicture(1203, 1001, 5).save(Path("photo.jpg"), "jpeg", 80));
@@ -1045,12 +1064,15 @@ TEST_F(ConvertTest, AJpegConvertedInTwoPartsEqualsOneRun)
         {{"--color", "--match", "shape", "--symbols", "blocks", "--format", "rtf"}, "photo.png"},
         {{"--match", "shape", "--invert", "--format", "txt"}, "photo.png"},
         {{"--color", "--match", "shape", "--format", "ansi"}, "cut.jpg"},
+        {{"--color", "--match", "shape", "--dither", "diffusion", "--format", "ansi"}, "photo.jpg"},
+        {{"--match", "detail", "--dither", "diffusion", "--format", "txt"}, "photo.png"},
+        {{"--color", "--match", "detail", "--cells", "--format", "ansi"}, "photo.jpg"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE((c.Mode.join(' ') + ' ' + c.Picture).toStdString());
         const QStringList arguments = c.Mode + QStringList{Path(c.Picture)};
         const TRun two = RunConverter(QStringList{"-j", "2"} + arguments);
-        const TRun one = RunConverter(QStringList{"-j", "1"} + arguments);
+        const TRun one = OnOneCore([&] { return RunConverter(QStringList{"-j", "1"} + arguments); });
         ASSERT_EQ(two.ExitCode, 0) << two.Err.toStdString();
         EXPECT_EQ(WithoutCreationLine(two.Out), WithoutCreationLine(one.Out));
     }

@@ -1,6 +1,7 @@
 #include "char_list.h"
 #include "engine_fakes.h"
 #include "error.h"
+#include "run_messages.h"
 
 #include <QCoreApplication>
 #include <QRandomGenerator>

@@ -2,6 +2,7 @@
 #include "engine_fakes.h"
 #include "error.h"
 #include "glyph_table.h"
+#include "run_messages.h"
 
 #include <QRawFont>
 

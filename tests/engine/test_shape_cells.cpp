@@ -1,7 +1,6 @@
 // Shaped cells: the glyph and the pair of colours that reproduce each tile best.
 #include "char_list.h"
 #include "engine_fakes.h"
-#include "helper_thread.h"
 #include "shape_matcher.h"
 
 #include <QPainter>
@@ -243,99 +242,6 @@ TEST(ShapedCellsRun, EscStopsTheRunAfterTheTileUnderWay)
     EXPECT_EQ(list.Data.Rows.size(), 2u);
     EXPECT_EQ(list.Data.Rows[1].size(), 2u);
     EXPECT_EQ(output.Characters, 5);
-}
-
-// Tiles split in two across or down, in turn, each half in a colour of its own.
-QImage MixedTiles(int columns, int rows)
-{
-    const int tileWidth = kCellWidth + 1, tileHeight = kCellHeight + 1;
-    QImage image(columns * tileWidth, rows * tileHeight, QImage::Format_RGB32);
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) {
-            const int column = x / tileWidth, row = y / tileHeight;
-            const bool down = (column + row) % 2 == 1;
-            const bool first = down ? x % tileWidth < tileWidth / 2 : y % tileHeight < tileHeight / 2;
-            const int seed = (column * 31 + row * 17) * (first ? 3 : 5);
-            image.setPixel(x, y, qRgb(seed % 256, seed * 7 % 256, seed * 13 % 256));
-        }
-    return image;
-}
-
-struct THelpedCase {
-    const char *Name;
-    bool Color;
-    // A glyph joins the table at this progress caption (a yield at a set tile, as the time
-    // between yields differs from run to run); Esc is pressed after this many characters.
-    int AddGlyphAtCaption = 0;
-    int CancelAt = 0;
-};
-
-// A run whose helper thread chooses half of each row's cells gives what a run alone gives, cell
-// by cell and call by call on the text window: in colour and in monochrome; when a glyph joins
-// the table part-way through a row (the helper's cells from the table as it was are chosen
-// again); and when Esc stops it after the tile under way, in either half of a row.
-TEST(ShapedCellsRun, AHelperThreadGivesWhatARunAloneGives)
-{
-    const int columns = 133, rows = 78; // 1197 x 1014 pixels, enough for a helper
-    const TImagePicture picture(MixedTiles(columns, rows));
-    const THelpedCase cases[] = {
-        {"colour", true},
-        {"monochrome", false},
-        {"a glyph added, colour", true, 31},
-        {"a glyph added, monochrome", false, 31},
-        {"Esc in a row's left half", true, 0, 5 * columns + 10},
-        {"Esc in a row's right half", true, 0, 5 * columns + 100},
-    };
-    for (const THelpedCase &c : cases) {
-        SCOPED_TRACE(c.Name);
-        struct TResult {
-            QStringList Calls;
-            TRows Rows;
-            TBackgroundRows Backgrounds;
-        };
-        const auto run = [&](THelperThread *helper) {
-            TCharList list;
-            AddHalfBlocks(list);
-            TImagePicture source(picture.Image);
-            TRecordingOutput output;
-            output.OnCharacter = [&](int n) {
-                if (n == c.CancelAt)
-                    list.Cancel();
-            };
-            TRecordingProgress progress;
-            progress.OnCaption = [&](qsizetype n) {
-                if (n == c.AddGlyphAtCaption) {
-                    // The left half block, which shows the tiles split down.
-                    AddMeasured(list, U'\u258C', 128);
-                    for (int row = 0; row < kCoverageRows; ++row)
-                        for (int column = 0; column < kCoverageColumns / 2; ++column)
-                            list.Chars.back()->Coverage[size_t(row * kCoverageColumns + column)] = 255;
-                }
-            };
-            list.ProgressLabel = &progress;
-            list.SetPicture(&source);
-            list.SetOutput(&output);
-            list.UseColor = c.Color;
-            list.Rendering.Matching = TMatching::Shape;
-            list.TileHelper = helper;
-            list.Convert();
-            EXPECT_EQ(list.Cancelled, c.CancelAt > 0);
-            return TResult{output.Calls, list.Data.Rows, list.Data.Backgrounds};
-        };
-        THelperThread helper;
-        const TResult alone = run(nullptr);
-        const TResult helped = run(&helper);
-        EXPECT_EQ(helped.Calls, alone.Calls);
-        EXPECT_EQ(helped.Rows, alone.Rows);
-        EXPECT_EQ(helped.Backgrounds, alone.Backgrounds);
-        if (c.AddGlyphAtCaption > 0) {
-            EXPECT_TRUE(alone.Calls.contains(QStringLiteral("char \u258C")));
-        }
-        if (c.CancelAt > 0) {
-            ASSERT_EQ(alone.Rows.size(), size_t(c.CancelAt / columns + 1));
-            EXPECT_EQ(alone.Rows.back().size(), size_t(c.CancelAt % columns));
-        }
-    }
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "picture_lines.h"
 #include "picture_reader.h"
 #include "qt_parts_impl.h"
+#include "run_setup.h"
 #include "scratch_file.h"
 #include "rich_document.h"
 #include "run_attachment.h"
@@ -61,7 +62,10 @@ TCharList &GlyphTable(bool color)
         std::array<std::unique_ptr<TCharList>, 2> made;
         for (bool withColor : {false, true}) {
             made[withColor] = std::make_unique<TCharList>();
-            BuildGlyphTable(*made[withColor], FuzzSettings(withColor));
+            const TConvertSettings settings = FuzzSettings(withColor);
+            BuildGlyphTable(*made[withColor], settings);
+            static const TRunSetup setups[] = {{false, {}, {}, 1}, {true, {}, {}, 1}};
+            setups[withColor].ApplyTo(*made[withColor]);
         }
         return made;
     }();

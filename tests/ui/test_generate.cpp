@@ -1,4 +1,5 @@
 #include "ui_fixture.h"
+#include "run_messages.h"
 
 #include <QMdiArea>
 

@@ -1,6 +1,7 @@
 #include "ui_fixture.h"
 
 #include "form_preferences.h"
+#include "version.h"
 
 #include <QDir>
 #include <QMdiArea>
@@ -39,7 +40,7 @@ void ClickAbout(TformAbout &about)
 TEST_F(ProgramTest, MainWindowHasItsCaptionFrameAndHiddenProgressPanel)
 {
     Start();
-    EXPECT_EQ(Mdi().windowTitle(), "Skribly - 1.0.0.3 (Beta)");
+    EXPECT_EQ(Mdi().windowTitle(), QStringLiteral("Skribly - %1 (Beta)").arg(QLatin1String(kSkriblyVersion)));
     EXPECT_EQ(Mdi().MdiArea->background().color(), QColor(128, 128, 128));
     EXPECT_EQ(Mdi().pos(), QPoint(269, 153));
     EXPECT_EQ(Mdi().size(), QSize(538, 423));
