@@ -783,6 +783,7 @@ def main():
         goals += [(m, best_label(group), g["kind"]) for m in g["goals"]]
     modes += [(m, False) for m in options.mode] + [(p, True) for p in options.peer]
     modes = list(dict.fromkeys(modes))
+    os.makedirs(options.work, exist_ok=True)
     if options.save:
         os.makedirs(options.save, exist_ok=True)
     pictures = options.pictures[:options.photos] if options.photos else options.pictures

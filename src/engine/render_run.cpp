@@ -80,12 +80,14 @@ void TCharList::ConvertRendered(const TPixels &pixels, const TRenderOptions &opt
     const int columns = int((qint64(pixels.Width) + cellWidth) / (cellWidth + 1));
     std::optional<TToneDiffuser> diffuser;
     if (options.Dithering == TDithering::Diffusion)
-        diffuser.emplace(columns, matcher->CarriedError());
+        diffuser.emplace(columns, matcher->CarriedError(), matcher->CarriedErrorLimit());
     TTileReader reader(cellWidth + 1, cellHeight + 1, matcher->NeedsLayout());
     // Detail matching is the rendering that aims to look most like the picture, so it uses the
     // whole range of tones; the classic choice keeps the picture's own.
     const TToneLevels levels = options.Matching == TMatching::Detail
-        ? TToneLevels::Measure(pixels, cellWidth + 1, cellHeight + 1)
+        ? TToneLevels::Measure(pixels, cellWidth + 1, cellHeight + 1,
+                               UseColor && !options.ColorCells ? TToneLevels::TLightAreas::Kept
+                                                               : TToneLevels::TLightAreas::AsPaper)
         : TToneLevels();
     const TWantedTones wantedTones = WantedTones(levels, Tone);
     int lastWeight = 0;
