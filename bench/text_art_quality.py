@@ -1,29 +1,39 @@
 """How faithfully text art reproduces a photo, judged on the text drawn as people see it.
 
 A terminal or a browser draws each character in a cell as wide as the font's advance and as tall
-as its line spacing (ascent + descent), the glyph on its baseline; block elements and Braille are
-drawn as shapes that fill the cell, as terminals draw them. Every tool's text is drawn that way in
-one font (Liberation Mono at 20 px: cells of 12 x 23 pixels), in its own ink and background
-colours, or dark ink on white paper where it has none. The photo is resized to the same pixels;
+as its line spacing (ascent + descent), the glyph on its baseline; block elements, sextants,
+octants and Braille are drawn as exact shapes of the cell, as terminals draw them whatever the
+font. Every tool's text is drawn that way in the desktop's monospace font (DejaVu Sans Mono at
+20 px: cells of 12 x 24 pixels), in its own ink and background colours, or dark ink on white paper
+where it has none; skribly-convert is told that font (--font "DejaVu Sans Mono"). The photo is resized to the same pixels;
 both are blurred with a Gaussian at two viewing distances (sigma = one cell width, and half a cell
 width closer up) and compared on the blurred images taken every round(sigma / 2) pixels:
 
   grey    tone-fit SSIM  SSIM (7 x 7 window) after the drawing's brightness and contrast are
-                         fitted to the photo by least squares: text art cannot be darker than its
-                         heaviest glyph and the eye adapts to that
+                         fitted to the photo by a float64 least-squares line: text art cannot be
+                         darker than its heaviest glyph and the eye adapts to that, but not beyond
+                         the page, so the fit's gain is at most what stretches the set's own range
+                         (paper to a cell of its heaviest glyph) over black to white; a pale
+                         drawing that leaves its dark glyphs unused is not stretched further
           cell error     root-mean-square error of each cell's mean tone after the same fit
                          (grey levels), and the correlation of cell tones
   colour  colour SSIM    mean SSIM of the red, green and blue planes
           dE2000         mean CIEDE2000 difference at half a cell width
 
+The peer is the best of chafa's variants (plain, --dither diffusion, -w 9) at each score: a
+record "best of chafa ..." holds, for each score, the best any of them reached on that photo.
+
 Usage: text_art_quality.py --convert EXE --work DIR [--columns "80 160"] [--photos N]
-                           [--mode ARGS]... [--peer COMMAND]... [--save DIR] PICTURE...
+                           [--group NAME]... [--mode ARGS]... [--peer COMMAND]... [--save DIR]
+                           PICTURE...
+  --group NAME    one of the groups below: its modes, its chafa variants and its goal
+                  (repeatable; default: every group)
   --mode ARGS     a run of skribly-convert with these arguments (e.g. "--match detail"); the
                   word {ascii} stands for the 95 printable ASCII characters
   --peer COMMAND  a run of chafa or jp2a, e.g. "chafa --symbols ascii -c none --invert"; the
                   judge adds the grid and the picture
-Without --mode or --peer every default mode runs. Prints a table per photo and width, the means,
-and whether each goal holds on every photo.
+With --mode or --peer only those run (beside the groups asked for). Prints a table per photo and
+width, the means, and whether each goal holds on every photo.
 """
 
 import argparse
@@ -38,28 +48,58 @@ import sys
 import numpy as np
 from PIL import Image, ImageDraw, ImageFont
 
-FONT_FILE = "/usr/share/fonts/truetype/liberation2/LiberationMono-Regular.ttf"
-FALLBACK_FONT_FILE = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf"
+FONT_NAME = "DejaVu Sans Mono"
+FONT_FILE = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf"
+FALLBACK_FONT_FILE = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
 FONT_PIXELS = 20
 PAPER, INK = (255, 255, 255), (0, 0, 0)
 
 ASCII = "".join(chr(c) for c in range(32, 127))
-GREY_MODES = ["", "--dither diffusion", "--match detail", "--match detail --dither diffusion",
-              "--chars {ascii} --match detail --dither diffusion"]
-GREY_PEERS = ["jp2a --invert", "chafa --symbols ascii --dither diffusion -c none --invert",
-              "chafa --symbols ascii -c none --invert"]
-COLOUR_MODES = ["--color --cells", "--color --cells --match detail --dither diffusion",
-                "--color --match shape", "--color --match shape --symbols blocks"]
-COLOUR_PEERS = ["chafa -c full --symbols ascii", "chafa -c full"]
+CHAFA_VARIANTS = ["", " --dither diffusion", " -w 9"]
 
-# (ours, theirs, kind): ours must beat theirs at both distances on every photo and width.
-GOALS = [("--chars {ascii} --match detail --dither diffusion",
-          "chafa --symbols ascii --dither diffusion -c none --invert", "grey"),
-         ("--color --match shape", "chafa -c full --symbols ascii", "colour"),
-         ("--color --match shape --symbols blocks", "chafa -c full", "colour")]
+
+def chafa_variants(base):
+    return [base + v for v in CHAFA_VARIANTS]
+
+
+# Each group: skribly's modes, the chafa variants whose best is the peer, the kind of scores, and
+# the modes that must be ahead of that best at both distances on every photo and width.
+GROUPS = {
+    "grey-ascii": dict(
+        kind="grey",
+        modes=["", "--chars {ascii} --match shape", "--chars {ascii} --match detail",
+               "--chars {ascii} --match detail --dither diffusion"],
+        peers=chafa_variants("chafa --symbols ascii -c none --invert"),
+        goals=["--chars {ascii} --match detail --dither diffusion"]),
+    "grey-braille": dict(
+        kind="grey",
+        modes=["--symbols braille --match shape", "--symbols braille --match detail --dither diffusion"],
+        peers=chafa_variants("chafa --symbols braille -c none --invert"),
+        goals=[]),
+    "colour-ascii": dict(
+        kind="colour",
+        modes=["--color --match shape --chars {ascii}"],
+        peers=chafa_variants("chafa -c full --symbols ascii"),
+        goals=["--color --match shape --chars {ascii}"]),
+    "colour-blocks": dict(
+        kind="colour",
+        modes=["--color --match shape --symbols blocks"],
+        peers=chafa_variants("chafa -c full --symbols block+space"),
+        goals=["--color --match shape --symbols blocks"]),
+    "colour-braille": dict(
+        kind="colour",
+        modes=["--color --match shape --symbols braille"],
+        peers=chafa_variants("chafa -c full --symbols braille"),
+        goals=["--color --match shape --symbols braille"]),
+}
+
+
+def best_label(group):
+    return "best of chafa " + group
 
 GREY_KEYS = [("tf-SSIM 1", "tone-fit SSIM, sigma 1 cell", 1), ("tf-SSIM 1/2", "sigma 1/2 cell", 1),
-             ("cell error", "cell-tone error after the fit", -1), ("cell corr", "correlation of cell tones", 1)]
+             ("cell error", "cell-tone error after the fit", -1), ("cell corr", "correlation of cell tones", 1),
+             ("contrast", "the photo's contrast the set's range carries (below 1: paler than it could be)", 0)]
 COLOUR_KEYS = [("SSIM 1", "colour SSIM, sigma 1 cell", 1), ("SSIM 1/2", "sigma 1/2 cell", 1),
                ("dE2000", "mean dE2000 at 1/2 cell", -1)]
 
@@ -128,6 +168,58 @@ def braille(code, w, h):
     return cov
 
 
+def mosaic(pattern, columns, rows, w, h):
+    """Coverage of a grid of columns x rows pieces, piece i (row-major) filled where bit i of
+    pattern is set; the edges are snapped to whole pixels as terminals snap them."""
+    cov = np.zeros((h, w), dtype=np.float32)
+    xs = [w * c // columns for c in range(columns + 1)]
+    ys = [h * r // rows for r in range(rows + 1)]
+    for i in range(columns * rows):
+        if pattern >> i & 1:
+            r, c = divmod(i, columns)
+            cov[ys[r]:ys[r + 1], xs[c]:xs[c + 1]] = 1.0
+    return cov
+
+
+def sextant_pattern(code):
+    """U+1FB00..U+1FB3B: the 2 x 3 patterns in order of their bits, less the empty and full cell
+    and the left and right halves (block elements of their own)."""
+    n = code - 0x1FB00 + 1
+    for skipped in (0b010101, 0b101010):
+        if n >= skipped:
+            n += 1
+    return n
+
+
+# The 2 x 4 patterns that other code points draw; the octants U+1CD00.. are the other 230
+# patterns in order of their bits (piece i of the cell, row-major, is bit i).
+OCTANTS_ELSEWHERE = {
+    0x00: 0x0020, 0xFF: 0x2588, 0x0F: 0x2580, 0xF0: 0x2584, 0x55: 0x258C, 0xAA: 0x2590,
+    0x05: 0x2598, 0x0A: 0x259D, 0x50: 0x2596, 0xA0: 0x2597, 0xA5: 0x259A, 0x5A: 0x259E,
+    0xF5: 0x2599, 0x5F: 0x259B, 0xAF: 0x259C, 0xFA: 0x259F,
+    0xC0: 0x2582, 0xFC: 0x2586, 0x03: 0x1FB82, 0x3F: 0x1FB85,
+    0x01: 0x1CEA8, 0x02: 0x1CEAB, 0x40: 0x1CEA3, 0x80: 0x1CEA0, 0x14: 0x1FBE6, 0x28: 0x1FBE7,
+}
+OCTANT_PATTERNS = [p for p in range(256) if p not in OCTANTS_ELSEWHERE]
+OTHER_MOSAICS = {code: p for p, code in OCTANTS_ELSEWHERE.items() if code > 0x259F}
+
+
+def mosaic_cell(code, w, h):
+    """Coverage of a block element, sextant, octant or Braille pattern as terminals draw them,
+    or None for a character the font draws."""
+    if 0x2580 <= code <= 0x259F:
+        return block_element(code, w, h)
+    if 0x2800 <= code <= 0x28FF:
+        return braille(code, w, h)
+    if 0x1FB00 <= code <= 0x1FB3B:
+        return mosaic(sextant_pattern(code), 2, 3, w, h)
+    if 0x1CD00 <= code < 0x1CD00 + len(OCTANT_PATTERNS):
+        return mosaic(OCTANT_PATTERNS[code - 0x1CD00], 2, 4, w, h)
+    if code in OTHER_MOSAICS:
+        return mosaic(OTHER_MOSAICS[code], 2, 4, w, h)
+    return None
+
+
 class Font:
     def __init__(self, path=FONT_FILE, fallback=FALLBACK_FONT_FILE):
         self.font = ImageFont.truetype(path, FONT_PIXELS)
@@ -148,10 +240,9 @@ class Font:
 
     def _draw(self, ch):
         code = ord(ch)
-        if 0x2580 <= code <= 0x259F:
-            return block_element(code, self.width, self.height)
-        if 0x2800 <= code <= 0x28FF:
-            return braille(code, self.width, self.height)
+        shape = mosaic_cell(code, self.width, self.height)
+        if shape is not None:
+            return shape
         font = self.font if code in self.charset else self.fallback if code in self.fallback_charset else None
         image = Image.new("L", (self.width, self.height), 0)
         if font is None:
@@ -350,16 +441,19 @@ def ssim(a, b):
     return float(s.mean())
 
 
-def fit_line(d, p):
-    """a, b of the least-squares fit a * d + b ~ p."""
-    d, p = d.ravel(), p.ravel()
-    variance = d.var()
-    a = ((d - d.mean()) * (p - p.mean())).mean() / variance if variance > 0 else 0.0
-    return a, p.mean() - a * d.mean()
+def fit_line(d, p, max_gain=np.inf):
+    """a, b of the least-squares fit a * d + b ~ p in float64 (float32 sums over a picture's
+    pixels lose the variance), the gain held within max_gain and the offset fitted to it."""
+    d, p = d.ravel().astype(np.float64), p.ravel().astype(np.float64)
+    dm, pm = d.mean(), p.mean()
+    variance = ((d - dm) ** 2).mean()
+    a = ((d - dm) * (p - pm)).mean() / variance if variance > 0 else 0.0
+    a = float(np.clip(a, -max_gain, max_gain))
+    return a, pm - a * dm
 
 
-def tone_fit(drawing, picture):
-    a, b = fit_line(drawing, picture)
+def tone_fit(drawing, picture, max_gain):
+    a, b = fit_line(drawing, picture, max_gain)
     return np.clip(a * drawing + b, 0, 255)
 
 
@@ -416,14 +510,22 @@ def distances(font):
     return [(s, max(1, round(s / 2))) for s in (font.width, font.width / 2)]
 
 
-def measure_grey(drawing, picture, rows, columns, font):
-    d, p = grey(drawing), grey(picture)
+def max_gain(ink, paper, heaviest):
+    """The gain that stretches paper .. a cell of the set's heaviest glyph over black .. white."""
+    span = abs(float(grey(np.array(paper, dtype=np.float64)) - grey(np.array(ink, dtype=np.float64))))
+    return 255.0 / (span * heaviest) if span * heaviest > 0 else np.inf
+
+
+def measure_grey(drawing, picture, rows, columns, font, gain_limit):
+    d, p = grey(drawing.astype(np.float64)), grey(picture.astype(np.float64))
     result = {}
     for key, (sigma, step) in zip(("tf-SSIM 1", "tf-SSIM 1/2"), distances(font)):
         bd, bp = blur_sample(d, sigma, step), blur_sample(p, sigma, step)
-        result[key] = ssim(tone_fit(bd, bp), bp)
+        result[key] = ssim(tone_fit(bd, bp, gain_limit), bp)
     cd, cp = cell_means(d, rows, columns), cell_means(p, rows, columns)
-    a, b = fit_line(cd, cp)
+    free, _ = fit_line(cd, cp)
+    result["contrast"] = gain_limit / abs(free) if free else 0.0
+    a, b = fit_line(cd, cp, gain_limit)
     result["cell error"] = float(np.sqrt(((a * cd + b - cp) ** 2).mean()))
     result["cell corr"] = float(np.corrcoef(cd.ravel(), cp.ravel())[0, 1]) if cd.std() > 0 else 0.0
     return result
@@ -467,11 +569,17 @@ def run(command, env=None):
     return done.stdout
 
 
+def mode_args(mode):
+    return [ASCII if a == "{ascii}" else a for a in shlex.split(mode)]
+
+
 def run_skribly(exe, mode, picture, columns, out):
     """skribly-convert's result as cells and page colours; an HTML page unless the mode asks for
-    another format."""
-    args = [ASCII if a == "{ascii}" else a for a in shlex.split(mode)]
+    another format, measured in the font the text is drawn in unless the mode names one."""
+    args = mode_args(mode)
     fmt = args[args.index("--format") + 1] if "--format" in args[:-1] else "html"
+    if "--font" not in args:
+        args += ["--font", FONT_NAME]
     path = out + {"html": ".htm", "ansi": ".ans"}.get(fmt, ".txt")
     env = dict(os.environ, COLORTERM="truecolor")
     run([exe] + args + ["--columns", str(columns), "--format", fmt, "-o", path, picture], env)
@@ -490,6 +598,35 @@ def run_peer(command, picture, columns, rows):
     else:
         args += [picture]
     return parse_ansi(run(args).decode("utf-8", errors="replace")), (INK, PAPER)
+
+
+SYMBOL_SETS = {
+    "ascii": ASCII,
+    "braille": "".join(chr(c) for c in range(0x2800, 0x2900)),
+    "blocks": " " + "".join(chr(c) for c in range(0x2580, 0x25A0)),
+    "block": " " + "".join(chr(c) for c in range(0x2580, 0x25A0)),
+    "sextants": " " + "".join(chr(c) for c in range(0x1FB00, 0x1FB3C)) + "\u258c\u2590\u2588",
+    "octants": "".join(chr(c) for c in list(range(0x1CD00, 0x1CD00 + len(OCTANT_PATTERNS)))
+                       + list(OCTANTS_ELSEWHERE.values())),
+}
+
+
+def character_set(label, cells):
+    """The characters a mode chooses from: its --chars or --symbols, else (a default set) those it
+    used and the printable ASCII characters."""
+    args = mode_args(label)
+    if "--chars" in args[:-1]:
+        return args[args.index("--chars") + 1]
+    if "--symbols" in args[:-1]:
+        words = re.split(r"[+,]", args[args.index("--symbols") + 1])
+        chosen = "".join(SYMBOL_SETS.get(w, "") for w in words)
+        if chosen:
+            return chosen
+    return ASCII + "".join(ch for row in cells.rows for ch, _, _ in row)
+
+
+def heaviest_ink(font, chars):
+    return max(float(font.mask(ch).mean()) for ch in set(chars) | {" "})
 
 
 def measure_photo(options, font, picture, columns, modes, unavailable):
@@ -516,7 +653,8 @@ def measure_photo(options, font, picture, columns, modes, unavailable):
         photo = load_picture(picture, columns, rows, font)
         kind = "colour" if cells.coloured else "grey"
         if kind == "grey":
-            scores = measure_grey(drawing, photo, rows, columns, font)
+            limit = max_gain(ink, paper, heaviest_ink(font, character_set(label, cells)))
+            scores = measure_grey(drawing, photo, rows, columns, font, limit)
         else:
             scores = measure_colour(drawing, photo, font)
         if options.save:
@@ -527,11 +665,30 @@ def measure_photo(options, font, picture, columns, modes, unavailable):
     return records
 
 
+def add_best_of_peers(records, groups):
+    """For each group and photo, a record of the best score any of its chafa variants reached."""
+    best = []
+    for group in groups:
+        peers = set(GROUPS[group]["peers"])
+        kind = GROUPS[group]["kind"]
+        by_photo = {}
+        for r in records:
+            if r["label"] in peers and r["kind"] == kind:
+                by_photo.setdefault((r["photo"], r["columns"], r["rows"]), []).append(r)
+        for (photo, columns, rows), rs in by_photo.items():
+            scores = {}
+            for key, _, better in keys_of(kind):
+                values = [r[key] for r in rs]
+                scores[key] = max(values) if better > 0 else min(values) if better < 0 else np.mean(values)
+            best.append(dict(photo=photo, columns=columns, rows=rows, label=best_label(group), kind=kind, **scores))
+    return best
+
+
 # ---------------------------------------------------------------------------------------------
 # Reporting
 
 def display(label):
-    return label if label.startswith(("chafa", "jp2a")) else ("skribly " + label).strip()
+    return label if label.startswith(("chafa", "jp2a", "best of")) else ("skribly " + label).strip()
 
 
 def keys_of(kind):
@@ -548,37 +705,41 @@ def print_table(title, records, kind):
         print("| %-*s | %s |" % (width, display(r["label"]), " | ".join("%11.3f" % r[k] for k, _, _ in keys)))
 
 
-def print_report(records, modes):
+def print_report(records, labels, goals, per_photo=True):
     groups = {}
     for r in records:
         groups.setdefault((r["photo"], r["columns"], r["rows"], r["kind"]), []).append(r)
-    for (photo, columns, rows, kind), rs in groups.items():
-        print_table("%s, %d x %d, %s" % (photo, columns, rows, kind), rs, kind)
+    if per_photo:
+        for (photo, columns, rows, kind), rs in groups.items():
+            print_table("%s, %d x %d, %s" % (photo, columns, rows, kind), rs, kind)
     for kind in ("grey", "colour"):
         means = []
-        for label, _ in modes:
+        for label in labels:
             rs = [r for r in records if r["label"] == label and r["kind"] == kind]
             if rs:
                 means.append(dict(label=label, **{k: np.mean([r[k] for r in rs]) for k, _, _ in keys_of(kind)}))
         if means:
             print_table("Mean over every photo and width, %s (%s)" % (
                 kind, "; ".join("%s: %s" % (k, d) for k, d, _ in keys_of(kind))), means, kind)
-    print_goals(records)
+    print_goals(records, goals)
+
+
+GOAL_KEYS = {"tf-SSIM 1", "tf-SSIM 1/2", "cell error", "SSIM 1", "SSIM 1/2", "dE2000"}
 
 
 def ahead(key, ours, theirs):
     """Whether ours meets the goal on this score: higher SSIM, lower cell error, dE2000 no worse."""
-    if key == "cell corr":
+    if key not in GOAL_KEYS:
         return True
     if key == "dE2000":
         return ours <= theirs
     return ours < theirs if key == "cell error" else ours > theirs
 
 
-def print_goals(records):
+def print_goals(records, goals):
     print("\nGoals (each must hold on every photo and width measured):")
     widths = sorted({r["columns"] for r in records})
-    for ours, theirs, kind in GOALS:
+    for ours, theirs, kind in goals:
         pairs = {}
         for r in records:
             if r["label"] in (ours, theirs) and r["kind"] == kind:
@@ -588,8 +749,10 @@ def print_goals(records):
             print("- %s ahead of %s: not measured" % (display(ours), theirs))
             continue
         misses = []
-        for (photo, columns), pair in pairs.items():
-            lost = [k for k, _, _ in keys_of(kind) if not ahead(k, pair[ours][k], pair[theirs][k])]
+        for (photo, columns), pair in sorted(pairs.items()):
+            lost = ["%s %.3f < %.3f" % (k, pair[ours][k], pair[theirs][k]) if k != "cell error" else
+                    "%s %.2f > %.2f" % (k, pair[ours][k], pair[theirs][k])
+                    for k, _, _ in keys_of(kind) if not ahead(k, pair[ours][k], pair[theirs][k])]
             if lost:
                 misses.append("%s at %d: %s" % (photo, columns, ", ".join(lost)))
         verdict = "HOLDS" if not misses else "FAILS on %d of %d" % (len(misses), len(pairs))
@@ -605,27 +768,35 @@ def main():
     parser.add_argument("--work", required=True)
     parser.add_argument("--columns", default="80 160")
     parser.add_argument("--photos", type=int, default=0, help="only the first N photos")
+    parser.add_argument("--group", action="append", default=[], choices=sorted(GROUPS))
     parser.add_argument("--mode", action="append", default=[])
     parser.add_argument("--peer", action="append", default=[])
+    parser.add_argument("--means-only", action="store_true", help="no table per photo")
     parser.add_argument("--save")
     parser.add_argument("pictures", nargs="+")
     options = parser.parse_args()
-    if options.mode or options.peer:
-        modes = [(m, False) for m in options.mode] + [(p, True) for p in options.peer]
-    else:
-        modes = ([(m, False) for m in GREY_MODES] + [(p, True) for p in GREY_PEERS]
-                 + [(m, False) for m in COLOUR_MODES] + [(p, True) for p in COLOUR_PEERS])
+    groups = options.group or ([] if options.mode or options.peer else sorted(GROUPS))
+    modes, goals = [], []
+    for group in groups:
+        g = GROUPS[group]
+        modes += [(m, False) for m in g["modes"]] + [(p, True) for p in g["peers"]]
+        goals += [(m, best_label(group), g["kind"]) for m in g["goals"]]
+    modes += [(m, False) for m in options.mode] + [(p, True) for p in options.peer]
+    modes = list(dict.fromkeys(modes))
+    os.makedirs(options.work, exist_ok=True)
     if options.save:
         os.makedirs(options.save, exist_ok=True)
     pictures = options.pictures[:options.photos] if options.photos else options.pictures
     font = Font()
-    print("Drawn in Liberation Mono at %d px: cells of %d x %d pixels, the glyph on its baseline; "
-          "blurred at sigma = 1 and 1/2 cell width." % (FONT_PIXELS, font.width, font.height))
+    print("Drawn in %s at %d px: cells of %d x %d pixels, the glyph on its baseline; mosaics as "
+          "shapes; blurred at sigma = 1 and 1/2 cell width." % (FONT_NAME, FONT_PIXELS, font.width, font.height))
     records, unavailable = [], {}
     for picture in pictures:
         for columns in map(int, options.columns.split()):
             records += measure_photo(options, font, picture, columns, modes, unavailable)
-    print_report(records, modes)
+    records += add_best_of_peers(records, groups)
+    labels = [m for m, _ in modes] + [best_label(g) for g in groups]
+    print_report(records, labels, goals, not options.means_only)
     if font.missing:
         print("\nNo installed font has: " + " ".join("U+%04X" % ord(c) for c in sorted(font.missing)))
 

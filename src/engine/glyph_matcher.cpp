@@ -19,7 +19,7 @@ constexpr float kBlurredWeight = 1.0f;
 constexpr float kBlurColumns = 1.0f; // the blur's sigma, in parts
 constexpr float kBlurRows = 0.5f;
 // The weights above were tuned on the 95 printable ASCII characters, whose tones lie this close
-// together (the step of ShapeWeightFor). A set with coarser steps misses every tile's tone by
+// together (the step of ToneStepOf). A set with coarser steps misses every tile's tone by
 // more, and shape costs of the same weight would then outweigh tone and choose glyphs far from
 // it; weighing them by the square of the ratio of the steps, as a tone error is weighed, keeps a
 // small set as faithful to tone as a choice by tone alone.
@@ -28,6 +28,17 @@ constexpr float kTunedToneStep = 7.5f;
 // a glyph's miss is chosen for its shape, and carrying it all would make the neighbours pay for it
 // with glyphs chosen against the picture (an alternating texture that shows at half a cell).
 constexpr int kShapeCarriedError = 8;
+// Up close a viewer sees a tile's pattern of light and dark: a flat tile drawn with a glyph
+// whose ink makes a pattern of its own shows a texture that is not in the picture (light glyphs
+// are dots, most letters a band along the line), and a tile with an edge is best drawn with ink
+// along it. Besides the difference of squares above, a cost counts, as SSIM compares structure,
+// how far the two blurred layouts differ for the contrast they have together:
+// 1 - (2 cov + c) / (var tile + var glyph + c), in the units of a squared tone. Its weight is
+// that of a tone error of about 135 for two patterns that have nothing in common; the floor c, a
+// part's spread of about 32 tones, keeps the faint pattern of a nearly flat tile from counting as
+// much as a strong one. Tuned with scripts/bench-quality.
+constexpr float kPatternWeight = 18000.0f;
+constexpr float kPatternFloor = 1000.0f;
 
 using TParts = std::array<float, kLayoutParts>;
 
@@ -97,7 +108,7 @@ float MeanOf(const TInkLayout &layout)
 // A set's tone step is the root of the sum of the cubes of the gaps between its tones over the
 // scale: for a tone picked evenly over the scale, the mean squared miss to the nearest glyph's
 // tone is step^2 / 12.
-float TDetailMatcher::ShapeWeightFor(const std::vector<TShape> &shapes)
+float TDetailMatcher::ToneStepOf(const std::vector<TShape> &shapes)
 {
     std::vector<float> tones;
     tones.reserve(shapes.size());
@@ -109,8 +120,15 @@ float TDetailMatcher::ShapeWeightFor(const std::vector<TShape> &shapes)
         const float gap = tones[i] - tones[i - 1];
         cubes += gap * gap * gap;
     }
-    const float step = std::sqrt(cubes / 255.0f);
-    return step > kTunedToneStep ? (kTunedToneStep / step) * (kTunedToneStep / step) : 1.0f;
+    return std::sqrt(cubes / 255.0f);
+}
+
+float TDetailMatcher::PatternCost(const TShape &tile, const TShape &glyph, float dot)
+{
+    const float parts = float(kLayoutParts);
+    const float covariance = dot - parts * tile.Mean * glyph.Mean;
+    const float floor = kPatternFloor * parts;
+    return kPatternWeight * (1 - (2 * covariance + floor) / (tile.Deviation + glyph.Deviation + floor));
 }
 
 int TDetailMatcher::CarriedError() const
@@ -136,7 +154,10 @@ TDetailMatcher::TShape TDetailMatcher::ShapeOf(const std::array<TPart, kLayoutPa
         for (size_t j = 0; j < parts.size(); ++j)
             shape.Blurred[k] += seen.Blur[k][j] * stretched[j];
         shape.Energy += shape.Blurred[k] * shape.Blurred[k];
+        shape.Mean += shape.Blurred[k];
     }
+    shape.Mean /= float(kLayoutParts);
+    shape.Deviation = shape.Energy - float(kLayoutParts) * shape.Mean * shape.Mean;
     return shape;
 }
 
@@ -151,15 +172,19 @@ TDetailMatcher::TDetailMatcher(const std::vector<TInkLayout> &layouts)
     Shapes.reserve(layouts.size());
     Tones.reserve(layouts.size());
     for (const TInkLayout &layout : layouts) {
+        if (MeanOf(layout) == heaviest && Heaviest < 0)
+            Heaviest = int(Shapes.size());
         Shapes.push_back(ShapeOf(layout, lightest, stretch));
         Tones.push_back(int(std::lround(Shapes.back().Tone)));
     }
-    ShapeWeight = ShapeWeightFor(Shapes);
+    const float step = ToneStepOf(Shapes);
+    ShapeWeight = step > kTunedToneStep ? (kTunedToneStep / step) * (kTunedToneStep / step) : 1.0f;
+    ErrorLimit = std::max(1, int(std::lround(step / 2)));
 }
 
 // The cost of a glyph is (t - g)^2 + ShapeWeight (kDownWeight down step^2 + kAcrossWeight across
-// step^2 + kBlurredWeight |blurred tile - blurred glyph|^2) / parts; the blurred tile's own
-// energy is the same for every glyph and drops out.
+// step^2 + kBlurredWeight |blurred tile - blurred glyph|^2) / parts + ShapeWeight pattern cost;
+// the blurred tile's own energy is the same for every glyph and drops out of the difference.
 int TDetailMatcher::Choose(int tone, const TTileLayout &layout) const
 {
     const TShape tile = ShapeOf(layout, 0.0f, 1.0f);
@@ -176,7 +201,8 @@ int TDetailMatcher::Choose(int tone, const TTileLayout &layout) const
         const float acrossStep = tile.Across - glyph.Across;
         const float shapeCost = kDownWeight * downStep * downStep + kAcrossWeight * acrossStep * acrossStep +
                                 kBlurredWeight * (glyph.Energy - 2 * dot);
-        const float cost = toneStep * toneStep + perPart * ShapeWeight * shapeCost;
+        const float pattern = int(i) == Heaviest ? 0.0f : PatternCost(tile, glyph, dot);
+        const float cost = toneStep * toneStep + ShapeWeight * (perPart * shapeCost + pattern);
         if (cost < bestCost) {
             bestCost = cost;
             best = int(i);

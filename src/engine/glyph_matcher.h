@@ -28,6 +28,8 @@ public:
     // average tone within about 1% when glyphs are chosen by their tone and look calmer
     // (measured with scripts/bench-quality).
     virtual int CarriedError() const { return kToneCarriedError; }
+    // The most of a tile's error, in tones, that diffusion carries on; all of it by default.
+    virtual int CarriedErrorLimit() const { return kWholeError; }
 };
 
 // The classic choice: the glyph for each tone, looked up.
@@ -63,6 +65,11 @@ public:
     // Less of the error than a choice by tone when shapes weigh in full (a set whose tones lie
     // close together), where a glyph's miss of the tile's tone is mostly its shape's doing.
     int CarriedError() const override;
+    // Half the set's tone step: what a choice by tone alone can miss. A larger miss was the
+    // shape's choice (a blank for a faintly grey sky, a stroke for a thin line), and carried on
+    // it would have the neighbours pay it back with glyphs of their own, a texture the picture
+    // does not have.
+    int CarriedErrorLimit() const override { return ErrorLimit; }
 
 private:
     // A layout as a viewer sees it: its tone, its slopes from top to bottom and from left to
@@ -72,15 +79,25 @@ private:
         float Down = 0;
         float Across = 0;
         std::array<float, kLayoutParts> Blurred{};
-        float Energy = 0; // the sum of squares of Blurred
+        float Energy = 0;    // the sum of squares of Blurred
+        float Mean = 0;      // the mean of Blurred
+        float Deviation = 0; // the sum of squares of Blurred less its mean
     };
     template <class TPart>
     static TShape ShapeOf(const std::array<TPart, kLayoutParts> &parts, float offset, float stretch);
 
-    // How much shape costs weigh against tone for this set of glyphs, 0 to 1.
-    static float ShapeWeightFor(const std::vector<TShape> &shapes);
+    // The typical gap between the tones of this set of glyphs.
+    static float ToneStepOf(const std::vector<TShape> &shapes);
+    // What a glyph's pattern of light and dark costs against the tile's, as a viewer close up
+    // sees it.
+    static float PatternCost(const TShape &tile, const TShape &glyph, float dot);
 
     std::vector<TShape> Shapes;
     std::vector<int> Tones;
+    // How much shape costs weigh against tone for this set of glyphs, 0 to 1.
     float ShapeWeight = 1;
+    int ErrorLimit = kWholeError;
+    // The heaviest glyph draws the page's black: its own pattern, whatever it is, is the darkest
+    // the text has, so a dark area is not drawn with a lighter glyph for looking flatter.
+    int Heaviest = -1;
 };

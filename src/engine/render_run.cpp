@@ -115,6 +115,7 @@ public:
     int CarriedChannels() const override { return Diffusing ? 1 : 0; }
     // The share of the matcher the run starts with, kept for the whole run.
     int CarriedError() const override { return First().CarriedError(); }
+    int CarriedErrorLimit() const override { return First().CarriedErrorLimit(); }
 
 private:
     // The matcher of the table as the run starts.
@@ -160,7 +161,9 @@ void TCharList::ConvertRendered(const TRgbPicture &picture, const TRenderOptions
     // Detail matching is the rendering that aims to look most like the picture, so it uses the
     // whole range of tones; the classic choice keeps the picture's own.
     const TToneLevels levels = options.Matching == TMatching::Detail
-        ? TToneLevels::Measure(pixels, tile.width(), tile.height())
+        ? TToneLevels::Measure(pixels, tile.width(), tile.height(),
+                               UseColor && !options.ColorCells ? TToneLevels::TLightAreas::Kept
+                                                               : TToneLevels::TLightAreas::AsPaper)
         : TToneLevels();
     const TRenderedRun run{options, WantedTones(levels, Tone), Tone, UseColor, Font.Color};
     TRenderedChoice choice(

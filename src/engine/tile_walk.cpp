@@ -188,7 +188,7 @@ void TTileWalk::MakeSlots(int count)
         slot->Band = Choice.NewBand();
         slot->Cells.resize(size_t(s.Columns));
         for (int k = 0; k < Choice.CarriedChannels(); ++k)
-            slot->Diffusers.emplace_back(s.Columns, Choice.CarriedError());
+            slot->Diffusers.emplace_back(s.Columns, Choice.CarriedError(), Choice.CarriedErrorLimit());
         s.Slots.push_back(std::move(slot));
     }
     for (int i = 0; i < count; ++i)

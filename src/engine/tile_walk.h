@@ -78,6 +78,8 @@ public:
     // The channels whose tone error is carried on: none without diffusion.
     virtual int CarriedChannels() const { return 0; }
     virtual int CarriedError() const { return kToneCarriedError; }
+    // The most of a tile's error, in tones, that is carried on.
+    virtual int CarriedErrorLimit() const { return kWholeError; }
     // Whether choosing a tile's cell weighs enough to share the rows among threads; the classic
     // choice is a look-up, over before a thread would be handed the row.
     virtual bool SharesRows() const { return true; }

@@ -23,8 +23,9 @@ void TToneDiffuser::TReceived::Add(int error, int from)
         Shares[size_t(Count++)] = {error, from};
 }
 
-TToneDiffuser::TToneDiffuser(int columns, int carried)
+TToneDiffuser::TToneDiffuser(int columns, int carried, int limit)
     : Carried(carried)
+    , Limit(limit * kFine)
     , ThisRow(size_t(std::max(columns, 0)) + 2), NextRowErrors(ThisRow.size())
 {
 }
@@ -55,7 +56,7 @@ void TToneDiffuser::Spread(int column, int tone, int got)
     const size_t slot = size_t(column) + 1;
     if (column < 0 || slot + 1 >= ThisRow.size())
         return;
-    const int error = (WantedFine(slot, tone) - got * kFine) * Carried / 16;
+    const int error = std::clamp((WantedFine(slot, tone) - got * kFine) * Carried / 16, -Limit, Limit);
     ThisRow[slot + 1].Add(error * kToRight / 16, tone);
     std::vector<TReceived> &below = Below ? Below->ThisRow : NextRowErrors;
     for (size_t k = 0; k < kBelow.size(); ++k)

@@ -12,11 +12,14 @@
 // the picture, and carried over an edge it would blur the edge into noise.
 // The sixteenths of each error that a choice of glyph by tone carries on.
 inline constexpr int kToneCarriedError = 12;
+// A limit on the carried error that never binds: tones lie within 0 to 255.
+inline constexpr int kWholeError = 255;
 
 class TToneDiffuser {
 public:
-    // carried: the sixteenths of each error carried on (see TGlyphMatcher::CarriedError).
-    TToneDiffuser(int columns, int carried);
+    // carried: the sixteenths of each error carried on (see TGlyphMatcher::CarriedError);
+    // limit: the most, in tones, carried on from one tile (TGlyphMatcher::CarriedErrorLimit).
+    TToneDiffuser(int columns, int carried, int limit = kWholeError);
 
     // The tile's tone with the error carried to it, within 0 to 255.
     int Wanted(int column, int tone) const;
@@ -46,6 +49,7 @@ private:
     int WantedFine(std::size_t slot, int tone) const;
 
     int Carried;
+    int Limit; // in 1/256 of a tone step
     // Errors in 1/256 of a tone step, so that fractions of a step add up instead of being lost;
     // one slot either side of the row spares the edges a test.
     std::vector<TReceived> ThisRow;

@@ -8,10 +8,34 @@ namespace {
 // Pictures whose tones span less than this are left alone: stretching a nearly flat picture
 // would turn its faint noise into loud texture.
 constexpr int kLeastSpan = 32;
+// Percent of the tiles beyond which the picture is stretched: at the light end as many as the
+// lightest fifth of the tiles, so long as that clips no more than kMostLightClip of the tones'
+// span; at the dark end the darkest 2%. Text art draws a flat light area best as the paper
+// itself, where its light glyphs would be a dotted texture that the picture does not have, and
+// black best with its heaviest glyph; a viewer takes the paper for the picture's light, as the
+// eye adapts to the page. A picture without a light area (a close-up of brick) loses little to
+// the clip. Tuned with scripts/bench-quality.
+constexpr int kLightClip = 20;
+constexpr int kDarkClip = 2;
+constexpr int kExtremeClip = 1; // the percent clipped at either end in any case
+constexpr float kMostLightClip = 0.15f;
+
+// The first tone from the light end (or the dark end) beyond which lie no more than `cut` tiles.
+int ToneAfter(const std::array<qint64, 256> &histogram, qint64 cut, bool fromLight)
+{
+    qint64 seen = 0;
+    int tone = fromLight ? 0 : 255;
+    const int step = fromLight ? 1 : -1;
+    while (tone != (fromLight ? 255 : 0) && seen + histogram[size_t(tone)] <= cut) {
+        seen += histogram[size_t(tone)];
+        tone += step;
+    }
+    return tone;
+}
 
 } // namespace
 
-TToneLevels TToneLevels::Measure(const TPixels &pixels, int tileWidth, int tileHeight)
+TToneLevels TToneLevels::Measure(const TPixels &pixels, int tileWidth, int tileHeight, TLightAreas light)
 {
     std::array<qint64, 256> histogram{};
     qint64 tiles = 0;
@@ -23,14 +47,13 @@ TToneLevels TToneLevels::Measure(const TPixels &pixels, int tileWidth, int tileH
             ++tiles;
         }
     }
-    const qint64 cut = tiles / 100;
     TToneLevels levels;
-    qint64 seen = 0;
-    for (levels.Low = 0; levels.Low < 255 && seen + histogram[size_t(levels.Low)] <= cut; ++levels.Low)
-        seen += histogram[size_t(levels.Low)];
-    seen = 0;
-    for (levels.High = 255; levels.High > 0 && seen + histogram[size_t(levels.High)] <= cut; --levels.High)
-        seen += histogram[size_t(levels.High)];
+    levels.Low = ToneAfter(histogram, tiles * kExtremeClip / 100, true);
+    const bool asPaper = light == TLightAreas::AsPaper;
+    levels.High = ToneAfter(histogram, tiles * (asPaper ? kDarkClip : kExtremeClip) / 100, false);
+    const int mostLow = levels.Low + int(float(levels.High - levels.Low) * kMostLightClip);
+    if (asPaper)
+        levels.Low = std::min(ToneAfter(histogram, tiles * kLightClip / 100, true), mostLow);
     if (levels.High - levels.Low < kLeastSpan)
         return TToneLevels();
     return levels;

@@ -2,15 +2,21 @@
 
 #include "tile_sums.h"
 
-// Stretches the picture's tones over the whole range of the glyphs: the tone below which the
-// lightest 1% of the tiles lie becomes white, the one above which the darkest 1% lie black. A
-// photo rarely spans paper white to full black, and text art has few tones to spare; without the
-// stretch a hazy sky and a grey sea come out as the same glyph.
+// Stretches the picture's tones over the whole range of the glyphs: the picture's light areas
+// become white (the lightest fifth of the tiles, or less where that would clip much of the
+// picture's span), the darkest 2% of the tiles black. A photo rarely spans paper white to full
+// black, and text art has few tones to spare; without the stretch a hazy sky and a grey sea come
+// out as the same glyph.
 class TToneLevels {
 public:
+    // Where coloured glyphs stand on the paper, a light area drawn as the paper would lose its
+    // colour: such text keeps its light tones and clips only the extreme 1% at either end.
+    enum class TLightAreas { AsPaper, Kept };
+
     TToneLevels() = default;
     // Reads the tones of every other row of tiles: enough for percentiles, at half the cost.
-    static TToneLevels Measure(const TPixels &pixels, int tileWidth, int tileHeight);
+    static TToneLevels Measure(const TPixels &pixels, int tileWidth, int tileHeight,
+                               TLightAreas light = TLightAreas::AsPaper);
 
     int Map(int tone) const;
 

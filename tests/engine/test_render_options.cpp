@@ -148,6 +148,62 @@ TEST(DetailMatcher, ASetOfFewTonesChoosesByTone)
     EXPECT_EQ(matcher.Choose(125, flat), 2);
 }
 
+// The 95 printable ASCII characters, measured in the real font.
+void AddAscii(TCharList &list)
+{
+    QString ascii;
+    for (char c = ' '; c <= '~'; ++c)
+        ascii += QLatin1Char(c);
+    list.SetFont(Courier10());
+    list.AddCharSet(ascii);
+}
+
+// Without colour the grey modes use the set's whole range: black gets the heaviest glyph, and a
+// light grey sky that covers much of the picture is drawn as the paper, not as a dotted texture
+// of light glyphs (with diffusion neither).
+TEST(GreyDetailTones, BlackIsTheHeaviestGlyphAndALightSkyThePaper)
+{
+    for (TDithering dithering : {TDithering::None, TDithering::Diffusion}) {
+        TCharList list;
+        AddAscii(list);
+        const int w = list.CellWidth + 1, h = list.CellHeight + 1;
+        // Columns of tiles: a light grey sky (half the picture), a ramp of greys, black.
+        QImage image = FilledImage(20 * w, 10 * h, QColor(215, 215, 215));
+        QPainter painter(&image);
+        for (int x = 10; x < 18; ++x) {
+            const int grey = 200 - (x - 10) * 25;
+            painter.fillRect(x * w, 0, w, 10 * h, QColor(grey, grey, grey));
+        }
+        painter.fillRect(18 * w, 0, 2 * w, 10 * h, Qt::black);
+        painter.end();
+        TImagePicture picture(image);
+        list.SetPicture(&picture);
+        list.Rendering.Matching = TMatching::Detail;
+        list.Rendering.Dithering = dithering;
+        list.Convert();
+
+        // The heaviest as the cell is shown, the whole line's height.
+        std::vector<TInkLayout> layouts;
+        for (const auto &rec : list.Chars)
+            layouts.push_back(rec->Layout);
+        const TDetailMatcher detail(layouts);
+        int heaviest = 0;
+        for (int i = 1; i < list.Count(); ++i)
+            if (detail.Tone(i) > detail.Tone(heaviest))
+                heaviest = i;
+        const char32_t heaviestCh = list.Chars[size_t(heaviest)]->Ch;
+        ASSERT_GE(list.Data.Rows.size(), 10u);
+        for (int row = 0; row < 10; ++row) {
+            const TRow &cells = list.Data.Rows[size_t(row)];
+            SCOPED_TRACE(RowText(cells).toStdString());
+            for (int column = 0; column < 10; ++column)
+                EXPECT_EQ(cells[size_t(column)].Ch, U' ');
+            EXPECT_EQ(cells[18].Ch, heaviestCh);
+            EXPECT_EQ(cells[19].Ch, heaviestCh);
+        }
+    }
+}
+
 struct TDitherCase {
     const char *Name;
     TMatching Matching;
@@ -220,6 +276,17 @@ TEST(ToneDiffuser, CarriesAnErrorWithinItsAreaButNotAcrossAnEdge)
         EXPECT_EQ(diffuser.Wanted(column, 0), 0);
     }
     EXPECT_EQ(diffuser.Wanted(3, 100), 100);
+}
+
+// A limit holds what one tile hands on within that many tones, whatever it missed by.
+TEST(ToneDiffuser, CarriesNoMoreThanItsLimit)
+{
+    TToneDiffuser diffuser(4, 16, 5);
+    diffuser.Spread(1, 100, 20);
+    EXPECT_GT(diffuser.Wanted(2, 100), 100);
+    EXPECT_LE(diffuser.Wanted(2, 100), 105);
+    diffuser.Spread(2, 100, 250);
+    EXPECT_GE(diffuser.Wanted(3, 100), 95);
 }
 
 // Coloured cells: every cell gets its tile's colour as background, in the rows and in the text
@@ -371,8 +438,8 @@ INSTANTIATE_TEST_SUITE_P(Sizes, TileReader,
                                            TTileCase{"EightColumns", 8, 8}, TTileCase{"ElevenColumns", 11, 8}),
                          [](const auto &test) { return std::string(test.param.Name); });
 
-// The levels stretch a picture's tones to the full range, ignoring the extreme 1% at either end,
-// and leave a nearly flat picture alone.
+// The levels stretch a picture's tones to the full range, ignoring the lightest tiles (here 15%
+// of the span, the most they clip) and the darkest 2%, and leave a nearly flat picture alone.
 TEST(ToneLevels, StretchTheTonesOfThePictureButNotOfAFlatOne)
 {
     QImage ramp(100, 10, QImage::Format_RGB32);
@@ -383,8 +450,10 @@ TEST(ToneLevels, StretchTheTonesOfThePictureButNotOfAFlatOne)
         }
     const TToneLevels levels = TToneLevels::Measure(TPixels(ramp), 1, 1);
     EXPECT_EQ(levels.Map(75), 0);
-    EXPECT_EQ(levels.Map(155), 255);
-    EXPECT_EQ(levels.Map(115), 127);
+    EXPECT_EQ(levels.Map(86), 0);
+    EXPECT_GT(levels.Map(88), 0);
+    EXPECT_EQ(levels.Map(154), 255);
+    EXPECT_NEAR(levels.Map(120), 127, 2);
     EXPECT_EQ(levels.Map(0), 0);
     EXPECT_EQ(levels.Map(255), 255);
 
@@ -392,6 +461,21 @@ TEST(ToneLevels, StretchTheTonesOfThePictureButNotOfAFlatOne)
     const TToneLevels none = TToneLevels::Measure(TPixels(flat), 4, 4);
     for (int tone : {0, 100, 255})
         EXPECT_EQ(none.Map(tone), tone);
+}
+
+// A light grey area that covers a quarter of the picture becomes the paper, though a few tiles
+// are whiter still.
+TEST(ToneLevels, ALightAreaBecomesThePaper)
+{
+    QImage picture(100, 1, QImage::Format_RGB32);
+    for (int x = 0; x < 100; ++x) {
+        const int weight = x < 2 ? 0 : x < 27 ? 30 : 60 + (x - 27) * 180 / 72;
+        picture.setPixel(x, 0, qRgb(255 - weight, 255 - weight, 255 - weight));
+    }
+    const TToneLevels levels = TToneLevels::Measure(TPixels(picture), 1, 1);
+    EXPECT_EQ(levels.Map(30), 0);
+    EXPECT_GT(levels.Map(40), 0);
+    EXPECT_EQ(levels.Map(240), 255);
 }
 
 } // namespace
