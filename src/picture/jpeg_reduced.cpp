@@ -55,6 +55,11 @@ public:
 
     uint64_t Position() const { return Loaded * 8 - uint64_t(Count); }
     bool Overran() const { return Position() > EndBit; }
+    // Whether the codes read end where the data does, short of it by no more than the bits that
+    // fill its last byte.
+    bool EndsWell() const { return Position() <= EndBit && EndBit - Position() < 8; }
+    // Where the marker after the data starts.
+    const uchar *DataEnd() const { return End; }
 
     // At least 32 bits in the buffer: a code and the bits of its value.
     void Ensure()
@@ -123,6 +128,58 @@ int Extend(int bits, int size)
 {
     return bits < (1 << (size - 1)) ? bits - (1 << size) + 1 : bits;
 }
+
+// The coded data from `from` runs to the next marker, before which every 0xff is followed by a
+// stuffed zero byte: its reader, or false where the file ends first.
+bool DataUpToMarker(const uchar *from, const uchar *end, TBits &bits)
+{
+    uint64_t stuffed = 0;
+    for (const uchar *at = from; at < end;) {
+        const auto *marker = static_cast<const uchar *>(std::memchr(at, 0xff, size_t(end - at)));
+        if (!marker || marker + 1 == end)
+            return false;
+        if (marker[1] == 0) {
+            ++stuffed;
+            at = marker + 2;
+            continue;
+        }
+        bits = TBits(from, marker, 0, (uint64_t(marker - from) - stuffed) * 8);
+        return true;
+    }
+    return false;
+}
+
+// The code of the marker at `marker`, past the fill bytes before it, with `after` set past the
+// code; -1 where there is no marker.
+int MarkerCode(const uchar *marker, const uchar *end, const uchar *&after)
+{
+    if (marker >= end || *marker != 0xff)
+        return -1;
+    const uchar *code = marker + 1;
+    while (code < end && *code == 0xff)
+        ++code;
+    if (code == end)
+        return -1;
+    after = code + 1;
+    return *code;
+}
+
+// The bits set, counted in a few steps where the processor has no instruction for it.
+int BitsSet(uint64_t word)
+{
+    word -= (word >> 1) & 0x5555555555555555ull;
+    word = (word & 0x3333333333333333ull) + ((word >> 2) & 0x3333333333333333ull);
+    word = (word + (word >> 4)) & 0x0f0f0f0f0f0f0f0full;
+    return int((word * 0x0101010101010101ull) >> 56);
+}
+
+// Sums wrap as two's complement: only a damaged file's go that far.
+int32_t Added(int32_t sum, int difference)
+{
+    return int32_t(uint32_t(sum) + uint32_t(difference));
+}
+
+constexpr int kFirstRestart = 0xd0; // RST0; they count on to RST7 and begin again
 
 struct THuffman {
     // length << 8 | symbol, for codes of at most kFastBits; 0 for a longer code.
@@ -288,6 +345,58 @@ struct TBlockCoding {
     void Set(const UINT16 *quant, int across, int down);
 };
 
+// Eight times what a block's AC coefficients add to each of its decoded samples, DOWN rows of
+// ACROSS samples: each row of coefficients weighted across the block as the coefficients come,
+// then the rows weighted down it. Whatever order the coefficients are coded in, the sums are taken
+// in the order of the zigzag, so that a block gives the same samples however its file is coded.
+template <int ACROSS, int DOWN>
+class TAcSums {
+public:
+    static constexpr int kVectors = ACROSS > 4 ? 2 : 1;
+
+    TAcSums()
+    {
+        for (auto &row : Rows)
+            std::fill_n(row, kVectors, _mm_setzero_ps());
+    }
+
+    // Coefficient `n` (in row order) of this value.
+    [[gnu::always_inline]] void Add(const TBlockCoding &coding, int n, int value)
+    {
+        const int v = n >> 3;
+        const __m128 scaled = _mm_set1_ps(float(value));
+        for (int l = 0; l < kVectors; ++l)
+            Rows[v][l] = _mm_add_ps(Rows[v][l], _mm_mul_ps(scaled, coding.AcrossWeights[n][l]));
+        Touched |= 1u << v;
+    }
+
+    // Rounded to the nearest and saturated, as the sums of a damaged file may be anything.
+    [[gnu::always_inline]] void Store(const TBlockCoding &coding, int16_t *acEighths) const
+    {
+        __m128 down[DOWN][kVectors];
+        for (auto &row : down)
+            std::fill_n(row, kVectors, _mm_setzero_ps());
+        for (unsigned rest = Touched; rest != 0; rest &= rest - 1) {
+            const int v = __builtin_ctz(rest);
+            for (int j = 0; j < DOWN; ++j) {
+                const __m128 weight = _mm_set1_ps(coding.DownWeights[v][j]);
+                for (int l = 0; l < kVectors; ++l)
+                    down[j][l] = _mm_add_ps(down[j][l], _mm_mul_ps(weight, Rows[v][l]));
+            }
+        }
+        for (int j = 0; j < DOWN; ++j) {
+            const __m128i first = _mm_cvtps_epi32(down[j][0]);
+            const __m128i packed =
+                _mm_packs_epi32(first, kVectors > 1 ? _mm_cvtps_epi32(down[j][kVectors - 1]) : first);
+            std::memcpy(acEighths + j * ACROSS, &packed, ACROSS * sizeof(int16_t));
+        }
+    }
+
+private:
+    __m128 Rows[8][kVectors];
+    unsigned Touched = 0;
+};
+
 // One block's codes: the difference of its DC coefficient from the last block's of its component
 // (a thread that starts mid-way does not know the running sum), and eight times what the AC
 // coefficients add to each decoded sample, DOWN rows of ACROSS samples.
@@ -296,51 +405,21 @@ template <int ACROSS, int DOWN>
                                                int16_t *acEighths)
 {
     constexpr bool dcOnly = ACROSS == 1 && DOWN == 1;
-    constexpr int vectors = ACROSS > 4 ? 2 : 1;
     bits.Ensure();
     const int dcSize = coding.Dc->Decode(bits);
     if (dcSize < 0)
         return false;
     dcDifference = int16_t(dcSize > 0 ? Extend(bits.Take(dcSize), dcSize) : 0);
-    // Each row of coefficients, weighted across the block.
-    __m128 rows[8][vectors];
-    if constexpr (!dcOnly)
-        for (auto &row : rows)
-            std::fill_n(row, vectors, _mm_setzero_ps());
-    unsigned touched = 0;
-    const bool good = ReadAcCodes<!dcOnly>(bits, *coding.Ac, [&](int n, int value) {
-        if constexpr (!dcOnly) {
-            const int v = n >> 3;
-            const __m128 scaled = _mm_set1_ps(float(value));
-            for (int l = 0; l < vectors; ++l)
-                rows[v][l] = _mm_add_ps(rows[v][l], _mm_mul_ps(scaled, coding.AcrossWeights[n][l]));
-            touched |= 1u << v;
-        }
-    });
-    if (!good)
-        return false;
     if constexpr (dcOnly) {
         acEighths[0] = 0;
+        return ReadAcCodes<false>(bits, *coding.Ac, [](int, int) {});
     } else {
-        __m128 down[DOWN][vectors];
-        for (auto &row : down)
-            std::fill_n(row, vectors, _mm_setzero_ps());
-        for (unsigned rest = touched; rest != 0; rest &= rest - 1) {
-            const int v = __builtin_ctz(rest);
-            for (int j = 0; j < DOWN; ++j) {
-                const __m128 weight = _mm_set1_ps(coding.DownWeights[v][j]);
-                for (int l = 0; l < vectors; ++l)
-                    down[j][l] = _mm_add_ps(down[j][l], _mm_mul_ps(weight, rows[v][l]));
-            }
-        }
-        // Rounded to the nearest and saturated, as the sums of a damaged file may be anything.
-        for (int j = 0; j < DOWN; ++j) {
-            const __m128i first = _mm_cvtps_epi32(down[j][0]);
-            const __m128i packed = _mm_packs_epi32(first, vectors > 1 ? _mm_cvtps_epi32(down[j][vectors - 1]) : first);
-            std::memcpy(acEighths + j * ACROSS, &packed, ACROSS * sizeof(int16_t));
-        }
+        TAcSums<ACROSS, DOWN> sums;
+        if (!ReadAcCodes<true>(bits, *coding.Ac, [&](int n, int value) { sums.Add(coding, n, value); }))
+            return false;
+        sums.Store(coding, acEighths);
+        return true;
     }
-    return true;
 }
 
 // The decoder for blocks of this many samples across and down, each 1, 2, 4 or 8.
@@ -534,6 +613,514 @@ void StoreEightYCbCr(__m128i y, __m128i cb, __m128i cr, quint32 *pixels)
     StoreEightPixels(_mm_packus_epi16(r, r), _mm_packus_epi16(g, g), _mm_packus_epi16(b, b), pixels);
 }
 
+// A progressive file's AC part of a block from the coefficients kept of it, slot 0 being its DC
+// coefficient and the others in the order of the zigzag: the same sums as a baseline file's
+// block with the same coefficients gives.
+using TStoredSum = void (*)(const TBlockCoding &coding, const int16_t *values, const uint8_t *zigzag, int slots,
+                            int16_t *acEighths);
+
+template <int ACROSS, int DOWN>
+void SumStored(const TBlockCoding &coding, const int16_t *values, const uint8_t *zigzag, int slots,
+               int16_t *acEighths)
+{
+    if constexpr (ACROSS == 1 && DOWN == 1) {
+        acEighths[0] = 0;
+    } else {
+        TAcSums<ACROSS, DOWN> sums;
+        for (int slot = 1; slot < slots; ++slot)
+            if (values[slot] != 0)
+                sums.Add(coding, kNaturalOrder[zigzag[slot]], values[slot]);
+        sums.Store(coding, acEighths);
+    }
+}
+
+TStoredSum StoredSumFor(int across, int down)
+{
+    static const TStoredSum sums[4][4] = {
+        {SumStored<1, 1>, SumStored<1, 2>, SumStored<1, 4>, SumStored<1, 8>},
+        {SumStored<2, 1>, SumStored<2, 2>, SumStored<2, 4>, SumStored<2, 8>},
+        {SumStored<4, 1>, SumStored<4, 2>, SumStored<4, 4>, SumStored<4, 8>},
+        {SumStored<8, 1>, SumStored<8, 2>, SumStored<8, 4>, SumStored<8, 8>}};
+    return sums[__builtin_ctz(unsigned(across))][__builtin_ctz(unsigned(down))];
+}
+
+// The scans of a progressive file, read to the coefficients of each block that a picture decoded
+// at the reduced size needs: its DC coefficient, and the AC coefficients that add anything to the
+// mean of some part of the block it is decoded to (at an eighth, none of the brightness's). A
+// block's other coefficients are only kept track of as zero or not, which the scans that refine
+// them need to read their codes. Every scan's codes are read and checked, to the end of the file,
+// as libjpeg reads them; whatever libjpeg would warn about fails them, and so do a few damaged
+// codes libjpeg passes over, and tables or a progression it would refuse.
+class TProgressiveScans {
+public:
+    // `samples` gives each component's samples a block across and down as decoded.
+    bool Setup(const jpeg_decompress_struct &info, int mcusAcross, int mcusDown,
+               const std::array<std::array<int, 2>, kMaxComponents> &samples, const uchar *data, const uchar *end);
+    // Reads every scan; false when anything in them is damaged.
+    bool Read();
+    // The DC coefficient of the block of the component at `x`, `y` (in blocks), its AC part
+    // put in `acEighths` as a baseline block's is.
+    int32_t Sum(int component, int x, int y, const TBlockCoding &coding, int16_t *acEighths) const
+    {
+        const TStore &store = Stores[size_t(component)];
+        const int16_t *values = store.Values.data() + (size_t(y) * store.Across + size_t(x)) * store.Slots;
+        store.SumAc(coding, values, store.ZigzagOf.data(), int(store.Slots), acEighths);
+        return values[0];
+    }
+
+private:
+    struct TStore {
+        size_t Across = 0, Down = 0;   // blocks, as far as the groups reach
+        int Wide = 0, High = 0;        // the component's own blocks, which a scan of it alone codes
+        int H = 1, V = 1;              // its blocks in a group
+        int Id = 0;                    // as the scans name it
+        std::array<int8_t, 64> SlotOf{}; // for each coefficient in zigzag order; -1 when not kept
+        uint64_t Kept = 0;             // a bit for each coefficient kept, in zigzag order
+        std::vector<uint8_t> ZigzagOf; // for each slot
+        size_t Slots = 0;
+        std::vector<int16_t> Values;   // Slots for each block, row by row
+        std::vector<uint64_t> Coded;   // for each block, a bit for each coefficient not zero
+        std::array<int8_t, 64> Bits;   // the bit each coefficient was coded down to; -1 before
+        TStoredSum SumAc = nullptr;
+    };
+    struct TScan {
+        int Count = 0;
+        std::array<int, 4> Component{}, DcTable{}, AcTable{};
+        int Ss = 0, Se = 0, Ah = 0, Al = 0;
+    };
+    enum class TKind { DcFirst, DcRefine, AcFirst, AcRefine };
+
+    bool CheckProgression(const TScan &scan);
+    bool ReadScanHeader(const uchar *from, qsizetype length, TScan &scan) const;
+    bool ReadTables(const uchar *from, qsizetype length);
+    // Reads the scan's codes from `from`; gives where the marker after them starts, null when
+    // they are damaged.
+    const uchar *ReadScan(const TScan &scan, const uchar *from);
+    template <TKind KIND>
+    const uchar *ReadScanAs(const TScan &scan, const uchar *from);
+    template <TKind KIND>
+    bool ReadBlock(TBits &bits, const TScan &scan, int index, int32_t &lastDc, uint32_t &eobRun, TStore &store,
+                   size_t block) const;
+    bool ReadAcFirst(TBits &bits, const TScan &scan, uint32_t &eobRun, TStore &store, size_t block) const;
+    bool ReadAcRefine(TBits &bits, const TScan &scan, uint32_t &eobRun, TStore &store, size_t block) const;
+    static void Correct(TBits &bits, uint64_t coded, int plus, const TStore &store, int16_t *values);
+
+    std::vector<TStore> Stores;
+    int McusAcross = 0, McusDown = 0;
+    int Restart = 0; // the current restart interval
+    TScan First;
+    const uchar *FirstData = nullptr;
+    const uchar *End = nullptr;
+    // The tables as the file defines them at the scan at hand, and built for it.
+    std::array<JHUFF_TBL, 4> DcDefined{}, AcDefined{};
+    std::array<bool, 4> HasDc{}, HasAc{};
+    std::array<THuffman, 4> Dc, Ac;
+};
+
+bool TProgressiveScans::Setup(const jpeg_decompress_struct &info, int mcusAcross, int mcusDown,
+                              const std::array<std::array<int, 2>, kMaxComponents> &samples, const uchar *data,
+                              const uchar *end)
+{
+    McusAcross = mcusAcross;
+    McusDown = mcusDown;
+    Restart = int(info.restart_interval);
+    FirstData = data;
+    End = end;
+    const bool lone = info.num_components == 1;
+    Stores.resize(size_t(info.num_components));
+    for (size_t c = 0; c < Stores.size(); ++c) {
+        const jpeg_component_info &component = info.comp_info[c];
+        TStore &store = Stores[c];
+        store.H = lone ? 1 : component.h_samp_factor;
+        store.V = lone ? 1 : component.v_samp_factor;
+        store.Id = component.component_id;
+        store.Wide = int(component.width_in_blocks);
+        store.High = int(component.height_in_blocks);
+        store.Across = size_t(McusAcross) * size_t(store.H);
+        store.Down = size_t(McusDown) * size_t(store.V);
+        if (size_t(store.Wide) > store.Across || size_t(store.High) > store.Down)
+            return false;
+        const int across = samples[c][0], down = samples[c][1];
+        const auto weightsAcross = AxisWeights(across), weightsDown = AxisWeights(down);
+        const auto needed = [](const std::array<std::array<float, 8>, 8> &weights, int count, int u) {
+            for (int i = 0; i < count; ++i)
+                if (weights[size_t(i)][size_t(u)] != 0)
+                    return true;
+            return false;
+        };
+        for (int k = 0; k < 64; ++k) {
+            const int n = kNaturalOrder[size_t(k)];
+            const bool kept = k == 0 || (needed(weightsAcross, across, n & 7) && needed(weightsDown, down, n >> 3));
+            store.SlotOf[size_t(k)] = int8_t(kept ? int(store.ZigzagOf.size()) : -1);
+            if (kept) {
+                store.ZigzagOf.push_back(uint8_t(k));
+                store.Kept |= 1ull << k;
+            }
+        }
+        store.Slots = store.ZigzagOf.size();
+        store.Values.assign(store.Across * store.Down * store.Slots, 0);
+        store.Bits.fill(-1);
+        store.SumAc = StoredSumFor(across, down);
+    }
+    for (int t = 0; t < 4; ++t) {
+        if ((HasDc[size_t(t)] = info.dc_huff_tbl_ptrs[t] != nullptr))
+            DcDefined[size_t(t)] = *info.dc_huff_tbl_ptrs[t];
+        if ((HasAc[size_t(t)] = info.ac_huff_tbl_ptrs[t] != nullptr))
+            AcDefined[size_t(t)] = *info.ac_huff_tbl_ptrs[t];
+    }
+    First.Count = info.comps_in_scan;
+    if (First.Count < 1 || First.Count > int(Stores.size()))
+        return false;
+    for (int s = 0; s < First.Count; ++s) {
+        const jpeg_component_info &component = *info.cur_comp_info[s];
+        First.Component[size_t(s)] = component.component_index;
+        First.DcTable[size_t(s)] = component.dc_tbl_no;
+        First.AcTable[size_t(s)] = component.ac_tbl_no;
+    }
+    First.Ss = info.Ss;
+    First.Se = info.Se;
+    First.Ah = info.Ah;
+    First.Al = info.Al;
+    return true;
+}
+
+// As libjpeg checks a scan before it reads it, refusing as well what it would only warn about.
+bool TProgressiveScans::CheckProgression(const TScan &scan)
+{
+    const bool dc = scan.Ss == 0;
+    if (dc ? scan.Se != 0 : scan.Ss > scan.Se || scan.Se > 63 || scan.Count != 1)
+        return false;
+    if ((scan.Ah != 0 && scan.Al != scan.Ah - 1) || scan.Al > 13)
+        return false;
+    if (scan.Count > 1 && scan.Count != int(Stores.size()))
+        return false;
+    int blocks = 0;
+    for (int s = 0; s < scan.Count; ++s) {
+        const int c = scan.Component[size_t(s)];
+        if (c < 0 || c >= int(Stores.size()))
+            return false;
+        for (int t = 0; t < s; ++t)
+            if (scan.Component[size_t(t)] == c)
+                return false;
+        TStore &store = Stores[size_t(c)];
+        blocks += store.H * store.V;
+        if (!dc && store.Bits[0] < 0)
+            return false;
+        for (int k = scan.Ss; k <= scan.Se; ++k) {
+            int8_t &bits = store.Bits[size_t(k)];
+            if (scan.Ah == 0 ? bits >= 0 : bits != scan.Ah)
+                return false;
+            bits = int8_t(scan.Al);
+        }
+        // The tables a scan reads by: the first DC scan's DC table, an AC scan's AC table.
+        const size_t dcTable = size_t(scan.DcTable[size_t(s)]), acTable = size_t(scan.AcTable[size_t(s)]);
+        if (dc && scan.Ah == 0 && (dcTable >= 4 || !HasDc[dcTable] || !Dc[dcTable].Build(DcDefined[dcTable], true)))
+            return false;
+        if (!dc && (acTable >= 4 || !HasAc[acTable] || !Ac[acTable].Build(AcDefined[acTable], false)))
+            return false;
+        if (!dc && store.Coded.empty())
+            store.Coded.assign(store.Across * store.Down, 0);
+    }
+    return blocks <= kMaxBlocksInMcu;
+}
+
+bool TProgressiveScans::ReadScanHeader(const uchar *from, qsizetype length, TScan &scan) const
+{
+    if (length < 1)
+        return false;
+    scan.Count = from[0];
+    if (scan.Count < 1 || scan.Count > int(Stores.size()) || length != 4 + 2 * qsizetype(scan.Count))
+        return false;
+    for (int s = 0; s < scan.Count; ++s) {
+        const int id = from[1 + 2 * s], tables = from[2 + 2 * s];
+        int index = -1;
+        for (size_t c = 0; c < Stores.size(); ++c)
+            if (Stores[c].Id == id)
+                index = int(c);
+        if (index < 0)
+            return false;
+        scan.Component[size_t(s)] = index;
+        scan.DcTable[size_t(s)] = tables >> 4;
+        scan.AcTable[size_t(s)] = tables & 15;
+    }
+    const uchar *spectral = from + 1 + 2 * scan.Count;
+    scan.Ss = spectral[0];
+    scan.Se = spectral[1];
+    scan.Ah = spectral[2] >> 4;
+    scan.Al = spectral[2] & 15;
+    return true;
+}
+
+bool TProgressiveScans::ReadTables(const uchar *from, qsizetype length)
+{
+    while (length > 0) {
+        if (length < 17)
+            return false;
+        const int kind = from[0] >> 4, slot = from[0] & 15;
+        if (kind > 1 || slot >= 4)
+            return false;
+        JHUFF_TBL table{};
+        int count = 0;
+        for (int i = 1; i <= 16; ++i)
+            count += (table.bits[i] = from[i]);
+        if (count > 256 || length < 17 + count)
+            return false;
+        std::memcpy(table.huffval, from + 17, size_t(count));
+        (kind == 0 ? DcDefined : AcDefined)[size_t(slot)] = table;
+        (kind == 0 ? HasDc : HasAc)[size_t(slot)] = true;
+        from += 17 + count;
+        length -= 17 + count;
+    }
+    return true;
+}
+
+// Scan after scan, and the tables, restart intervals and comments between them, to the end of the
+// picture. Other markers there (new quantisation tables, a second frame...) are left to libjpeg.
+bool TProgressiveScans::Read()
+{
+    TScan scan = First;
+    const uchar *data = FirstData;
+    for (;;) {
+        if (!CheckProgression(scan))
+            return false;
+        const uchar *marker = ReadScan(scan, data);
+        if (!marker)
+            return false;
+        for (;;) {
+            const uchar *after = nullptr;
+            const int code = MarkerCode(marker, End, after);
+            if (code == JPEG_EOI)
+                return true;
+            if (code < 0 || End - after < 2)
+                return false;
+            const qsizetype length = after[0] << 8 | after[1];
+            if (length < 2 || End - after < length)
+                return false;
+            const uchar *content = after + 2;
+            marker = after + length;
+            if (code == 0xda) { // start of scan
+                if (!ReadScanHeader(content, length - 2, scan))
+                    return false;
+                data = marker;
+                break;
+            }
+            if (code == 0xc4) { // Huffman tables
+                if (!ReadTables(content, length - 2))
+                    return false;
+            } else if (code == 0xdd) { // restart interval
+                if (length != 4)
+                    return false;
+                Restart = content[0] << 8 | content[1];
+            } else if (code != JPEG_COM && (code < JPEG_APP0 || code > JPEG_APP0 + 15)) {
+                return false;
+            }
+        }
+    }
+}
+
+const uchar *TProgressiveScans::ReadScan(const TScan &scan, const uchar *from)
+{
+    if (scan.Ss == 0)
+        return scan.Ah == 0 ? ReadScanAs<TKind::DcFirst>(scan, from) : ReadScanAs<TKind::DcRefine>(scan, from);
+    return scan.Ah == 0 ? ReadScanAs<TKind::AcFirst>(scan, from) : ReadScanAs<TKind::AcRefine>(scan, from);
+}
+
+// A scan of several components codes groups of their blocks, one of a component alone codes its
+// own blocks one by one; restart markers count either.
+template <TProgressiveScans::TKind KIND>
+const uchar *TProgressiveScans::ReadScanAs(const TScan &scan, const uchar *from)
+{
+    TBits bits(nullptr, nullptr, 0, 0);
+    if (!DataUpToMarker(from, End, bits))
+        return nullptr;
+    const bool interleaved = scan.Count > 1;
+    const TStore &lone = Stores[size_t(scan.Component[0])];
+    const qint64 across = interleaved ? McusAcross : lone.Wide;
+    const qint64 units = across * (interleaved ? McusDown : lone.High);
+    std::array<int32_t, 4> lastDc{};
+    uint32_t eobRun = 0;
+    for (qint64 unit = 0; unit < units; ++unit) {
+        if (Restart > 0 && unit > 0 && unit % Restart == 0) {
+            const uchar *after = nullptr;
+            const int expected = kFirstRestart + int((unit / Restart - 1) % 8);
+            if (!bits.EndsWell() || MarkerCode(bits.DataEnd(), End, after) != expected ||
+                !DataUpToMarker(after, End, bits))
+                return nullptr;
+            lastDc.fill(0);
+            eobRun = 0;
+        }
+        const size_t x = size_t(unit % across), y = size_t(unit / across);
+        for (int s = 0; s < scan.Count; ++s) {
+            TStore &store = Stores[size_t(scan.Component[size_t(s)])];
+            if (!interleaved) {
+                if (!ReadBlock<KIND>(bits, scan, s, lastDc[size_t(s)], eobRun, store, y * store.Across + x))
+                    return nullptr;
+                continue;
+            }
+            for (int v = 0; v < store.V; ++v)
+                for (int h = 0; h < store.H; ++h)
+                    if (!ReadBlock<KIND>(bits, scan, s, lastDc[size_t(s)], eobRun, store,
+                                         (y * size_t(store.V) + size_t(v)) * store.Across + x * size_t(store.H) +
+                                             size_t(h)))
+                        return nullptr;
+        }
+        if (bits.Overran())
+            return nullptr;
+    }
+    return bits.EndsWell() ? bits.DataEnd() : nullptr;
+}
+
+template <TProgressiveScans::TKind KIND>
+bool TProgressiveScans::ReadBlock(TBits &bits, const TScan &scan, int index, int32_t &lastDc, uint32_t &eobRun,
+                                  TStore &store, size_t block) const
+{
+    int16_t *values = store.Values.data() + block * store.Slots;
+    if constexpr (KIND == TKind::DcFirst) {
+        bits.Ensure();
+        const int size = Dc[size_t(scan.DcTable[size_t(index)])].Decode(bits);
+        if (size < 0)
+            return false;
+        lastDc = Added(lastDc, size > 0 ? Extend(bits.Take(size), size) : 0);
+        values[0] = int16_t(uint32_t(lastDc) << scan.Al);
+        return true;
+    } else if constexpr (KIND == TKind::DcRefine) {
+        bits.Ensure();
+        if (bits.Take(1))
+            values[0] = int16_t(values[0] | (1 << scan.Al));
+        return true;
+    } else if constexpr (KIND == TKind::AcFirst) {
+        return ReadAcFirst(bits, scan, eobRun, store, block);
+    } else {
+        return ReadAcRefine(bits, scan, eobRun, store, block);
+    }
+}
+
+// The first codes of a band of coefficients: each coefficient not zero, or a run of blocks whose
+// band is all zero.
+bool TProgressiveScans::ReadAcFirst(TBits &bits, const TScan &scan, uint32_t &eobRun, TStore &store,
+                                    size_t block) const
+{
+    if (eobRun > 0) {
+        --eobRun;
+        return true;
+    }
+    const THuffman &table = Ac[size_t(scan.AcTable[0])];
+    int16_t *values = store.Values.data() + block * store.Slots;
+    uint64_t &coded = store.Coded[block];
+    for (int k = scan.Ss; k <= scan.Se; ++k) {
+        bits.Ensure();
+        const int symbol = table.Decode(bits);
+        if (symbol < 0)
+            return false;
+        const int run = symbol >> 4, size = symbol & 15;
+        if (size == 0) {
+            if (run == 15) {
+                k += 15;
+                continue;
+            }
+            eobRun = (1u << run) - 1;
+            if (run > 0)
+                eobRun += uint32_t(bits.Take(run));
+            return true;
+        }
+        k += run;
+        if (k > scan.Se)
+            return false;
+        const auto value = int16_t(uint32_t(Extend(bits.Take(size), size)) << scan.Al);
+        if (value != 0)
+            coded |= 1ull << k;
+        if (const int slot = store.SlotOf[size_t(k)]; slot >= 0)
+            values[slot] = value;
+    }
+    return true;
+}
+
+// The correction bits of the coefficients in `coded`, in the order of the zigzag, added to those
+// that are kept: a run of bits passed over at once where none is.
+void TProgressiveScans::Correct(TBits &bits, uint64_t coded, int plus, const TStore &store, int16_t *values)
+{
+    int count = BitsSet(coded);
+    uint64_t kept = coded & store.Kept;
+    if (kept == 0) {
+        for (; count > 24; count -= 24) {
+            bits.Ensure();
+            bits.Skip(24);
+        }
+        bits.Ensure();
+        bits.Skip(count);
+        return;
+    }
+    while (coded != 0) {
+        const int k = __builtin_ctzll(coded);
+        coded &= coded - 1;
+        bits.Ensure();
+        if (!bits.Take(1) || (kept >> k & 1) == 0)
+            continue;
+        int16_t &value = values[store.SlotOf[size_t(k)]];
+        if ((value & plus) == 0)
+            value = int16_t(value + (value >= 0 ? plus : -plus));
+    }
+}
+
+// The next bit of a band's coefficients: a correction bit for each that is not zero yet, and the
+// coefficients that become plus or minus that bit, or a run of blocks with none.
+bool TProgressiveScans::ReadAcRefine(TBits &bits, const TScan &scan, uint32_t &eobRun, TStore &store,
+                                     size_t block) const
+{
+    const THuffman &table = Ac[size_t(scan.AcTable[0])];
+    const int plus = 1 << scan.Al;
+    int16_t *values = store.Values.data() + block * store.Slots;
+    uint64_t coded = store.Coded[block];
+    // The coefficients from k to the band's end.
+    const uint64_t bandEnd = scan.Se == 63 ? ~0ull : (1ull << (scan.Se + 1)) - 1;
+    const auto from = [&](int k) { return bandEnd & ~((1ull << k) - 1); };
+    int k = scan.Ss;
+    if (eobRun == 0) {
+        for (; k <= scan.Se; ++k) {
+            bits.Ensure();
+            const int symbol = table.Decode(bits);
+            if (symbol < 0)
+                return false;
+            const int run = symbol >> 4, size = symbol & 15;
+            int value = 0;
+            if (size != 0) {
+                if (size != 1)
+                    return false;
+                value = bits.Take(1) ? plus : -plus;
+            } else if (run != 15) {
+                eobRun = 1u << run;
+                if (run > 0) {
+                    bits.Ensure();
+                    eobRun += uint32_t(bits.Take(run));
+                }
+                break;
+            }
+            // Past the coefficients already coded, correcting each, and `run` still zero: to the
+            // zero one after them, or to the band's end.
+            uint64_t zeros = ~coded & from(k);
+            for (int i = 0; i < run && zeros != 0; ++i)
+                zeros &= zeros - 1;
+            const int target = zeros != 0 ? __builtin_ctzll(zeros) : scan.Se + 1;
+            Correct(bits, coded & from(k) & ~from(target), plus, store, values);
+            k = target;
+            if (value != 0) {
+                if (k > scan.Se)
+                    return false;
+                coded |= 1ull << k;
+                if (const int slot = store.SlotOf[size_t(k)]; slot >= 0)
+                    values[slot] = int16_t(value);
+            }
+        }
+    }
+    if (eobRun > 0) {
+        if (k <= scan.Se)
+            Correct(bits, coded & from(k), plus, store, values);
+        --eobRun;
+    }
+    store.Coded[block] = coded;
+    return true;
+}
+
 // The first thread decodes the upper part of the codes and draws the picture; the second decodes
 // the rest into a store, which the first, once it gets there, only has to draw. Drawing takes
 // the first thread about a sixth as long as decoding, so the second starts a little before the
@@ -569,12 +1156,20 @@ public:
     bool Finish() override;
 
 private:
+    bool SetupComponent(const jpeg_decompress_struct &info, const jpeg_component_info &component, bool grey,
+                        int maxH, int maxV);
     bool FindEnd(const uchar *data, qsizetype size);
+    // At the start of each interval of a file with restart markers: the last interval's codes end
+    // at its marker, which is the next one, and the next interval begins after it.
+    bool Restart();
     TBits BitsFrom(const uchar *from, uint64_t before) const { return TBits(from, End, before, EndBit); }
     bool DecodeMcu(TBits &bits, int16_t *dcDifferences, int16_t *ac) const;
     // Adds a group's DC differences to the running sums and puts its samples in the rows.
     void Place(int column, const int16_t *dcDifferences, const int16_t *ac, int32_t *dcSums,
                const std::array<uchar *, kMaxComponents> &rows) const;
+    // Puts a block of the group at `column` in the rows: its DC coefficient and its AC part.
+    void PlaceBlockOf(size_t block, int column, int32_t dc, const int16_t *ac,
+                      const std::array<uchar *, kMaxComponents> &rows) const;
     std::array<uchar *, kMaxComponents> RowsAtHand();
     bool DecodeMcuRow(int row);
     bool AllocateStore();
@@ -599,6 +1194,11 @@ private:
     uint64_t MiddleBefore = 0;
 
     std::vector<TComponent> Components;
+    // Groups between restart markers; 0 where the file has none.
+    int RestartInterval = 0;
+    const uchar *DataEnd = nullptr; // of the whole file
+    // A progressive file: its coefficients, read from all its scans before the first line.
+    std::unique_ptr<TProgressiveScans> Scans;
     // The blocks of a group in coding order: which component each is of, and where it goes.
     struct TBlockPlace {
         int Component, X, Y;
@@ -623,6 +1223,7 @@ private:
     int RowAtHand = -1;
     int NextLine = 0;
     bool Failed = false;
+    bool Started = false;
 
     // The second thread decodes groups from the middle on as if one began there, storing each
     // group's DC differences and AC parts as DecodeMcu gives them, and keeping a reader where
@@ -675,8 +1276,11 @@ TDecoder::~TDecoder()
 
 bool TDecoder::Setup(const jpeg_decompress_struct &info, const uchar *data, qsizetype size)
 {
-    if (info.progressive_mode || info.arith_code || info.data_precision != 8 || info.restart_interval != 0 ||
-        info.comps_in_scan != info.num_components || info.Ss != 0 || info.Se != 63 || info.Ah != 0 || info.Al != 0)
+    const bool progressive = info.progressive_mode;
+    if (info.arith_code || info.data_precision != 8)
+        return false;
+    if (!progressive &&
+        (info.comps_in_scan != info.num_components || info.Ss != 0 || info.Se != 63 || info.Ah != 0 || info.Al != 0))
         return false;
     const bool grey = info.num_components == 1 && info.jpeg_color_space == JCS_GRAYSCALE;
     Rgb = info.num_components == 3 && info.jpeg_color_space == JCS_RGB;
@@ -697,36 +1301,11 @@ bool TDecoder::Setup(const jpeg_decompress_struct &info, const uchar *data, qsiz
     McusAcross = int((info.image_width + 8 * unsigned(maxH) - 1) / (8 * unsigned(maxH)));
     McusDown = int((info.image_height + 8 * unsigned(maxV) - 1) / (8 * unsigned(maxV)));
     McuLines = maxV * Eighths;
-    for (int s = 0; s < info.comps_in_scan; ++s) {
-        const jpeg_component_info &scanned = *info.cur_comp_info[s];
-        const int index = scanned.component_index;
-        if (index < 0 || index >= info.num_components)
+    // A baseline file's groups are laid out as its one scan lists the components; a progressive
+    // file's are drawn in the components' own order.
+    for (int s = 0; s < info.num_components; ++s)
+        if (!SetupComponent(info, progressive ? info.comp_info[s] : *info.cur_comp_info[s], grey, maxH, maxV))
             return false;
-        TComponent &component = Components[size_t(index)];
-        component.H = grey ? 1 : scanned.h_samp_factor;
-        component.V = grey ? 1 : scanned.v_samp_factor;
-        // libjpeg checks the tables' numbers only as it starts decoding.
-        if (scanned.quant_tbl_no < 0 || scanned.quant_tbl_no >= NUM_QUANT_TBLS || scanned.dc_tbl_no < 0 ||
-            scanned.dc_tbl_no >= NUM_HUFF_TBLS || scanned.ac_tbl_no < 0 || scanned.ac_tbl_no >= NUM_HUFF_TBLS)
-            return false;
-        const JQUANT_TBL *quant = info.quant_tbl_ptrs[scanned.quant_tbl_no];
-        const JHUFF_TBL *dc = info.dc_huff_tbl_ptrs[scanned.dc_tbl_no];
-        const JHUFF_TBL *ac = info.ac_huff_tbl_ptrs[scanned.ac_tbl_no];
-        if (!quant || !dc || !ac || !DcTables[size_t(scanned.dc_tbl_no)].Build(*dc, true) ||
-            !AcTables[size_t(scanned.ac_tbl_no)].Build(*ac, false))
-            return false;
-        TBlockCoding &coding = Coding[size_t(index)];
-        coding.Dc = &DcTables[size_t(scanned.dc_tbl_no)];
-        coding.Ac = &AcTables[size_t(scanned.ac_tbl_no)];
-        coding.Set(quant->quantval, Eighths * maxH / component.H, Eighths * maxV / component.V);
-        for (int y = 0; y < component.V; ++y)
-            for (int x = 0; x < component.H; ++x) {
-                Blocks.push_back({index, x, y, AcPerMcu});
-                AcPerMcu += size_t(coding.Across * coding.Down);
-            }
-        component.RowWidth = size_t(McusAcross) * size_t(component.H * coding.Across);
-        component.Row.resize(component.RowWidth * size_t(component.V * coding.Down));
-    }
     if (Blocks.size() > size_t(kMaxBlocksInMcu))
         return false;
     std::vector<std::pair<int, int>> samples;
@@ -741,14 +1320,69 @@ bool TDecoder::Setup(const jpeg_decompress_struct &info, const uchar *data, qsiz
     OutWidth = int((qint64(info.image_width) * Eighths + 7) / 8);
     OutHeight = int((qint64(info.image_height) * Eighths + 7) / 8);
     const qsizetype start = info.src->next_input_byte - data;
-    return start >= 0 && start <= size && FindEnd(data + start, size - start);
+    if (start < 0 || start > size)
+        return false;
+    DataEnd = data + size;
+    if (progressive) {
+        std::array<std::array<int, 2>, kMaxComponents> sampling{};
+        for (size_t c = 0; c < Components.size(); ++c)
+            sampling[c] = {Coding[c].Across, Coding[c].Down};
+        Scans = std::make_unique<TProgressiveScans>();
+        return Scans->Setup(info, McusAcross, McusDown, sampling, data + start, DataEnd);
+    }
+    RestartInterval = int(info.restart_interval);
+    return FindEnd(data + start, size - start);
+}
+
+// Its sampling, tables and blocks in the group; false for tables the file does not have.
+bool TDecoder::SetupComponent(const jpeg_decompress_struct &info, const jpeg_component_info &scanned, bool grey,
+                              int maxH, int maxV)
+{
+    const bool progressive = info.progressive_mode;
+    const int index = scanned.component_index;
+    if (index < 0 || index >= info.num_components)
+        return false;
+    TComponent &component = Components[size_t(index)];
+    component.H = grey ? 1 : scanned.h_samp_factor;
+    component.V = grey ? 1 : scanned.v_samp_factor;
+    // libjpeg checks the tables' numbers only as it starts decoding. A progressive file's Huffman
+    // tables are its scans'.
+    if (scanned.quant_tbl_no < 0 || scanned.quant_tbl_no >= NUM_QUANT_TBLS)
+        return false;
+    const JQUANT_TBL *quant = info.quant_tbl_ptrs[scanned.quant_tbl_no];
+    if (!quant)
+        return false;
+    TBlockCoding &coding = Coding[size_t(index)];
+    if (!progressive) {
+        if (scanned.dc_tbl_no < 0 || scanned.dc_tbl_no >= NUM_HUFF_TBLS || scanned.ac_tbl_no < 0 ||
+            scanned.ac_tbl_no >= NUM_HUFF_TBLS)
+            return false;
+        const JHUFF_TBL *dc = info.dc_huff_tbl_ptrs[scanned.dc_tbl_no];
+        const JHUFF_TBL *ac = info.ac_huff_tbl_ptrs[scanned.ac_tbl_no];
+        if (!dc || !ac || !DcTables[size_t(scanned.dc_tbl_no)].Build(*dc, true) ||
+            !AcTables[size_t(scanned.ac_tbl_no)].Build(*ac, false))
+            return false;
+        coding.Dc = &DcTables[size_t(scanned.dc_tbl_no)];
+        coding.Ac = &AcTables[size_t(scanned.ac_tbl_no)];
+    }
+    coding.Set(quant->quantval, Eighths * maxH / component.H, Eighths * maxV / component.V);
+    for (int y = 0; y < component.V; ++y)
+        for (int x = 0; x < component.H; ++x) {
+            Blocks.push_back({index, x, y, AcPerMcu});
+            AcPerMcu += size_t(coding.Across * coding.Down);
+        }
+    component.RowWidth = size_t(McusAcross) * size_t(component.H * coding.Across);
+    component.Row.resize(component.RowWidth * size_t(component.V * coding.Down));
+    return true;
 }
 
 // The coded data ends at the end-of-picture marker, before which every 0xff is followed by a
-// stuffed zero byte: a restart marker or any other is left to libjpeg.
+// stuffed zero byte. A file with restart markers has its intervals found as they are read.
 bool TDecoder::FindEnd(const uchar *data, qsizetype size)
 {
     Begin = data;
+    if (RestartInterval > 0)
+        return DataUpToMarker(data, data + size, Bits);
     Middle = data + qsizetype(double(size) * kFirstShare);
     const uchar *const end = data + size;
     uint64_t stuffed = 0, stuffedBeforeMiddle = 0;
@@ -781,31 +1415,42 @@ bool TDecoder::FindEnd(const uchar *data, qsizetype size)
     return false;
 }
 
+bool TDecoder::Restart()
+{
+    const uchar *after = nullptr;
+    const int expected = kFirstRestart + int((NextMcu / RestartInterval - 1) % 8);
+    if (!Bits.EndsWell() || MarkerCode(Bits.DataEnd(), DataEnd, after) != expected ||
+        !DataUpToMarker(after, DataEnd, Bits))
+        return false;
+    std::fill_n(DcSums, kMaxComponents, 0);
+    return true;
+}
+
 bool TDecoder::DecodeMcu(TBits &bits, int16_t *dcDifferences, int16_t *ac) const
 {
     return DecodeGroup(bits, BlockCodings.data(), Blocks.size(), dcDifferences, ac) && !bits.Overran();
 }
 
-// Sums wrap as two's complement: only a damaged file's go that far.
-int32_t Added(int32_t sum, int difference)
-{
-    return int32_t(uint32_t(sum) + uint32_t(difference));
-}
 
 void TDecoder::Place(int column, const int16_t *dcDifferences, const int16_t *ac, int32_t *dcSums,
                      const std::array<uchar *, kMaxComponents> &rows) const
 {
     for (size_t b = 0; b < Blocks.size(); ++b) {
-        const TBlockPlace &block = Blocks[b];
-        const TComponent &component = Components[size_t(block.Component)];
-        int32_t &dcSum = dcSums[block.Component];
+        int32_t &dcSum = dcSums[Blocks[b].Component];
         dcSum = Added(dcSum, dcDifferences[b]);
-        const TBlockCoding &coding = Coding[size_t(block.Component)];
-        const size_t x = size_t((column * component.H + block.X) * coding.Across);
-        PlaceBlock(dcSum, coding, ac + block.Ac,
-                   rows[size_t(block.Component)] + size_t(block.Y * coding.Down) * component.RowWidth + x,
-                   component.RowWidth);
+        PlaceBlockOf(b, column, dcSum, ac + Blocks[b].Ac, rows);
     }
+}
+
+void TDecoder::PlaceBlockOf(size_t b, int column, int32_t dc, const int16_t *ac,
+                            const std::array<uchar *, kMaxComponents> &rows) const
+{
+    const TBlockPlace &block = Blocks[b];
+    const TComponent &component = Components[size_t(block.Component)];
+    const TBlockCoding &coding = Coding[size_t(block.Component)];
+    const size_t x = size_t((column * component.H + block.X) * coding.Across);
+    PlaceBlock(dc, coding, ac, rows[size_t(block.Component)] + size_t(block.Y * coding.Down) * component.RowWidth + x,
+               component.RowWidth);
 }
 
 std::array<uchar *, kMaxComponents> TDecoder::RowsAtHand()
@@ -818,7 +1463,16 @@ std::array<uchar *, kMaxComponents> TDecoder::RowsAtHand()
 
 bool TDecoder::Start(bool split)
 {
-    if (!split || McusDown < 2 || !AllocateStore())
+    if (Started)
+        return !Failed;
+    Started = true;
+    if (Scans) {
+        Failed = !Scans->Read();
+        return !Failed;
+    }
+    // Where restart markers part the codes, the groups after each are known: the second thread
+    // would not gain by starting where a group may not begin.
+    if (!split || McusDown < 2 || RestartInterval > 0 || !AllocateStore())
         return true;
     try {
         Ahead = std::thread([this] { DecodeAheadFrom(BitsFrom(Middle, MiddleBefore)); });
@@ -992,7 +1646,21 @@ bool TDecoder::DecodeMcuRow(int row)
     int16_t dcDifferences[kMaxBlocksInMcu];
     int16_t ac[kMaxBlocksInMcu * 64];
     const std::array<uchar *, kMaxComponents> rows = RowsAtHand();
+    if (Scans) {
+        for (int column = 0; column < McusAcross; ++column)
+            for (size_t b = 0; b < Blocks.size(); ++b) {
+                const TBlockPlace &block = Blocks[b];
+                const TComponent &component = Components[size_t(block.Component)];
+                const int32_t dc = Scans->Sum(block.Component, column * component.H + block.X,
+                                              row * component.V + block.Y, Coding[size_t(block.Component)], ac);
+                PlaceBlockOf(b, column, dc, ac, rows);
+            }
+        RowAtHand = row;
+        return true;
+    }
     for (int column = 0; column < McusAcross; ++column, ++NextMcu) {
+        if (RestartInterval > 0 && NextMcu > 0 && NextMcu % RestartInterval == 0 && !Restart())
+            return false;
         if (Looking)
             CatchUp(NextMcu);
         if (TakingStored) {
@@ -1020,6 +1688,8 @@ bool TDecoder::DecodeMcuRow(int row)
 bool TDecoder::LineRows(int line, const uchar **rows)
 {
     const int row = line / McuLines;
+    if (!Started)
+        Start(false);
     if (Failed || line >= OutHeight)
         return false;
     if (row != RowAtHand && (row != RowAtHand + 1 || !DecodeMcuRow(row))) {
@@ -1078,10 +1748,19 @@ bool TDecoder::ReadNativeLines(uchar *lines, qsizetype stride, int count)
 // Every group read, to the end of the data.
 bool TDecoder::Finish()
 {
+    if (!Started)
+        Start(false);
+    // A progressive file's codes were all read before its first line.
+    if (Scans)
+        return !Failed;
     while (!Failed && RowAtHand + 1 < McusDown)
         Failed = !DecodeMcuRow(RowAtHand + 1);
     if (Failed)
         return false;
+    if (RestartInterval > 0) {
+        const uchar *after = nullptr;
+        return Bits.EndsWell() && MarkerCode(Bits.DataEnd(), DataEnd, after) == JPEG_EOI;
+    }
     return EndsWell(TakingStored ? StoredPosition : Bits.Position());
 }
 

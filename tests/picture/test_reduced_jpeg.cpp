@@ -121,6 +121,39 @@ TEST(ReducedJpegTest, EachKindAtEachScaleGivesTheMeansOfTheFullSizePixels)
     }
 }
 
+// Restart markers and progressive scans code the same coefficients in another way: the reduced
+// pixels are those of the file coded in one scan, to the bit, whatever the scale.
+TEST(ReducedJpegTest, ProgressiveAndRestartMarkedFilesGiveTheBaselinePixels)
+{
+    struct TCodingCase {
+        TJpegCoding Coding;
+        const char *Name;
+    };
+    const TCodingCase codings[] = {{{true, 0}, "progressive"},
+                                   {{false, 1}, "a restart after every group"},
+                                   {{false, 7}, "a restart after every 7 groups"},
+                                   {{true, 5}, "progressive, a restart after every 5 groups"}};
+    for (const TKindCase &kind : kKinds) {
+        for (const bool grain : {false, true}) {
+            const QByteArray baseline = WriteTestJpeg(kind.Kind, 203, 150, grain);
+            for (const TCodingCase &coding : codings) {
+                const QByteArray file = WriteTestJpeg(kind.Kind, 203, 150, grain, coding.Coding);
+                for (const int eighths : {1, 2, 4}) {
+                    SCOPED_TRACE(std::string(kind.Name) + (grain ? " with grain, " : ", ") + coding.Name + ", at " +
+                                 std::to_string(eighths) + "/8");
+                    const TDecoded expected = Decode(baseline, eighths, false);
+                    const TDecoded decoded = Decode(file, eighths, false);
+                    ASSERT_TRUE(expected.Finished);
+                    ASSERT_TRUE(decoded.Finished);
+                    EXPECT_EQ(decoded.Width, expected.Width);
+                    EXPECT_EQ(decoded.Height, expected.Height);
+                    EXPECT_TRUE(decoded.Pixels == expected.Pixels);
+                }
+            }
+        }
+    }
+}
+
 // A picture dense with codes, as a photo is, so that the second thread has codes to fall into
 // step with: both threads give the picture one thread gives, and the second one's reading is used.
 TEST(ReducedJpegTest, TwoThreadsGiveWhatOneGives)
