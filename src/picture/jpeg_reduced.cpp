@@ -1147,6 +1147,7 @@ public:
     bool Setup(const jpeg_decompress_struct &info, const uchar *data, qsizetype size);
 
     bool Start(bool split) override;
+    void StartSecondReaderAt(double share) override;
     qint64 McusReadAhead() const override { return SyncMcu < 0 ? 0 : qint64(McusAcross) * McusDown - SyncMcu; }
     int Width() const override { return OutWidth; }
     int Height() const override { return OutHeight; }
@@ -1483,6 +1484,27 @@ bool TDecoder::Start(bool split)
     return true;
 }
 
+void TDecoder::StartSecondReaderAt(double share)
+{
+    if (Started || Scans || RestartInterval > 0 || !End)
+        return;
+    Middle = Begin + qsizetype(double(End - Begin) * std::clamp(share, 0.0, 1.0));
+    uint64_t stuffed = 0;
+    for (const uchar *at = Begin; at < Middle;) {
+        const auto *marker = static_cast<const uchar *>(std::memchr(at, 0xff, size_t(Middle - at)));
+        if (!marker)
+            break;
+        // Every 0xff before the end is followed by a stuffed zero, which the reader does not
+        // start at.
+        if (marker + 1 == Middle)
+            ++Middle;
+        ++stuffed;
+        at = marker + 2;
+    }
+    Middle = std::min(Middle, End);
+    MiddleBefore = uint64_t(Middle - Begin) - stuffed;
+}
+
 // Room for the groups from the middle on, and a few more for those the second thread decodes
 // before it falls into step; in huge pages where the kernel has them, as the store is written
 // once and fresh 4 KiB pages cost more than the writing.
@@ -1490,7 +1512,8 @@ bool TDecoder::AllocateStore()
 {
     GroupBytes = sizeof(uint16_t) + (Blocks.size() + AcPerMcu) * sizeof(int16_t);
     const size_t groups = size_t(McusAcross) * size_t(McusDown);
-    StoreGroups = std::min(groups, size_t(double(groups) * (1.05 - kFirstShare)) + 2 * size_t(McusAcross));
+    const double firstShare = double(Middle - Begin) / double(std::max<qsizetype>(End - Begin, 1));
+    StoreGroups = std::min(groups, size_t(double(groups) * (1.05 - firstShare)) + 2 * size_t(McusAcross));
     StoreGroups = std::min(StoreGroups, size_t(kMostStoreBytes) / GroupBytes);
     const qsizetype bytes = qsizetype(StoreGroups * GroupBytes);
     StorePages = THugePages::Map(bytes, kMostStoreBytes);
@@ -1596,9 +1619,10 @@ void TDecoder::CatchUp(qint64 index)
     if (!aheadPast())
         WaitForAhead(aheadPast);
     if (!checkpointsPast()) {
-        // Still short of any reader: in step or not, the second thread is past where the first
-        // stands, or has stopped.
-        if (Progress.Ended.load() || Progress.Reached.load() > at) {
+        // Short of any reader: the second thread has stopped, or is past where the first stands
+        // but has yet to keep its next reader, which the first then looks for. (A second thread
+        // that starts late still meets the first, however the threads are scheduled.)
+        if (Progress.Ended.load()) {
             Looking = false;
             StopAhead.Set = true;
         }

@@ -32,6 +32,9 @@ public:
     // Before the first line: starts a second thread reading from the middle of the codes, when
     // `split` is set and the memory for what it reads can be had.
     virtual bool Start(bool split) = 0;
+    // Before Start: where the second thread starts reading, as a share of the codes, for tests
+    // that choose where the threads meet.
+    virtual void StartSecondReaderAt(double share) = 0;
     // The number of groups of blocks (MCUs) found from the second thread's reading; 0 until the
     // threads meet, or when they do not.
     virtual qint64 McusReadAhead() const = 0;

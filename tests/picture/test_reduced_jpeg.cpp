@@ -45,7 +45,9 @@ struct TDecoded {
     std::vector<quint32> Pixels;
 };
 
-TDecoded Decode(const QByteArray &file, int eighths, bool split)
+// `secondFrom`, where the second thread starts as a share of the codes; the decoder's own choice
+// where negative.
+TDecoded Decode(const QByteArray &file, int eighths, bool split, double secondFrom = -1)
 {
     TDecoded decoded;
     std::unique_ptr<TReducedJpeg> decoder =
@@ -55,6 +57,8 @@ TDecoded Decode(const QByteArray &file, int eighths, bool split)
     decoded.Width = decoder->Width();
     decoded.Height = decoder->Height();
     decoded.Pixels.resize(size_t(decoded.Width) * size_t(decoded.Height));
+    if (secondFrom >= 0)
+        decoder->StartSecondReaderAt(secondFrom);
     decoder->Start(split);
     decoded.Read = true;
     // In bands of 5 lines, as a run asks for them.
@@ -155,20 +159,23 @@ TEST(ReducedJpegTest, ProgressiveAndRestartMarkedFilesGiveTheBaselinePixels)
 }
 
 // A picture dense with codes, as a photo is, so that the second thread has codes to fall into
-// step with: both threads give the picture one thread gives, and the second one's reading is used.
+// step with: both threads give the picture one thread gives, and the second one's reading is used,
+// wherever it starts and however late it is scheduled (the first waits for it where it is behind).
 TEST(ReducedJpegTest, TwoThreadsGiveWhatOneGives)
 {
     for (const TJpegKind kind : {TJpegKind::Ycc420, TJpegKind::Ycc444, TJpegKind::Grey}) {
         const QByteArray file = WriteTestJpeg(kind, 1203, 901, true);
         for (const int eighths : {1, 4}) {
-            SCOPED_TRACE(std::to_string(eighths) + "/8");
             const TDecoded alone = Decode(file, eighths, false);
-            const TDecoded split = Decode(file, eighths, true);
             ASSERT_TRUE(alone.Finished);
-            ASSERT_TRUE(split.Finished);
             EXPECT_EQ(alone.Ahead, 0);
-            EXPECT_GT(split.Ahead, 0) << "the second thread's reading was of no use";
-            EXPECT_TRUE(split.Pixels == alone.Pixels);
+            for (const double secondFrom : {0.2, 0.44, 0.8}) {
+                SCOPED_TRACE(std::to_string(eighths) + "/8, the second thread from " + std::to_string(secondFrom));
+                const TDecoded split = Decode(file, eighths, true, secondFrom);
+                ASSERT_TRUE(split.Finished);
+                EXPECT_GT(split.Ahead, 0) << "the second thread's reading was of no use";
+                EXPECT_TRUE(split.Pixels == alone.Pixels);
+            }
         }
     }
 }
