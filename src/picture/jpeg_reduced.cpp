@@ -644,22 +644,29 @@ TStoredSum StoredSumFor(int across, int down)
     return sums[__builtin_ctz(unsigned(across))][__builtin_ctz(unsigned(down))];
 }
 
-// The scans of a progressive file, read to the coefficients of each block that a picture decoded
-// at the reduced size needs: its DC coefficient, and the AC coefficients that add anything to the
-// mean of some part of the block it is decoded to (at an eighth, none of the brightness's). A
-// block's other coefficients are only kept track of as zero or not, which the scans that refine
-// them need to read their codes. Every scan's codes are read and checked, to the end of the file,
-// as libjpeg reads them; whatever libjpeg would warn about fails them, and so do a few damaged
-// codes libjpeg passes over, and tables or a progression it would refuse.
+// The scans of a progressive file, read a row of groups at a time: every scan has a reader of its
+// own, which reads its codes for the row at hand before the next scan's reader reads its codes
+// for the same row, so that only that row's coefficients are held, however large the picture.
+// Of those it keeps the ones the reduced size needs: each block's DC coefficient, and the AC
+// coefficients that add anything to the mean of some part of the block it is decoded to (at an
+// eighth, none of the brightness's). The others are only kept track of as zero or not, which the
+// scans that refine them need to read their codes. Every scan's codes are read and checked, to
+// the end of the file, as libjpeg reads them; whatever libjpeg would warn about fails them, and
+// so do a few damaged codes libjpeg passes over, and tables or a progression it would refuse.
 class TProgressiveScans {
 public:
     // `samples` gives each component's samples a block across and down as decoded.
     bool Setup(const jpeg_decompress_struct &info, int mcusAcross, int mcusDown,
                const std::array<std::array<int, 2>, kMaxComponents> &samples, const uchar *data, const uchar *end);
-    // Reads every scan; false when anything in them is damaged.
-    bool Read();
-    // The DC coefficient of the block of the component at `x`, `y` (in blocks), its AC part
-    // put in `acEighths` as a baseline block's is.
+    // Finds every scan and checks its tables and place in the progression; false when they are
+    // damaged, or of a kind left to libjpeg.
+    bool FindScans();
+    // Reads every scan's codes for the row of groups; false when anything in them is damaged.
+    bool ReadRow(int row);
+    // After the last row: whether every scan's codes end where its data does.
+    bool EndsWell() const;
+    // The DC coefficient of the block of the component at `x` in blocks, `y` blocks down in the
+    // row read last, its AC part put in `acEighths` as a baseline block's is.
     int32_t Sum(int component, int x, int y, const TBlockCoding &coding, int16_t *acEighths) const
     {
         const TStore &store = Stores[size_t(component)];
@@ -669,8 +676,9 @@ public:
     }
 
 private:
+    // A component's coefficients in the row of groups at hand.
     struct TStore {
-        size_t Across = 0, Down = 0;   // blocks, as far as the groups reach
+        size_t Across = 0;             // blocks, as far as the groups reach
         int Wide = 0, High = 0;        // the component's own blocks, which a scan of it alone codes
         int H = 1, V = 1;              // its blocks in a group
         int Id = 0;                    // as the scans name it
@@ -687,34 +695,41 @@ private:
         int Count = 0;
         std::array<int, 4> Component{}, DcTable{}, AcTable{};
         int Ss = 0, Se = 0, Ah = 0, Al = 0;
+        int Restart = 0;               // groups (or blocks) between restart markers
+        const uchar *Data = nullptr;   // its first byte of codes
+        const uchar *End = nullptr;    // the marker after its last
+        std::array<THuffman, 4> Tables; // each component's, as the file defined it then
+        // Its reader, where it stopped.
+        TBits Bits = TBits(nullptr, nullptr, 0, 0);
+        qint64 Unit = 0;               // groups (or blocks) read
+        std::array<int32_t, 4> LastDc{};
+        uint32_t EobRun = 0;
     };
     enum class TKind { DcFirst, DcRefine, AcFirst, AcRefine };
 
-    bool CheckProgression(const TScan &scan);
+    bool CheckProgression(TScan &scan);
     bool ReadScanHeader(const uchar *from, qsizetype length, TScan &scan) const;
     bool ReadTables(const uchar *from, qsizetype length);
-    // Reads the scan's codes from `from`; gives where the marker after them starts, null when
-    // they are damaged.
-    const uchar *ReadScan(const TScan &scan, const uchar *from);
+    // The end of the scan's codes from `from`, past its restart markers; null where the file ends.
+    const uchar *ScanEnd(const uchar *from) const;
+    bool ReadScanRow(TScan &scan, int row);
     template <TKind KIND>
-    const uchar *ReadScanAs(const TScan &scan, const uchar *from);
+    bool ReadScanRowAs(TScan &scan, int row);
     template <TKind KIND>
-    bool ReadBlock(TBits &bits, const TScan &scan, int index, int32_t &lastDc, uint32_t &eobRun, TStore &store,
-                   size_t block) const;
-    bool ReadAcFirst(TBits &bits, const TScan &scan, uint32_t &eobRun, TStore &store, size_t block) const;
-    bool ReadAcRefine(TBits &bits, const TScan &scan, uint32_t &eobRun, TStore &store, size_t block) const;
+    bool ReadBlock(TScan &scan, int index, TStore &store, size_t block);
+    static bool ReadAcFirst(TBits &bits, const TScan &scan, uint32_t &eobRun, TStore &store, size_t block);
+    static bool ReadAcRefine(TBits &bits, const TScan &scan, uint32_t &eobRun, TStore &store, size_t block);
     static void Correct(TBits &bits, uint64_t coded, int plus, const TStore &store, int16_t *values);
 
     std::vector<TStore> Stores;
     int McusAcross = 0, McusDown = 0;
-    int Restart = 0; // the current restart interval
+    int Restart = 0; // the restart interval at the scan at hand
     TScan First;
-    const uchar *FirstData = nullptr;
     const uchar *End = nullptr;
-    // The tables as the file defines them at the scan at hand, and built for it.
+    std::vector<std::unique_ptr<TScan>> Scans;
+    // The tables as the file defines them at the scan at hand.
     std::array<JHUFF_TBL, 4> DcDefined{}, AcDefined{};
     std::array<bool, 4> HasDc{}, HasAc{};
-    std::array<THuffman, 4> Dc, Ac;
 };
 
 bool TProgressiveScans::Setup(const jpeg_decompress_struct &info, int mcusAcross, int mcusDown,
@@ -724,7 +739,6 @@ bool TProgressiveScans::Setup(const jpeg_decompress_struct &info, int mcusAcross
     McusAcross = mcusAcross;
     McusDown = mcusDown;
     Restart = int(info.restart_interval);
-    FirstData = data;
     End = end;
     const bool lone = info.num_components == 1;
     Stores.resize(size_t(info.num_components));
@@ -737,8 +751,7 @@ bool TProgressiveScans::Setup(const jpeg_decompress_struct &info, int mcusAcross
         store.Wide = int(component.width_in_blocks);
         store.High = int(component.height_in_blocks);
         store.Across = size_t(McusAcross) * size_t(store.H);
-        store.Down = size_t(McusDown) * size_t(store.V);
-        if (size_t(store.Wide) > store.Across || size_t(store.High) > store.Down)
+        if (size_t(store.Wide) > store.Across || store.High > McusDown * store.V)
             return false;
         const int across = samples[c][0], down = samples[c][1];
         const auto weightsAcross = AxisWeights(across), weightsDown = AxisWeights(down);
@@ -758,7 +771,8 @@ bool TProgressiveScans::Setup(const jpeg_decompress_struct &info, int mcusAcross
             }
         }
         store.Slots = store.ZigzagOf.size();
-        store.Values.assign(store.Across * store.Down * store.Slots, 0);
+        store.Values.assign(store.Across * size_t(store.V) * store.Slots, 0);
+        store.Coded.assign(store.Across * size_t(store.V), 0);
         store.Bits.fill(-1);
         store.SumAc = StoredSumFor(across, down);
     }
@@ -781,11 +795,12 @@ bool TProgressiveScans::Setup(const jpeg_decompress_struct &info, int mcusAcross
     First.Se = info.Se;
     First.Ah = info.Ah;
     First.Al = info.Al;
+    First.Data = data;
     return true;
 }
 
 // As libjpeg checks a scan before it reads it, refusing as well what it would only warn about.
-bool TProgressiveScans::CheckProgression(const TScan &scan)
+bool TProgressiveScans::CheckProgression(TScan &scan)
 {
     const bool dc = scan.Ss == 0;
     if (dc ? scan.Se != 0 : scan.Ss > scan.Se || scan.Se > 63 || scan.Count != 1)
@@ -813,13 +828,15 @@ bool TProgressiveScans::CheckProgression(const TScan &scan)
             bits = int8_t(scan.Al);
         }
         // The tables a scan reads by: the first DC scan's DC table, an AC scan's AC table.
-        const size_t dcTable = size_t(scan.DcTable[size_t(s)]), acTable = size_t(scan.AcTable[size_t(s)]);
-        if (dc && scan.Ah == 0 && (dcTable >= 4 || !HasDc[dcTable] || !Dc[dcTable].Build(DcDefined[dcTable], true)))
-            return false;
-        if (!dc && (acTable >= 4 || !HasAc[acTable] || !Ac[acTable].Build(AcDefined[acTable], false)))
-            return false;
-        if (!dc && store.Coded.empty())
-            store.Coded.assign(store.Across * store.Down, 0);
+        if (dc && scan.Ah == 0) {
+            const size_t table = size_t(scan.DcTable[size_t(s)]);
+            if (table >= 4 || !HasDc[table] || !scan.Tables[size_t(s)].Build(DcDefined[table], true))
+                return false;
+        } else if (!dc) {
+            const size_t table = size_t(scan.AcTable[size_t(s)]);
+            if (table >= 4 || !HasAc[table] || !scan.Tables[size_t(s)].Build(AcDefined[table], false))
+                return false;
+        }
     }
     return blocks <= kMaxBlocksInMcu;
 }
@@ -874,18 +891,31 @@ bool TProgressiveScans::ReadTables(const uchar *from, qsizetype length)
     return true;
 }
 
+const uchar *TProgressiveScans::ScanEnd(const uchar *from) const
+{
+    for (TBits bits(nullptr, nullptr, 0, 0);;) {
+        if (!DataUpToMarker(from, End, bits))
+            return nullptr;
+        const uchar *after = nullptr;
+        const int code = MarkerCode(bits.DataEnd(), End, after);
+        if (code < kFirstRestart || code > kFirstRestart + 7)
+            return bits.DataEnd();
+        from = after;
+    }
+}
+
 // Scan after scan, and the tables, restart intervals and comments between them, to the end of the
 // picture. Other markers there (new quantisation tables, a second frame...) are left to libjpeg.
-bool TProgressiveScans::Read()
+bool TProgressiveScans::FindScans()
 {
-    TScan scan = First;
-    const uchar *data = FirstData;
+    auto scan = std::make_unique<TScan>(First);
     for (;;) {
-        if (!CheckProgression(scan))
+        scan->Restart = Restart;
+        scan->End = ScanEnd(scan->Data);
+        if (!scan->End || !CheckProgression(*scan) || !DataUpToMarker(scan->Data, End, scan->Bits))
             return false;
-        const uchar *marker = ReadScan(scan, data);
-        if (!marker)
-            return false;
+        const uchar *marker = scan->End;
+        Scans.push_back(std::move(scan));
         for (;;) {
             const uchar *after = nullptr;
             const int code = MarkerCode(marker, End, after);
@@ -899,9 +929,10 @@ bool TProgressiveScans::Read()
             const uchar *content = after + 2;
             marker = after + length;
             if (code == 0xda) { // start of scan
-                if (!ReadScanHeader(content, length - 2, scan))
+                scan = std::make_unique<TScan>();
+                if (!ReadScanHeader(content, length - 2, *scan))
                     return false;
-                data = marker;
+                scan->Data = marker;
                 break;
             }
             if (code == 0xc4) { // Huffman tables
@@ -918,93 +949,115 @@ bool TProgressiveScans::Read()
     }
 }
 
-const uchar *TProgressiveScans::ReadScan(const TScan &scan, const uchar *from)
+bool TProgressiveScans::ReadRow(int row)
+{
+    for (TStore &store : Stores) {
+        std::fill(store.Values.begin(), store.Values.end(), int16_t(0));
+        std::fill(store.Coded.begin(), store.Coded.end(), 0);
+    }
+    for (const std::unique_ptr<TScan> &scan : Scans)
+        if (!ReadScanRow(*scan, row))
+            return false;
+    return true;
+}
+
+bool TProgressiveScans::EndsWell() const
+{
+    for (const std::unique_ptr<TScan> &scan : Scans)
+        if (!scan->Bits.EndsWell() || scan->Bits.DataEnd() != scan->End)
+            return false;
+    return true;
+}
+
+bool TProgressiveScans::ReadScanRow(TScan &scan, int row)
 {
     if (scan.Ss == 0)
-        return scan.Ah == 0 ? ReadScanAs<TKind::DcFirst>(scan, from) : ReadScanAs<TKind::DcRefine>(scan, from);
-    return scan.Ah == 0 ? ReadScanAs<TKind::AcFirst>(scan, from) : ReadScanAs<TKind::AcRefine>(scan, from);
+        return scan.Ah == 0 ? ReadScanRowAs<TKind::DcFirst>(scan, row) : ReadScanRowAs<TKind::DcRefine>(scan, row);
+    return scan.Ah == 0 ? ReadScanRowAs<TKind::AcFirst>(scan, row) : ReadScanRowAs<TKind::AcRefine>(scan, row);
 }
 
 // A scan of several components codes groups of their blocks, one of a component alone codes its
-// own blocks one by one; restart markers count either.
+// own blocks one by one, row by row; restart markers count either.
 template <TProgressiveScans::TKind KIND>
-const uchar *TProgressiveScans::ReadScanAs(const TScan &scan, const uchar *from)
+bool TProgressiveScans::ReadScanRowAs(TScan &scan, int row)
 {
-    TBits bits(nullptr, nullptr, 0, 0);
-    if (!DataUpToMarker(from, End, bits))
-        return nullptr;
     const bool interleaved = scan.Count > 1;
-    const TStore &lone = Stores[size_t(scan.Component[0])];
+    TStore &lone = Stores[size_t(scan.Component[0])];
     const qint64 across = interleaved ? McusAcross : lone.Wide;
-    const qint64 units = across * (interleaved ? McusDown : lone.High);
-    std::array<int32_t, 4> lastDc{};
-    uint32_t eobRun = 0;
-    for (qint64 unit = 0; unit < units; ++unit) {
-        if (Restart > 0 && unit > 0 && unit % Restart == 0) {
-            const uchar *after = nullptr;
-            const int expected = kFirstRestart + int((unit / Restart - 1) % 8);
-            if (!bits.EndsWell() || MarkerCode(bits.DataEnd(), End, after) != expected ||
-                !DataUpToMarker(after, End, bits))
-                return nullptr;
-            lastDc.fill(0);
-            eobRun = 0;
-        }
-        const size_t x = size_t(unit % across), y = size_t(unit / across);
-        for (int s = 0; s < scan.Count; ++s) {
-            TStore &store = Stores[size_t(scan.Component[size_t(s)])];
-            if (!interleaved) {
-                if (!ReadBlock<KIND>(bits, scan, s, lastDc[size_t(s)], eobRun, store, y * store.Across + x))
-                    return nullptr;
-                continue;
+    // The units of the row of groups: its groups, or the component's rows of blocks in it.
+    const qint64 firstLine = interleaved ? row : qint64(row) * lone.V;
+    const qint64 endLine = interleaved ? row + 1 : std::min<qint64>(qint64(row + 1) * lone.V, lone.High);
+    for (qint64 line = firstLine; line < endLine; ++line) {
+        const size_t y = size_t(line - firstLine);
+        for (qint64 x = 0; x < across; ++x, ++scan.Unit) {
+            if (scan.Restart > 0 && scan.Unit > 0 && scan.Unit % scan.Restart == 0) {
+                const uchar *after = nullptr;
+                const int expected = kFirstRestart + int((scan.Unit / scan.Restart - 1) % 8);
+                if (!scan.Bits.EndsWell() || MarkerCode(scan.Bits.DataEnd(), End, after) != expected ||
+                    !DataUpToMarker(after, End, scan.Bits))
+                    return false;
+                scan.LastDc.fill(0);
+                scan.EobRun = 0;
             }
-            for (int v = 0; v < store.V; ++v)
-                for (int h = 0; h < store.H; ++h)
-                    if (!ReadBlock<KIND>(bits, scan, s, lastDc[size_t(s)], eobRun, store,
-                                         (y * size_t(store.V) + size_t(v)) * store.Across + x * size_t(store.H) +
-                                             size_t(h)))
-                        return nullptr;
+            if (!interleaved) {
+                if (!ReadBlock<KIND>(scan, 0, lone, y * lone.Across + size_t(x)))
+                    return false;
+            } else {
+                for (int s = 0; s < scan.Count; ++s) {
+                    TStore &store = Stores[size_t(scan.Component[size_t(s)])];
+                    for (int v = 0; v < store.V; ++v)
+                        for (int h = 0; h < store.H; ++h)
+                            if (!ReadBlock<KIND>(scan, s, store,
+                                                 size_t(v) * store.Across + size_t(x) * size_t(store.H) + size_t(h)))
+                                return false;
+                }
+            }
+            if (scan.Bits.Overran())
+                return false;
         }
-        if (bits.Overran())
-            return nullptr;
     }
-    return bits.EndsWell() ? bits.DataEnd() : nullptr;
+    return true;
 }
 
 template <TProgressiveScans::TKind KIND>
-bool TProgressiveScans::ReadBlock(TBits &bits, const TScan &scan, int index, int32_t &lastDc, uint32_t &eobRun,
-                                  TStore &store, size_t block) const
+bool TProgressiveScans::ReadBlock(TScan &scan, int index, TStore &store, size_t block)
 {
+    // Read through a copy, which the compiler keeps in registers.
+    TBits bits = scan.Bits;
+    bool good = true;
     int16_t *values = store.Values.data() + block * store.Slots;
     if constexpr (KIND == TKind::DcFirst) {
         bits.Ensure();
-        const int size = Dc[size_t(scan.DcTable[size_t(index)])].Decode(bits);
-        if (size < 0)
-            return false;
-        lastDc = Added(lastDc, size > 0 ? Extend(bits.Take(size), size) : 0);
-        values[0] = int16_t(uint32_t(lastDc) << scan.Al);
-        return true;
+        const int size = scan.Tables[size_t(index)].Decode(bits);
+        if (size < 0) {
+            good = false;
+        } else {
+            int32_t &lastDc = scan.LastDc[size_t(index)];
+            lastDc = Added(lastDc, size > 0 ? Extend(bits.Take(size), size) : 0);
+            values[0] = int16_t(uint32_t(lastDc) << scan.Al);
+        }
     } else if constexpr (KIND == TKind::DcRefine) {
         bits.Ensure();
         if (bits.Take(1))
             values[0] = int16_t(values[0] | (1 << scan.Al));
-        return true;
     } else if constexpr (KIND == TKind::AcFirst) {
-        return ReadAcFirst(bits, scan, eobRun, store, block);
+        good = ReadAcFirst(bits, scan, scan.EobRun, store, block);
     } else {
-        return ReadAcRefine(bits, scan, eobRun, store, block);
+        good = ReadAcRefine(bits, scan, scan.EobRun, store, block);
     }
+    scan.Bits = bits;
+    return good;
 }
 
 // The first codes of a band of coefficients: each coefficient not zero, or a run of blocks whose
 // band is all zero.
-bool TProgressiveScans::ReadAcFirst(TBits &bits, const TScan &scan, uint32_t &eobRun, TStore &store,
-                                    size_t block) const
+bool TProgressiveScans::ReadAcFirst(TBits &bits, const TScan &scan, uint32_t &eobRun, TStore &store, size_t block)
 {
     if (eobRun > 0) {
         --eobRun;
         return true;
     }
-    const THuffman &table = Ac[size_t(scan.AcTable[0])];
+    const THuffman &table = scan.Tables[0];
     int16_t *values = store.Values.data() + block * store.Slots;
     uint64_t &coded = store.Coded[block];
     for (int k = scan.Ss; k <= scan.Se; ++k) {
@@ -1064,10 +1117,9 @@ void TProgressiveScans::Correct(TBits &bits, uint64_t coded, int plus, const TSt
 
 // The next bit of a band's coefficients: a correction bit for each that is not zero yet, and the
 // coefficients that become plus or minus that bit, or a run of blocks with none.
-bool TProgressiveScans::ReadAcRefine(TBits &bits, const TScan &scan, uint32_t &eobRun, TStore &store,
-                                     size_t block) const
+bool TProgressiveScans::ReadAcRefine(TBits &bits, const TScan &scan, uint32_t &eobRun, TStore &store, size_t block)
 {
-    const THuffman &table = Ac[size_t(scan.AcTable[0])];
+    const THuffman &table = scan.Tables[0];
     const int plus = 1 << scan.Al;
     int16_t *values = store.Values.data() + block * store.Slots;
     uint64_t coded = store.Coded[block];
@@ -1468,7 +1520,7 @@ bool TDecoder::Start(bool split)
         return !Failed;
     Started = true;
     if (Scans) {
-        Failed = !Scans->Read();
+        Failed = !Scans->FindScans();
         return !Failed;
     }
     // Where restart markers part the codes, the groups after each are known: the second thread
@@ -1671,12 +1723,14 @@ bool TDecoder::DecodeMcuRow(int row)
     int16_t ac[kMaxBlocksInMcu * 64];
     const std::array<uchar *, kMaxComponents> rows = RowsAtHand();
     if (Scans) {
+        if (!Scans->ReadRow(row))
+            return false;
         for (int column = 0; column < McusAcross; ++column)
             for (size_t b = 0; b < Blocks.size(); ++b) {
                 const TBlockPlace &block = Blocks[b];
                 const TComponent &component = Components[size_t(block.Component)];
-                const int32_t dc = Scans->Sum(block.Component, column * component.H + block.X,
-                                              row * component.V + block.Y, Coding[size_t(block.Component)], ac);
+                const int32_t dc = Scans->Sum(block.Component, column * component.H + block.X, block.Y,
+                                              Coding[size_t(block.Component)], ac);
                 PlaceBlockOf(b, column, dc, ac, rows);
             }
         RowAtHand = row;
@@ -1774,13 +1828,12 @@ bool TDecoder::Finish()
 {
     if (!Started)
         Start(false);
-    // A progressive file's codes were all read before its first line.
-    if (Scans)
-        return !Failed;
     while (!Failed && RowAtHand + 1 < McusDown)
         Failed = !DecodeMcuRow(RowAtHand + 1);
     if (Failed)
         return false;
+    if (Scans)
+        return Scans->EndsWell();
     if (RestartInterval > 0) {
         const uchar *after = nullptr;
         return Bits.EndsWell() && MarkerCode(Bits.DataEnd(), DataEnd, after) == JPEG_EOI;
