@@ -7,6 +7,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <climits>
 #include <condition_variable>
 #include <cmath>
 #include <cstdint>
@@ -653,24 +654,36 @@ TStoredSum StoredSumFor(int across, int down)
 // scans that refine them need to read their codes. Every scan's codes are read and checked, to
 // the end of the file, as libjpeg reads them; whatever libjpeg would warn about fails them, and
 // so do a few damaged codes libjpeg passes over, and tables or a progression it would refuse.
+//
+// On two threads the scans are shared out between them, and each reads its scans' codes row by
+// row, a few rows ahead of the drawing: a scan reads a row once every scan before it that codes
+// one of its components has read it, so that each block's coefficients are read in the file's
+// order, and the pixels are the same as on one. A thread reads whichever of its scans may read
+// its next row, so that neither waits on the other while it has anything to read.
 class TProgressiveScans {
 public:
+    ~TProgressiveScans();
     // `samples` gives each component's samples a block across and down as decoded.
     bool Setup(const jpeg_decompress_struct &info, int mcusAcross, int mcusDown,
                const std::array<std::array<int, 2>, kMaxComponents> &samples, const uchar *data, const uchar *end);
     // Finds every scan and checks its tables and place in the progression; false when they are
     // damaged, or of a kind left to libjpeg.
     bool FindScans();
-    // Reads every scan's codes for the row of groups; false when anything in them is damaged.
+    // After FindScans: starts two threads reading the scans, where they can be had.
+    void StartThreads();
+    // Every scan's codes for the row of groups, read here or by the threads; false when anything
+    // in them is damaged. The rows are read in order, and each let go of before the next.
     bool ReadRow(int row);
+    void ReleaseRow(int row);
     // After the last row: whether every scan's codes end where its data does.
-    bool EndsWell() const;
+    bool EndsWell();
     // The DC coefficient of the block of the component at `x` in blocks, `y` blocks down in the
-    // row read last, its AC part put in `acEighths` as a baseline block's is.
-    int32_t Sum(int component, int x, int y, const TBlockCoding &coding, int16_t *acEighths) const
+    // row, its AC part put in `acEighths` as a baseline block's is.
+    int32_t Sum(int component, int row, int x, int y, const TBlockCoding &coding, int16_t *acEighths) const
     {
         const TStore &store = Stores[size_t(component)];
-        const int16_t *values = store.Values.data() + (size_t(y) * store.Across + size_t(x)) * store.Slots;
+        const size_t block = RowBase(store, row) + size_t(y) * store.Across + size_t(x);
+        const int16_t *values = store.Values.data() + block * store.Slots;
         store.SumAc(coding, values, store.ZigzagOf.data(), int(store.Slots), acEighths);
         return values[0];
     }
@@ -706,6 +719,9 @@ private:
         uint32_t EobRun = 0;
     };
     enum class TKind { DcFirst, DcRefine, AcFirst, AcRefine };
+    // Rows of groups held at once: the one drawn, and those the threads read ahead.
+    static constexpr int kRingRows = 8;
+    static size_t RowBase(const TStore &store, int row) { return size_t(row % kRingRows) * store.Across * size_t(store.V); }
 
     bool CheckProgression(TScan &scan);
     bool ReadScanHeader(const uchar *from, qsizetype length, TScan &scan) const;
@@ -716,7 +732,7 @@ private:
     template <TKind KIND>
     bool ReadScanRowAs(TScan &scan, int row);
     template <TKind KIND>
-    bool ReadBlock(TScan &scan, int index, TStore &store, size_t block);
+    static bool ReadBlock(TBits &bits, TScan &scan, int index, TStore &store, size_t block);
     static bool ReadAcFirst(TBits &bits, const TScan &scan, uint32_t &eobRun, TStore &store, size_t block);
     static bool ReadAcRefine(TBits &bits, const TScan &scan, uint32_t &eobRun, TStore &store, size_t block);
     static void Correct(TBits &bits, uint64_t coded, int plus, const TStore &store, int16_t *values);
@@ -727,6 +743,24 @@ private:
     TScan First;
     const uchar *End = nullptr;
     std::vector<std::unique_ptr<TScan>> Scans;
+
+    // For the threads: the rows each scan has read, and the rows whose place in the ring is
+    // clear; all of them at their most once the reading stops, for a fault or at the end.
+    struct alignas(64) TCount {
+        std::atomic<int> Value{0};
+    };
+    bool WaitFor(const TCount &count, int atLeast) const;
+    void Raise(TCount &count, int value);
+    bool MayRead(size_t scan, int row) const;
+    void Stop();
+    void ReadScansOf(const std::vector<size_t> &scans);
+    std::unique_ptr<TCount[]> ScanRows;
+    TCount Cleared;
+    TCount Go;
+    TCount Moves; // counts every count raised, for a thread that has nothing to read to wait on
+    std::atomic<bool> Stopped{false};
+    std::vector<std::vector<size_t>> Before; // for each scan, the earlier scans it waits for
+    std::vector<std::thread> Threads;
     // The tables as the file defines them at the scan at hand.
     std::array<JHUFF_TBL, 4> DcDefined{}, AcDefined{};
     std::array<bool, 4> HasDc{}, HasAc{};
@@ -771,8 +805,8 @@ bool TProgressiveScans::Setup(const jpeg_decompress_struct &info, int mcusAcross
             }
         }
         store.Slots = store.ZigzagOf.size();
-        store.Values.assign(store.Across * size_t(store.V) * store.Slots, 0);
-        store.Coded.assign(store.Across * size_t(store.V), 0);
+        store.Values.assign(store.Across * size_t(store.V) * kRingRows * store.Slots, 0);
+        store.Coded.assign(store.Across * size_t(store.V) * kRingRows, 0);
         store.Bits.fill(-1);
         store.SumAc = StoredSumFor(across, down);
     }
@@ -951,9 +985,11 @@ bool TProgressiveScans::FindScans()
 
 bool TProgressiveScans::ReadRow(int row)
 {
-    for (TStore &store : Stores) {
-        std::fill(store.Values.begin(), store.Values.end(), int16_t(0));
-        std::fill(store.Coded.begin(), store.Coded.end(), 0);
+    if (!Threads.empty()) {
+        for (size_t s = 0; s < Scans.size(); ++s)
+            if (!WaitFor(ScanRows[s], row + 1))
+                return false;
+        return true;
     }
     for (const std::unique_ptr<TScan> &scan : Scans)
         if (!ReadScanRow(*scan, row))
@@ -961,8 +997,148 @@ bool TProgressiveScans::ReadRow(int row)
     return true;
 }
 
-bool TProgressiveScans::EndsWell() const
+void TProgressiveScans::ReleaseRow(int row)
 {
+    for (TStore &store : Stores) {
+        const size_t base = RowBase(store, row), blocks = store.Across * size_t(store.V);
+        std::fill_n(store.Values.begin() + qsizetype(base * store.Slots), blocks * store.Slots, int16_t(0));
+        std::fill_n(store.Coded.begin() + qsizetype(base), blocks, 0);
+    }
+    if (!Threads.empty())
+        Raise(Cleared, row + kRingRows + 1);
+}
+
+TProgressiveScans::~TProgressiveScans()
+{
+    Stop();
+    for (std::thread &thread : Threads)
+        thread.join();
+}
+
+// The scans shared out by the bytes of their codes, each thread taking the next largest while it
+// has the fewest; the bytes of the scans that refine coefficients weigh more, as they take longer
+// to read (measured on photos).
+void TProgressiveScans::StartThreads()
+{
+    if (Scans.size() < 2)
+        return;
+    ScanRows = std::make_unique<TCount[]>(Scans.size());
+    Before.resize(Scans.size());
+    for (size_t s = 0; s < Scans.size(); ++s)
+        for (size_t t = 0; t < s; ++t)
+            for (int i = 0; i < Scans[s]->Count; ++i)
+                for (int j = 0; j < Scans[t]->Count; ++j)
+                    if (Scans[s]->Component[size_t(i)] == Scans[t]->Component[size_t(j)] &&
+                        (Before[s].empty() || Before[s].back() != t))
+                        Before[s].push_back(t);
+    const auto weight = [&](size_t s) {
+        const double bytes = double(Scans[s]->End - Scans[s]->Data);
+        return Scans[s]->Ah > 0 ? bytes * 1.5 : bytes;
+    };
+    std::vector<size_t> bySize(Scans.size());
+    for (size_t s = 0; s < bySize.size(); ++s)
+        bySize[s] = s;
+    std::sort(bySize.begin(), bySize.end(), [&](size_t a, size_t b) { return weight(a) > weight(b); });
+    std::array<std::vector<size_t>, 2> shares;
+    std::array<double, 2> work{};
+    for (const size_t s : bySize) {
+        const size_t least = work[0] <= work[1] ? 0 : 1;
+        shares[least].push_back(s);
+        work[least] += weight(s);
+    }
+    Cleared.Value = kRingRows;
+    try {
+        for (std::vector<size_t> &share : shares) {
+            std::sort(share.begin(), share.end());
+            Threads.emplace_back([this, share] { ReadScansOf(share); });
+        }
+    } catch (const std::system_error &) {
+        // Neither has read anything before the go: the scans are read here instead.
+        Stop();
+        for (std::thread &thread : Threads)
+            thread.join();
+        Threads.clear();
+        Stopped = false;
+        return;
+    }
+    Raise(Go, 1);
+}
+
+bool TProgressiveScans::WaitFor(const TCount &count, int atLeast) const
+{
+    for (int value = count.Value.load(std::memory_order_acquire); value < atLeast;
+         value = count.Value.load(std::memory_order_acquire)) {
+        if (Stopped.load())
+            return false;
+        count.Value.wait(value, std::memory_order_acquire);
+    }
+    return !Stopped.load();
+}
+
+// Counts only go up, so that one raised to its most when the reading stops stays there.
+void TProgressiveScans::Raise(TCount &count, int value)
+{
+    int old = count.Value.load(std::memory_order_relaxed);
+    while (old < value && !count.Value.compare_exchange_weak(old, value, std::memory_order_release)) {
+    }
+    count.Value.notify_all();
+    Moves.Value.fetch_add(1, std::memory_order_release);
+    Moves.Value.notify_all();
+}
+
+bool TProgressiveScans::MayRead(size_t scan, int row) const
+{
+    if (Cleared.Value.load(std::memory_order_acquire) <= row)
+        return false;
+    for (const size_t before : Before[scan])
+        if (ScanRows[before].Value.load(std::memory_order_acquire) <= row)
+            return false;
+    // Counts at their most because the reading stopped are no leave to read: Stopped is set
+    // before they are raised.
+    return !Stopped.load();
+}
+
+void TProgressiveScans::Stop()
+{
+    Stopped = true;
+    for (size_t s = 0; ScanRows && s < Scans.size(); ++s)
+        Raise(ScanRows[s], INT_MAX);
+    Raise(Cleared, INT_MAX);
+    Raise(Go, INT_MAX);
+}
+
+void TProgressiveScans::ReadScansOf(const std::vector<size_t> &scans)
+{
+    if (!WaitFor(Go, 1))
+        return;
+    std::vector<int> next(scans.size(), 0);
+    for (size_t left = scans.size(); left > 0 && !Stopped.load();) {
+        // Read before looking, so that a count raised meanwhile ends the wait at once.
+        const int moves = Moves.Value.load(std::memory_order_acquire);
+        bool read = false;
+        for (size_t i = 0; i < scans.size(); ++i) {
+            if (next[i] == McusDown || !MayRead(scans[i], next[i]))
+                continue;
+            if (!ReadScanRow(*Scans[scans[i]], next[i])) {
+                Stop();
+                return;
+            }
+            Raise(ScanRows[scans[i]], ++next[i]);
+            left -= next[i] == McusDown ? 1 : 0;
+            read = true;
+        }
+        if (!read)
+            Moves.Value.wait(moves, std::memory_order_acquire);
+    }
+}
+
+bool TProgressiveScans::EndsWell()
+{
+    for (std::thread &thread : Threads)
+        thread.join();
+    Threads.clear();
+    if (Stopped.load())
+        return false;
     for (const std::unique_ptr<TScan> &scan : Scans)
         if (!scan->Bits.EndsWell() || scan->Bits.DataEnd() != scan->End)
             return false;
@@ -987,43 +1163,50 @@ bool TProgressiveScans::ReadScanRowAs(TScan &scan, int row)
     // The units of the row of groups: its groups, or the component's rows of blocks in it.
     const qint64 firstLine = interleaved ? row : qint64(row) * lone.V;
     const qint64 endLine = interleaved ? row + 1 : std::min<qint64>(qint64(row + 1) * lone.V, lone.High);
-    for (qint64 line = firstLine; line < endLine; ++line) {
-        const size_t y = size_t(line - firstLine);
-        for (qint64 x = 0; x < across; ++x, ++scan.Unit) {
-            if (scan.Restart > 0 && scan.Unit > 0 && scan.Unit % scan.Restart == 0) {
-                const uchar *after = nullptr;
-                const int expected = kFirstRestart + int((scan.Unit / scan.Restart - 1) % 8);
-                if (!scan.Bits.EndsWell() || MarkerCode(scan.Bits.DataEnd(), End, after) != expected ||
-                    !DataUpToMarker(after, End, scan.Bits))
-                    return false;
-                scan.LastDc.fill(0);
-                scan.EobRun = 0;
-            }
-            if (!interleaved) {
-                if (!ReadBlock<KIND>(scan, 0, lone, y * lone.Across + size_t(x)))
-                    return false;
-            } else {
-                for (int s = 0; s < scan.Count; ++s) {
-                    TStore &store = Stores[size_t(scan.Component[size_t(s)])];
-                    for (int v = 0; v < store.V; ++v)
-                        for (int h = 0; h < store.H; ++h)
-                            if (!ReadBlock<KIND>(scan, s, store,
-                                                 size_t(v) * store.Across + size_t(x) * size_t(store.H) + size_t(h)))
-                                return false;
+    // Read through a copy, which the compiler keeps in registers.
+    TBits bits = scan.Bits;
+    const auto read = [&] {
+        for (qint64 line = firstLine; line < endLine; ++line) {
+            const size_t y = size_t(line - firstLine);
+            for (qint64 x = 0; x < across; ++x, ++scan.Unit) {
+                if (scan.Restart > 0 && scan.Unit > 0 && scan.Unit % scan.Restart == 0) {
+                    const uchar *after = nullptr;
+                    const int expected = kFirstRestart + int((scan.Unit / scan.Restart - 1) % 8);
+                    if (!bits.EndsWell() || MarkerCode(bits.DataEnd(), End, after) != expected ||
+                        !DataUpToMarker(after, End, bits))
+                        return false;
+                    scan.LastDc.fill(0);
+                    scan.EobRun = 0;
                 }
+                if (!interleaved) {
+                    if (!ReadBlock<KIND>(bits, scan, 0, lone, RowBase(lone, row) + y * lone.Across + size_t(x)))
+                        return false;
+                } else {
+                    for (int s = 0; s < scan.Count; ++s) {
+                        TStore &store = Stores[size_t(scan.Component[size_t(s)])];
+                        for (int v = 0; v < store.V; ++v)
+                            for (int h = 0; h < store.H; ++h)
+                                if (!ReadBlock<KIND>(bits, scan, s, store,
+                                                     RowBase(store, row) + size_t(v) * store.Across +
+                                                         size_t(x) * size_t(store.H) +
+                                                         size_t(h)))
+                                    return false;
+                    }
+                }
+                if (bits.Overran())
+                    return false;
             }
-            if (scan.Bits.Overran())
-                return false;
         }
-    }
-    return true;
+        return true;
+    };
+    const bool good = read();
+    scan.Bits = bits;
+    return good;
 }
 
 template <TProgressiveScans::TKind KIND>
-bool TProgressiveScans::ReadBlock(TScan &scan, int index, TStore &store, size_t block)
+bool TProgressiveScans::ReadBlock(TBits &bits, TScan &scan, int index, TStore &store, size_t block)
 {
-    // Read through a copy, which the compiler keeps in registers.
-    TBits bits = scan.Bits;
     bool good = true;
     int16_t *values = store.Values.data() + block * store.Slots;
     if constexpr (KIND == TKind::DcFirst) {
@@ -1045,7 +1228,6 @@ bool TProgressiveScans::ReadBlock(TScan &scan, int index, TStore &store, size_t 
     } else {
         good = ReadAcRefine(bits, scan, scan.EobRun, store, block);
     }
-    scan.Bits = bits;
     return good;
 }
 
@@ -1521,6 +1703,8 @@ bool TDecoder::Start(bool split)
     Started = true;
     if (Scans) {
         Failed = !Scans->FindScans();
+        if (!Failed && split && McusDown >= 2)
+            Scans->StartThreads();
         return !Failed;
     }
     // Where restart markers part the codes, the groups after each are known: the second thread
@@ -1729,10 +1913,11 @@ bool TDecoder::DecodeMcuRow(int row)
             for (size_t b = 0; b < Blocks.size(); ++b) {
                 const TBlockPlace &block = Blocks[b];
                 const TComponent &component = Components[size_t(block.Component)];
-                const int32_t dc = Scans->Sum(block.Component, column * component.H + block.X, block.Y,
+                const int32_t dc = Scans->Sum(block.Component, row, column * component.H + block.X, block.Y,
                                               Coding[size_t(block.Component)], ac);
                 PlaceBlockOf(b, column, dc, ac, rows);
             }
+        Scans->ReleaseRow(row);
         RowAtHand = row;
         return true;
     }

@@ -178,6 +178,18 @@ TEST(ReducedJpegTest, TwoThreadsGiveWhatOneGives)
             }
         }
     }
+    // A progressive file's scans shared out between the threads, with restart markers or without.
+    for (const TJpegCoding coding : {TJpegCoding{true, 0}, TJpegCoding{true, 3}}) {
+        const QByteArray file = WriteTestJpeg(TJpegKind::Ycc420, 1203, 901, true, coding);
+        for (const int eighths : {1, 4}) {
+            SCOPED_TRACE("progressive at " + std::to_string(eighths) + "/8");
+            const TDecoded alone = Decode(file, eighths, false);
+            const TDecoded split = Decode(file, eighths, true);
+            ASSERT_TRUE(alone.Finished);
+            ASSERT_TRUE(split.Finished);
+            EXPECT_TRUE(split.Pixels == alone.Pixels);
+        }
+    }
 }
 
 // What libjpeg would warn about fails the lines or their end, as its warnings do, with one thread
