@@ -1563,7 +1563,7 @@ bool TDecoder::Setup(const jpeg_decompress_struct &info, const uchar *data, qsiz
         for (size_t c = 0; c < Components.size(); ++c)
             sampling[c] = {Coding[c].Across, Coding[c].Down};
         Scans = std::make_unique<TProgressiveScans>();
-        return Scans->Setup(info, McusAcross, McusDown, sampling, data + start, DataEnd);
+        return Scans->Setup(info, McusAcross, McusDown, sampling, data + start, DataEnd) && Scans->FindScans();
     }
     RestartInterval = int(info.restart_interval);
     return FindEnd(data + start, size - start);
@@ -1702,10 +1702,9 @@ bool TDecoder::Start(bool split)
         return !Failed;
     Started = true;
     if (Scans) {
-        Failed = !Scans->FindScans();
-        if (!Failed && split && McusDown >= 2)
+        if (split && McusDown >= 2)
             Scans->StartThreads();
-        return !Failed;
+        return true;
     }
     // Where restart markers part the codes, the groups after each are known: the second thread
     // would not gain by starting where a group may not begin.

@@ -223,7 +223,74 @@ TEST(ReducedJpegTest, DamagedFilesFailAndOtherKindsAreLeftToLibjpeg)
     EXPECT_FALSE(taken(shortened));
     EXPECT_FALSE(taken(restart));
     EXPECT_FALSE(taken(file.left(300)));
+}
 
+// Where the n-th marker with this code starts, or -1.
+qsizetype MarkerAt(const QByteArray &file, uchar code, int n)
+{
+    qsizetype at = -1;
+    for (int i = 0; i <= n; ++i)
+        if ((at = file.indexOf(QByteArray("\xff") + char(code), at + 1)) < 0)
+            return -1;
+    return at;
+}
+
+// A progressive file, or one with restart markers, damaged in its codes fails on one thread and on
+// two; one whose scans libjpeg would refuse or warn about, or that ends before its last, is left
+// to libjpeg.
+TEST(ReducedJpegTest, DamagedProgressiveAndRestartMarkedFilesFail)
+{
+    const QByteArray progressive = WriteTestJpeg(TJpegKind::Ycc420, 1203, 901, true, {true, 0});
+    const qsizetype lastScan = MarkerAt(progressive, 0xda, 9);
+    ASSERT_GT(lastScan, 0);
+    QByteArray ones = progressive; // all-one bits in the last scan, which no code is
+    for (qsizetype i = lastScan + 200; i < lastScan + 264; i += 2) {
+        ones[i] = char(0xff);
+        ones[i + 1] = 0;
+    }
+    QByteArray extra = progressive; // a byte of data past the codes of the last scan
+    extra.insert(progressive.size() - 2, char(0x55));
+    QByteArray restart = progressive; // a restart marker the header did not announce
+    restart[lastScan + 400] = char(0xff);
+    restart[lastScan + 401] = char(0xd0);
+
+    const QByteArray marked = WriteTestJpeg(TJpegKind::Ycc444, 1203, 901, true, {false, 5});
+    QByteArray misnumbered = marked; // the fourth restart marker numbered as the fifth
+    misnumbered[MarkerAt(marked, 0xd3, 0) + 1] = char(0xd4);
+    QByteArray missing = marked; // an interval's marker turned into data
+    missing[MarkerAt(marked, 0xd2, 0) + 1] = 0;
+    for (const bool split : {false, true}) {
+        SCOPED_TRACE(split ? "two threads" : "one thread");
+        EXPECT_TRUE(Decode(progressive, 1, split).Finished);
+        EXPECT_TRUE(Decode(marked, 1, split).Finished);
+        const std::pair<const char *, const QByteArray &> damaged[] = {
+            {"all-one bits", ones},          {"extra data", extra},          {"an unannounced restart", restart},
+            {"a misnumbered restart", misnumbered}, {"a missing restart", missing}};
+        for (const auto &[name, bytes] : damaged)
+            for (const int eighths : {1, 4}) {
+                const TDecoded decoded = Decode(bytes, eighths, split);
+                EXPECT_TRUE(decoded.Width > 0 && !decoded.Finished) << name << " at " << eighths << "/8";
+            }
+    }
+
+    QByteArray bogus = progressive; // a refining scan that refines no bit coded before
+    const qsizetype header = MarkerAt(progressive, 0xda, 5);
+    bogus[header + 2 + (uchar(bogus[header + 2]) << 8 | uchar(bogus[header + 3])) - 1] = char(0x43);
+    QByteArray between = progressive; // a byte that is no marker between two scans' markers
+    between.insert(MarkerAt(progressive, 0xda, 3), char(0x55));
+    QByteArray tables = progressive; // new quantisation tables between the scans
+    const qsizetype quant = MarkerAt(progressive, 0xdb, 0);
+    tables.insert(MarkerAt(progressive, 0xda, 4),
+                  progressive.mid(quant, 2 + (uchar(progressive[quant + 2]) << 8 | uchar(progressive[quant + 3]))));
+    const auto taken = [](const QByteArray &bytes) {
+        return TReducedJpeg::Open(reinterpret_cast<const uchar *>(bytes.constData()), bytes.size(), 2) != nullptr;
+    };
+    EXPECT_TRUE(taken(progressive));
+    EXPECT_FALSE(taken(bogus));
+    EXPECT_FALSE(taken(tables));
+    EXPECT_FALSE(taken(between));
+    EXPECT_FALSE(taken(progressive.left(progressive.size() * 3 / 4)));
+    EXPECT_FALSE(taken(progressive.left(progressive.size() - 2)));
 }
 
 } // namespace
