@@ -1307,7 +1307,7 @@ bool TProgressiveScans::ReadAcRefine(TBits &bits, const TScan &scan, uint32_t &e
     uint64_t coded = store.Coded[block];
     // The coefficients from k to the band's end.
     const uint64_t bandEnd = scan.Se == 63 ? ~0ull : (1ull << (scan.Se + 1)) - 1;
-    const auto from = [&](int k) { return bandEnd & ~((1ull << k) - 1); };
+    const auto from = [&](int k) { return k > 63 ? 0 : bandEnd & ~((1ull << k) - 1); };
     int k = scan.Ss;
     if (eobRun == 0) {
         for (; k <= scan.Se; ++k) {
