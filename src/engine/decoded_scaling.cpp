@@ -5,6 +5,11 @@
 #include "picture_lines.h"
 #include "tile_scaling.h"
 
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <vector>
+
 namespace {
 
 // Lines the file turned out unable to give.
@@ -49,4 +54,31 @@ std::unique_ptr<TPictureSource> ScaleDecodedLines(TPictureLines &lines, QSize ce
     } catch (const TLinesFailed &) {
         return nullptr;
     }
+}
+
+TRgbPicture ReadWholeLines(TPictureLines &lines)
+{
+    const QSize size = lines.Size();
+    const qsizetype stride = qsizetype(size.width()) * 4;
+    std::shared_ptr<std::vector<uchar>> pixels;
+    try {
+        pixels = std::make_shared<std::vector<uchar>>(size_t(stride) * size_t(size.height()));
+    } catch (const std::bad_alloc &) {
+        return {};
+    }
+    // In bands no taller than the lines the decoding holds ahead.
+    constexpr int kBand = 16;
+    for (int top = 0; top < size.height(); top += kBand) {
+        const int bottom = std::min(top + kBand, size.height()) - 1;
+        qsizetype from = 0;
+        const uchar *band = lines.Lines(top, bottom, from);
+        if (!band)
+            return {};
+        for (int y = top; y <= bottom; ++y)
+            std::memcpy(pixels->data() + qsizetype(y) * stride, band + qsizetype(y - top) * from, size_t(stride));
+    }
+    if (!lines.Finish())
+        return {};
+    const uchar *bits = pixels->data();
+    return TRgbPicture(std::move(pixels), bits, stride, size);
 }

@@ -17,3 +17,7 @@ class TTileScaling;
 // throws.
 std::unique_ptr<TPictureSource> ScaleDecodedLines(TPictureLines &lines, QSize cells, QSize cellSize,
                                                   const TTileScaling &scaling, int threads);
+
+// All of the lines, read into a picture of their own; a null picture where the file turns out
+// damaged.
+TRgbPicture ReadWholeLines(TPictureLines &lines);

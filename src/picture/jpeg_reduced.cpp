@@ -721,6 +721,9 @@ private:
     enum class TKind { DcFirst, DcRefine, AcFirst, AcRefine };
     // Rows of groups held at once: the one drawn, and those the threads read ahead.
     static constexpr int kRingRows = 8;
+    // Files have about ten; each costs its tables and a reader, and a file of scans that code
+    // next to nothing is left to libjpeg.
+    static constexpr size_t kMostScans = 256;
     static size_t RowBase(const TStore &store, int row) { return size_t(row % kRingRows) * store.Across * size_t(store.V); }
 
     bool CheckProgression(TScan &scan);
@@ -950,6 +953,8 @@ bool TProgressiveScans::FindScans()
             return false;
         const uchar *marker = scan->End;
         Scans.push_back(std::move(scan));
+        if (Scans.size() > kMostScans)
+            return false;
         for (;;) {
             const uchar *after = nullptr;
             const int code = MarkerCode(marker, End, after);

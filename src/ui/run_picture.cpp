@@ -1,7 +1,9 @@
 #include "run_picture.h"
 
+#include "cell_scaling.h"
 #include "char_list.h"
 #include "direct_decoders.h"
+#include "error.h"
 #include "decoded_scaling.h"
 #include "glyph_table.h"
 #include "picture_lines.h"
@@ -38,6 +40,7 @@ void TRunPicture::PictureChanged()
     Scaled.SourceChanged();
     File.reset();
     FromFile = TFileScaling();
+    Reduced = TReducedFile();
 }
 
 void TRunPicture::PictureReadFrom(const QString &fileName)
@@ -71,21 +74,43 @@ TPictureSource *TRunPicture::ScaledFromFile(const TTextSize &size, QSize cellSiz
     // The old scalings go first, so that two scaled pictures are never held at once.
     FromFile = TFileScaling();
     Scaled.SourceChanged();
-    const QFileInfo info(File->Name);
-    if (info.size() != File->Size || info.lastModified() != File->Modified) {
-        File.reset();
-        return nullptr;
-    }
-    const std::unique_ptr<TPictureLines> lines = TPictureLines::Open(File->Name);
-    // Lines of another size than the window's picture are not the picture it shows. A file that
-    // cannot give its lines is not tried again for this picture.
-    const int threads = std::thread::hardware_concurrency() >= 2 ? 2 : 1;
-    std::unique_ptr<TPictureSource> scaled =
-        lines && lines->Size() == picture ? ScaleDecodedLines(*lines, cells, cellSize, scaling, threads) : nullptr;
+    std::unique_ptr<TPictureSource> scaled = ScaleReducedFile(picture, cells, cellSize, scaling);
     if (!scaled) {
+        // A file that cannot give its lines is not tried again for this picture.
         File.reset();
+        Reduced = TReducedFile();
         return nullptr;
     }
     FromFile = {cells, cellSize, &scaling, std::move(scaled)};
     return FromFile.Scaled.get();
+}
+
+// The file decoded at the scale the run's least size gives, or the decoding kept from a run before
+// at that scale, scaled to the cells as the converter scales the lines it decodes.
+std::unique_ptr<TPictureSource> TRunPicture::ScaleReducedFile(QSize picture, QSize cells, QSize cellSize,
+                                                              const TTileScaling &scaling)
+{
+    const QFileInfo info(File->Name);
+    if (info.size() != File->Size || info.lastModified() != File->Modified)
+        return nullptr;
+    const std::unique_ptr<TPictureLines> lines = TPictureLines::Open(File->Name);
+    // Lines of another size than the window's picture are not the picture it shows.
+    if (!lines || lines->Size() != picture)
+        return nullptr;
+    double scale = 1;
+    try {
+        // The run's tiles stay within the pixel limit, however small the picture is decoded.
+        ScaledPictureSize(cells, cellSize);
+        scale = lines->ReduceTo(scaling.LeastSize(cells, cellSize), std::thread::hardware_concurrency() >= 2 ? 2 : 1);
+    } catch (const TError &) {
+        return nullptr;
+    }
+    if (scale != Reduced.Scale || Reduced.Pixels.Size().isEmpty()) {
+        Reduced = TReducedFile();
+        Reduced = {scale, ReadWholeLines(*lines)};
+        if (Reduced.Pixels.Size().isEmpty())
+            return nullptr;
+    }
+    TWholePictureBands bands(Reduced.Pixels);
+    return scaling.Scale(bands, QSizeF(picture) * scale, cells, cellSize);
 }

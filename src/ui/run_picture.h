@@ -36,6 +36,8 @@ private:
     // The file's picture scaled for the run, made anew or kept; null where the file cannot give it.
     TPictureSource *ScaledFromFile(const TTextSize &size, QSize cellSize, QSizeF screenCell,
                                    const TTileScaling &scaling);
+    std::unique_ptr<TPictureSource> ScaleReducedFile(QSize picture, QSize cells, QSize cellSize,
+                                                     const TTileScaling &scaling);
 
     TPictureSource &Window;
     TScaledPicture Scaled;
@@ -49,7 +51,9 @@ private:
         QDateTime Modified;
     };
     std::optional<TPictureFile> File;
-    // The last scaling of the file, kept while the size, the cell and the scaling stay.
+    // The last scaling of the file, kept while the size, the cell and the scaling stay; and the
+    // file decoded at a reduced size for it, kept while that size serves, so that another width
+    // is scaled from it without decoding the file again.
     struct TFileScaling {
         QSize Cells;
         QSize CellSize;
@@ -57,4 +61,9 @@ private:
         std::unique_ptr<TPictureSource> Scaled;
     };
     TFileScaling FromFile;
+    struct TReducedFile {
+        double Scale = 1;
+        TRgbPicture Pixels;
+    };
+    TReducedFile Reduced;
 };
