@@ -173,8 +173,9 @@ private:
         return StartedWell;
     }
 
-    // A second thread pays for itself on a picture of a million pixels or more; it takes a
-    // third more work in all, so only where a core would otherwise stand idle.
+    // A second thread pays for itself on a picture of a million pixels or more; in a baseline
+    // file it takes a third more work in all (a progressive file's scans are only shared out), so
+    // only where a core would otherwise stand idle.
     bool SplitReducedDecoding() const
     {
         return Threads >= 2 && std::thread::hardware_concurrency() >= 2 &&

@@ -2,9 +2,9 @@
 
 #include "cell_scaling.h"
 #include "char_list.h"
+#include "decoded_scaling.h"
 #include "direct_decoders.h"
 #include "error.h"
-#include "decoded_scaling.h"
 #include "glyph_table.h"
 #include "picture_lines.h"
 
