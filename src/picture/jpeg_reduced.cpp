@@ -174,6 +174,33 @@ int BitsSet(uint64_t word)
     return int((word * 0x0101010101010101ull) >> 56);
 }
 
+// For each byte, its bits set, and where its n-th bit set (from 0, the lowest first) is.
+struct TByteBits {
+    std::array<uint8_t, 256> Count{};
+    std::array<std::array<uint8_t, 256>, 8> Place{};
+    constexpr TByteBits()
+    {
+        for (int byte = 0; byte < 256; ++byte)
+            for (int bit = 0; bit < 8; ++bit)
+                if (byte >> bit & 1)
+                    Place[Count[size_t(byte)]++][size_t(byte)] = uint8_t(bit);
+    }
+};
+constexpr TByteBits kByteBits;
+
+// Where the n-th bit set in the word is (from 0, the lowest first); 64 where it has no more.
+int NthBitSet(uint64_t word, int n)
+{
+    for (int shift = 0; shift < 64; shift += 8, word >>= 8) {
+        const size_t byte = size_t(word & 255);
+        const int count = kByteBits.Count[byte];
+        if (n < count)
+            return shift + kByteBits.Place[size_t(n)][byte];
+        n -= count;
+    }
+    return 64;
+}
+
 // Sums wrap as two's complement: only a damaged file's go that far.
 int32_t Added(int32_t sum, int difference)
 {
@@ -739,6 +766,7 @@ private:
     static bool ReadAcFirst(TBits &bits, const TScan &scan, uint32_t &eobRun, TStore &store, size_t block);
     static bool ReadAcRefine(TBits &bits, const TScan &scan, uint32_t &eobRun, TStore &store, size_t block);
     static void Correct(TBits &bits, uint64_t coded, int plus, const TStore &store, int16_t *values);
+    static void CorrectKept(TBits &bits, uint64_t coded, int plus, const TStore &store, int16_t *values);
 
     std::vector<TStore> Stores;
     int McusAcross = 0, McusDown = 0;
@@ -1249,6 +1277,19 @@ bool TProgressiveScans::ReadAcFirst(TBits &bits, const TScan &scan, uint32_t &eo
     uint64_t &coded = store.Coded[block];
     for (int k = scan.Ss; k <= scan.Se; ++k) {
         bits.Ensure();
+        // A coefficient whose code and bits are short, in one step.
+        if (const int32_t fast = table.FastAc[bits.Peek(kFastBits)]) {
+            bits.Skip(fast & 255);
+            k += (fast >> 8) & 255;
+            if (k > scan.Se)
+                return false;
+            const auto value = int16_t(uint32_t(fast >> 16) << scan.Al);
+            if (value != 0)
+                coded |= 1ull << k;
+            if (const int slot = store.SlotOf[size_t(k)]; slot >= 0)
+                values[slot] = value;
+            continue;
+        }
         const int symbol = table.Decode(bits);
         if (symbol < 0)
             return false;
@@ -1277,19 +1318,20 @@ bool TProgressiveScans::ReadAcFirst(TBits &bits, const TScan &scan, uint32_t &eo
 
 // The correction bits of the coefficients in `coded`, in the order of the zigzag, added to those
 // that are kept: a run of bits passed over at once where none is.
-void TProgressiveScans::Correct(TBits &bits, uint64_t coded, int plus, const TStore &store, int16_t *values)
+[[gnu::always_inline]] inline void TProgressiveScans::Correct(TBits &bits, uint64_t coded, int plus,
+                                                             const TStore &store, int16_t *values)
 {
-    int count = BitsSet(coded);
-    uint64_t kept = coded & store.Kept;
-    if (kept == 0) {
-        for (; count > 24; count -= 24) {
-            bits.Ensure();
-            bits.Skip(24);
-        }
+    if ((coded & store.Kept) != 0)
+        return CorrectKept(bits, coded, plus, store, values);
+    for (int count = BitsSet(coded); count > 0; count -= 24) {
         bits.Ensure();
-        bits.Skip(count);
-        return;
+        bits.Skip(std::min(count, 24));
     }
+}
+
+void TProgressiveScans::CorrectKept(TBits &bits, uint64_t coded, int plus, const TStore &store, int16_t *values)
+{
+    const uint64_t kept = coded & store.Kept;
     while (coded != 0) {
         const int k = __builtin_ctzll(coded);
         coded &= coded - 1;
@@ -1336,10 +1378,7 @@ bool TProgressiveScans::ReadAcRefine(TBits &bits, const TScan &scan, uint32_t &e
             }
             // Past the coefficients already coded, correcting each, and `run` still zero: to the
             // zero one after them, or to the band's end.
-            uint64_t zeros = ~coded & from(k);
-            for (int i = 0; i < run && zeros != 0; ++i)
-                zeros &= zeros - 1;
-            const int target = zeros != 0 ? __builtin_ctzll(zeros) : scan.Se + 1;
+            const int target = std::min(NthBitSet(~coded & from(k), run), scan.Se + 1);
             Correct(bits, coded & from(k) & ~from(target), plus, store, values);
             k = target;
             if (value != 0) {
