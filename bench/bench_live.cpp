@@ -1,7 +1,9 @@
 // The live preview as a user sees it: the program's windows on the offscreen platform, a
 // 4000 x 3000 picture, the text 160 characters wide and Live on. Each iteration moves the
 // brightness slider one step and lasts until the text window has painted the new result; "median_ms"
-// is the figure to hold under 100 ms. A second case changes the width, which scales the picture anew.
+// is the figure to hold under 100 ms. A second case changes the width, which scales the picture anew;
+// a third does so for the picture opened from a JPEG file, which is then decoded anew at a reduced
+// size.
 #include "bench_support.h"
 #include "char_list.h"
 #include "config.h"
@@ -38,7 +40,8 @@ struct TLiveProgram {
     TNoDialogs Dialogs;
     std::unique_ptr<TProgram> Program;
 
-    TLiveProgram()
+    // The picture set in the window, or opened from a JPEG file of it.
+    explicit TLiveProgram(bool fromJpegFile = false)
     {
         Program = std::make_unique<TProgram>(Dialogs, Dir.filePath(QStringLiteral("skribly")), 0);
         while (!Program->formMDI->Initialized())
@@ -46,7 +49,13 @@ struct TLiveProgram {
         Program->formMDI->resize(1200, 800);
         Program->formMDI->show();
         static const QImage picture = GradientPicture(kWidth, kHeight);
-        Program->formBMP->ImageBMP->SetPicture(picture);
+        if (fromJpegFile) {
+            const QString file = Dir.filePath(QStringLiteral("picture.jpg"));
+            picture.save(file, "jpeg", 92);
+            Program->formMDI->LoadPictureFile(file);
+        } else {
+            Program->formBMP->ImageBMP->SetPicture(picture);
+        }
         Program->Config->SetAllowColor(true);
         TPicturePanel &panel = *Program->panelPicture;
         panel.cbSize->setCurrentIndex(1);
@@ -112,6 +121,14 @@ void BM_LiveWidthChange(benchmark::State &state)
     MeasureChanges(state, live, [columns](int step) { columns->setValue(kColumns + step % 2); });
 }
 BENCHMARK(BM_LiveWidthChange)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+
+void BM_LiveWidthChangeOfAJpegFile(benchmark::State &state)
+{
+    TLiveProgram live(true);
+    QSpinBox *columns = live.Program->panelPicture->spinColumns;
+    MeasureChanges(state, live, [columns](int step) { columns->setValue(kColumns + step % 2); });
+}
+BENCHMARK(BM_LiveWidthChangeOfAJpegFile)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 
 } // namespace
 

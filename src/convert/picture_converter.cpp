@@ -3,6 +3,7 @@
 #include "ansi_writer.h"
 #include "cell_scaling.h"
 #include "decoded_picture.h"
+#include "decoded_scaling.h"
 #include "file_writer.h"
 #include "html_writer.h"
 #include "picture_limits.h"
@@ -114,27 +115,11 @@ std::optional<QByteArray> TPictureConverter::ConvertLines(TPictureLines &lines, 
 // gives the run what it reads of each tile; the run then takes the scaled picture.
 std::optional<QByteArray> TPictureConverter::ConvertScaledLines(TPictureLines &lines, const QString &outputFile)
 {
-    const QSize size = lines.Size();
-    const QSize cells = CellCount(size, Settings.Scaling.Columns, Settings.Scaling.Rows, ScreenCellSize);
-    double scale = 1;
-    try {
-        // The run's tiles stay within the pixel limit, however small the picture is decoded.
-        ScaledPictureSize(cells, CellSize());
-        scale = lines.ReduceTo(TileScaling->LeastSize(cells, CellSize()), Threads);
-    } catch (const TError &) {
-        // Past the pixel limit: the whole-picture path says so, after any fault in the file.
+    const QSize cells = CellCount(lines.Size(), Settings.Scaling.Columns, Settings.Scaling.Rows, ScreenCellSize);
+    const std::unique_ptr<TPictureSource> picture = ScaleDecodedLines(lines, cells, CellSize(), *TileScaling, Threads);
+    if (!picture)
         return std::nullopt;
-    }
-    TDecodedPicture decoded(lines);
-    try {
-        const std::unique_ptr<TPictureSource> picture =
-            TileScaling->Scale(*decoded.Bands(), QSizeF(size) * scale, cells, CellSize());
-        if (!lines.Finish())
-            return std::nullopt;
-        return Convert(*picture, outputFile);
-    } catch (const TBandsUnavailable &) {
-        return std::nullopt;
-    }
+    return Convert(*picture, outputFile);
 }
 
 namespace {

@@ -173,8 +173,8 @@ private:
         return StartedWell;
     }
 
-    // A second thread takes a third more work in all, so only where a core would otherwise
-    // stand idle.
+    // A second thread takes a third more work in all in a baseline file (a progressive file's
+    // scans are only shared out), so only where a core would otherwise stand idle.
     bool SplitReducedDecoding() const
     {
         return ThreadsWorthIt(qint64(Decoder.Info.image_width) * Decoder.Info.image_height,

@@ -417,6 +417,7 @@ void TformMDI::LoadPicture()
 void TformMDI::LoadPictureFile(const QString &path)
 {
     formBMP->ImageBMP->LoadFromFile(path);
+    RunPicture->PictureReadFrom(path);
     Config.AddHistory(QFileInfo(path).absoluteFilePath());
     UpdateHistoryMenu();
     formBMP->show();
@@ -432,8 +433,10 @@ void TformMDI::OpenPictureFile(const QString &path)
 void TformMDI::OpenHistoryEntry(int index)
 {
     const QString path = Config.GetHistory(index);
-    if (!path.isEmpty())
+    if (!path.isEmpty()) {
         formBMP->ImageBMP->LoadFromFile(path);
+        RunPicture->PictureReadFrom(path);
+    }
     formBMP->show();
     MdiArea->setActiveSubWindow(formBMP);
     formBMP->raise();

@@ -38,7 +38,15 @@ inline std::vector<uchar> TestJpegSamples(int width, int height, int components,
     return samples;
 }
 
-inline QByteArray WriteTestJpeg(TJpegKind kind, int width, int height, bool grain = false)
+// How the coefficients are coded: in one scan or in libjpeg's progression of scans, and with a
+// restart marker after every so many groups of blocks (none at 0).
+struct TJpegCoding {
+    bool Progressive = false;
+    unsigned RestartInterval = 0;
+};
+
+inline QByteArray WriteTestJpeg(TJpegKind kind, int width, int height, bool grain = false,
+                                TJpegCoding coding = {})
 {
     jpeg_compress_struct info{};
     jpeg_error_mgr errors{};
@@ -60,8 +68,9 @@ inline QByteArray WriteTestJpeg(TJpegKind kind, int width, int height, bool grai
         info.comp_info[0].h_samp_factor = info.comp_info[0].v_samp_factor = 1;
     if (kind == TJpegKind::Ycc422)
         info.comp_info[0].v_samp_factor = 1;
-    if (kind == TJpegKind::Progressive420)
+    if (kind == TJpegKind::Progressive420 || coding.Progressive)
         jpeg_simple_progression(&info);
+    info.restart_interval = coding.RestartInterval;
     jpeg_start_compress(&info, TRUE);
     const std::vector<uchar> samples = TestJpegSamples(width, height, info.input_components, grain);
     while (info.next_scanline < info.image_height) {

@@ -1,13 +1,16 @@
 // The picture panel in the running program: the size in characters and the adjustments reach
 // the run exactly as the converter's options do, the values are kept in the settings file, and
 // Live regenerates after every change.
+#include "ansi_writer.h"
 #include "cell_scaling.h"
 #include "glyph_table.h"
 #include "live_preview.h"
 #include "form_preferences.h"
 #include "picture_panel.h"
+#include "test_jpeg.h"
 #include "ui_fixture.h"
 
+#include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -16,6 +19,9 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QSpinBox>
+#include <algorithm>
+#include <cctype>
+#include <functional>
 
 namespace {
 
@@ -131,6 +137,85 @@ INSTANTIATE_TEST_SUITE_P(
                                     {"--columns", "60", "--brightness=-40", "--contrast=-20", "--gamma", "0.5",
                                      "--invert"}}),
     [](const auto &test) { return std::string(test.param.Name); });
+
+struct TSameTextPicture {
+    const char *Name;
+    std::function<QByteArray()> File;
+};
+
+void PrintTo(const TSameTextPicture &picture, std::ostream *out)
+{
+    *out << picture.Name;
+}
+
+class SameTextOfEveryKindOfPicture : public PicturePanelTest,
+                                     public ::testing::WithParamInterface<TSameTextPicture> {};
+
+// A picture scaled to a size in characters gives the converter's text in colour, byte for byte,
+// whatever kind of file it comes from: the program decodes a JPEG at a reduced size as the
+// converter does.
+TEST_P(SameTextOfEveryKindOfPicture, AtEachSizeInCharacters)
+{
+    const TSameTextPicture &c = GetParam();
+    const QString picture = Dir.filePath(QString::fromLatin1(c.Name));
+    {
+        QFile file(picture);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(c.File());
+    }
+    Start();
+    Mdi().LoadPictureFile(picture);
+    Panel().cbColour->click();
+    ASSERT_TRUE(Settings().AllowColor);
+    for (const int columns : {80, 100, 200}) {
+        SCOPED_TRACE(std::to_string(columns) + " columns");
+        ChooseColumns(columns);
+        Mdi().mmEditGenerateText->trigger();
+        ASSERT_TRUE(Dialogs.Errors.isEmpty()) << Dialogs.Errors.join("\n").toStdString();
+        QProcess converter;
+        converter.start(SKRIBLY_CONVERT_EXE, {"--color", "--columns", QString::number(columns), "--format", "ansi",
+                                              "--colors", "truecolor", picture});
+        ASSERT_TRUE(converter.waitForFinished(60000));
+        ASSERT_EQ(converter.exitCode(), 0) << converter.readAllStandardError().toStdString();
+        const QByteArray expected = converter.readAllStandardOutput();
+        EXPECT_EQ(Chars().Data.Rows[0].size(), size_t(columns));
+        EXPECT_TRUE(AnsiText(Chars().Data.Rows, TAnsiColors::TrueColor, Chars().Data.Backgrounds) == expected);
+    }
+}
+
+// Large enough to be decoded at a quarter of its size at 80 and 100 columns and at half at 200,
+// as the run reads eight pixels a cell across.
+constexpr int kPhotoWidth = 3300, kPhotoHeight = 2000;
+
+QByteArray PhotoJpeg(TJpegKind kind, TJpegCoding coding = {})
+{
+    return WriteTestJpeg(kind, kPhotoWidth, kPhotoHeight, true, coding);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, SameTextOfEveryKindOfPicture,
+    ::testing::Values(TSameTextPicture{"baseline-420.jpg", [] { return PhotoJpeg(TJpegKind::Ycc420); }},
+                      TSameTextPicture{"baseline-444.jpg", [] { return PhotoJpeg(TJpegKind::Ycc444); }},
+                      TSameTextPicture{"grey.jpg", [] { return PhotoJpeg(TJpegKind::Grey); }},
+                      TSameTextPicture{"progressive.jpg", [] { return PhotoJpeg(TJpegKind::Ycc420, {true, 0}); }},
+                      TSameTextPicture{"restart-markers.jpg", [] { return PhotoJpeg(TJpegKind::Ycc444, {false, 4}); }},
+                      TSameTextPicture{"photo.png",
+                                       [] {
+                                           QByteArray bytes;
+                                           QBuffer buffer(&bytes);
+                                           buffer.open(QIODevice::WriteOnly);
+                                           const std::vector<uchar> samples =
+                                               TestJpegSamples(kPhotoWidth, kPhotoHeight, 3, true);
+                                           QImage(samples.data(), kPhotoWidth, kPhotoHeight, kPhotoWidth * 3,
+                                                  QImage::Format_RGB888)
+                                               .save(&buffer, "png");
+                                           return bytes;
+                                       }}),
+    [](const auto &test) {
+        std::string name = test.param.Name;
+        std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(uchar(c)); }, '_');
+        return name;
+    });
 
 // A 48-megapixel picture replaced by another must not stay in memory until the next run.
 TEST_F(PicturePanelTest, ANewPictureLetsTheScaledOldOneGoAtOnce)
