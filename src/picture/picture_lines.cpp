@@ -4,6 +4,8 @@
 #include "error.h"
 #include "file_mapping.h"
 #include "huge_pages.h"
+#include "orientation.h"
+#include "picture_damage.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -342,6 +344,10 @@ std::unique_ptr<TPictureLines> TPictureLines::Open(const QString &fileName, int 
         return nullptr;
     const uchar *mapped = mapping->Data();
     const qsizetype size = mapping->Size();
+    // A picture to be turned upright is turned as it is decoded whole, and one cut short is
+    // refused there.
+    if (StoredOrientation(mapped, size) != kUpright || PictureEndsEarly(mapped, size))
+        return nullptr;
     QSize pictureSize;
     std::unique_ptr<TLineDecoder> decoder;
     try {
@@ -368,6 +374,9 @@ bool MayNeedFontSystem(const QString &fileName)
         return false;
     const QByteArray start = file.read(16);
     const auto *bytes = reinterpret_cast<const uchar *>(start.constData());
-    return !IsPng(bytes, start.size()) && !IsJpeg(bytes, start.size()) && !start.startsWith("BM")
-        && !start.startsWith("GIF8");
+    const bool heifOrJpegXl = start.mid(4, 4) == "ftyp" || start.startsWith("\xff\x0a") ||
+                              start.startsWith(QByteArray("\0\0\0\x0cJXL ", 8));
+    return !IsPng(bytes, start.size()) && !IsJpeg(bytes, start.size()) && !start.startsWith("BM") &&
+           !start.startsWith("GIF8") && !(start.startsWith("RIFF") && start.mid(8, 4) == "WEBP") &&
+           !start.startsWith("II*") && !start.startsWith("MM\0*") && !heifOrJpegXl;
 }

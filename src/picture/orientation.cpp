@@ -1,0 +1,187 @@
+#include "orientation.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr quint16 kOrientationTag = 0x0112;
+constexpr quint16 kShortType = 3;
+
+class TExifBytes {
+public:
+    TExifBytes(const uchar *data, qsizetype size) : Data(data), Size(size), Intel(size >= 2 && data[0] == 'I') {}
+
+    bool Has(qint64 at, qint64 bytes) const { return at >= 0 && bytes >= 0 && at <= Size - bytes; }
+    quint16 Word(qint64 at) const
+    {
+        return Intel ? quint16(Data[at] | Data[at + 1] << 8) : quint16(Data[at] << 8 | Data[at + 1]);
+    }
+    quint32 Long(qint64 at) const
+    {
+        return Intel ? quint32(Word(at)) | quint32(Word(at + 2)) << 16 : quint32(Word(at)) << 16 | Word(at + 2);
+    }
+
+private:
+    const uchar *Data;
+    qsizetype Size;
+    bool Intel;
+};
+
+int BigEndianLength(const uchar *bytes)
+{
+    return bytes[0] << 8 | bytes[1];
+}
+
+quint32 BigEndianLong(const uchar *bytes)
+{
+    return quint32(bytes[0]) << 24 | quint32(bytes[1]) << 16 | quint32(bytes[2]) << 8 | bytes[3];
+}
+
+// The segments before the first scan; the Exif block is in an APP1 segment among them.
+int JpegOrientation(const uchar *data, qsizetype size)
+{
+    static constexpr char kExif[] = "Exif\0\0";
+    for (qsizetype at = 2; at + 4 <= size;) {
+        if (data[at] != 0xff)
+            return kUpright;
+        const uchar marker = data[at + 1];
+        if (marker == 0xff) { // fill byte
+            ++at;
+            continue;
+        }
+        if (marker == 0xda || marker == 0xd9)
+            return kUpright;
+        const int length = BigEndianLength(data + at + 2);
+        if (length < 2 || at + 2 + length > size)
+            return kUpright;
+        const uchar *segment = data + at + 4;
+        if (marker == 0xe1 && length >= 2 + 6 && std::memcmp(segment, kExif, 6) == 0)
+            return ExifOrientation(segment + 6, length - 2 - 6);
+        at += 2 + length;
+    }
+    return kUpright;
+}
+
+// The chunks before the pixels; a reader takes an eXIf chunk only there.
+int PngOrientation(const uchar *data, qsizetype size)
+{
+    for (qsizetype at = 8; at + 12 <= size;) {
+        const quint32 length = BigEndianLong(data + at);
+        if (length > quint32(size - at - 12))
+            return kUpright;
+        const uchar *type = data + at + 4;
+        if (std::memcmp(type, "IDAT", 4) == 0 || std::memcmp(type, "IEND", 4) == 0)
+            return kUpright;
+        if (std::memcmp(type, "eXIf", 4) == 0)
+            return ExifOrientation(type + 4, length);
+        at += 12 + qsizetype(length);
+    }
+    return kUpright;
+}
+
+} // namespace
+
+int ExifOrientation(const uchar *tiff, qsizetype size)
+{
+    const TExifBytes exif(tiff, size);
+    if (size < 8 || !((tiff[0] == 'I' && tiff[1] == 'I') || (tiff[0] == 'M' && tiff[1] == 'M')) || exif.Word(2) != 42)
+        return kUpright;
+    const qint64 directory = exif.Long(4);
+    if (!exif.Has(directory, 2))
+        return kUpright;
+    const int entries = exif.Word(directory);
+    for (int i = 0; i < entries; ++i) {
+        const qint64 entry = directory + 2 + qint64(i) * 12;
+        if (!exif.Has(entry, 12))
+            return kUpright;
+        if (exif.Word(entry) != kOrientationTag)
+            continue;
+        if (exif.Word(entry + 2) != kShortType || exif.Long(entry + 4) != 1)
+            return kUpright;
+        const int orientation = exif.Word(entry + 8);
+        return orientation >= 1 && orientation <= 8 ? orientation : kUpright;
+    }
+    return kUpright;
+}
+
+int StoredOrientation(const uchar *data, qsizetype size)
+{
+    if (size >= 3 && data[0] == 0xff && data[1] == 0xd8 && data[2] == 0xff)
+        return JpegOrientation(data, size);
+    if (size >= 8 && std::memcmp(data, "\x89PNG\r\n\x1a\n", 8) == 0)
+        return PngOrientation(data, size);
+    return kUpright;
+}
+
+QSize OrientedSize(QSize stored, int orientation)
+{
+    return orientation >= 5 ? stored.transposed() : stored;
+}
+
+namespace {
+
+// Where the stored pixel (x, y) lies in the upright picture.
+struct TPlace {
+    qint64 X, Y;
+};
+
+TPlace UprightPlace(int orientation, qint64 x, qint64 y, qint64 width, qint64 height)
+{
+    switch (orientation) {
+    case 2:
+        return {width - 1 - x, y};
+    case 3:
+        return {width - 1 - x, height - 1 - y};
+    case 4:
+        return {x, height - 1 - y};
+    case 5:
+        return {y, x};
+    case 6:
+        return {height - 1 - y, x};
+    case 7:
+        return {height - 1 - y, width - 1 - x};
+    case 8:
+        return {y, width - 1 - x};
+    default:
+        return {x, y};
+    }
+}
+
+template <int PixelBytes>
+void Place(const uchar *lines, qsizetype stride, int top, int count, QSize stored, int orientation, int bytes,
+           uchar *upright, qsizetype uprightStride)
+{
+    const int pixelBytes = PixelBytes > 0 ? PixelBytes : bytes;
+    const auto copy = [&](const uchar *from, TPlace to) {
+        std::memcpy(upright + to.Y * uprightStride + to.X * pixelBytes, from, size_t(pixelBytes));
+    };
+    if (orientation <= 4) { // lines stay lines
+        for (int i = 0; i < count; ++i)
+            for (int x = 0; x < stored.width(); ++x)
+                copy(lines + stride * i + qsizetype(x) * pixelBytes,
+                     UprightPlace(orientation, x, top + i, stored.width(), stored.height()));
+        return;
+    }
+    // Lines become columns: each upright line takes the band's few pixels in one stretch.
+    for (int x = 0; x < stored.width(); ++x)
+        for (int i = 0; i < count; ++i)
+            copy(lines + stride * i + qsizetype(x) * pixelBytes,
+                 UprightPlace(orientation, x, top + i, stored.width(), stored.height()));
+}
+
+} // namespace
+
+void PlaceOrientedLines(const uchar *lines, qsizetype stride, int top, int count, QSize stored, int orientation,
+                        int bytesPerPixel, uchar *upright, qsizetype uprightStride)
+{
+    switch (bytesPerPixel) {
+    case 1:
+        return Place<1>(lines, stride, top, count, stored, orientation, 1, upright, uprightStride);
+    case 4:
+        return Place<4>(lines, stride, top, count, stored, orientation, 4, upright, uprightStride);
+    case 8:
+        return Place<8>(lines, stride, top, count, stored, orientation, 8, upright, uprightStride);
+    default:
+        return Place<0>(lines, stride, top, count, stored, orientation, bytesPerPixel, upright, uprightStride);
+    }
+}

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QtGlobal>
+
+// What a picture file that is not whole is refused with. A decoder would otherwise fill what is
+// missing with grey or black and hand the picture on as if it were whole.
+inline constexpr const char *kDamagedError = "The picture file is damaged";
+
+// Whether the file's own structure shows it ends before its picture does: a JPEG without the
+// marker that ends its last scan, a PNG whose chunks run past its end before the end chunk (the
+// end chunk itself may be cut, the pixels all being there), a WebP shorter than its header says.
+// Other kinds, and files of these kinds that are whole, say no. Reads no pixels.
+bool PictureEndsEarly(const uchar *data, qsizetype size);
+
+// The same for WebP, from its first 12 bytes and the file's size.
+bool WebpEndsEarly(const uchar *start, qsizetype startSize, qint64 fileSize);
