@@ -73,7 +73,7 @@ bool PngEndsEarly(const uchar *data, qsizetype size)
     for (;;) {
         const qsizetype left = size - at;
         if (left < 12)
-            return left == 0 || std::memcmp(data + at, kEndChunk, size_t(left)) != 0;
+            return std::memcmp(data + at, kEndChunk, size_t(left)) != 0;
         const quint32 length = BigEndian(data + at);
         const bool end = std::memcmp(data + at + 4, "IEND", 4) == 0;
         if (end)

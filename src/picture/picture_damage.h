@@ -7,8 +7,8 @@
 inline constexpr const char *kDamagedError = "The picture file is damaged";
 
 // Whether the file's own structure shows it ends before its picture does: a JPEG without the
-// marker that ends its last scan, a PNG whose chunks run past its end before the end chunk (the
-// end chunk itself may be cut, the pixels all being there), a WebP shorter than its header says.
+// marker that ends its last scan, a PNG whose last chunk runs past its end (the end chunk may be cut or
+// missing: the image data says whether the pixels are all there), a WebP shorter than its header says.
 // Other kinds, and files of these kinds that are whole, say no. Reads no pixels.
 bool PictureEndsEarly(const uchar *data, qsizetype size);
 

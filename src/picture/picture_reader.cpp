@@ -291,3 +291,10 @@ QStringList PictureFilePatterns()
         patterns << QStringLiteral("*.") + suffix;
     return patterns;
 }
+
+QList<QByteArray> PictureMimeTypes()
+{
+    QList<QByteArray> types = QImageReader::supportedMimeTypes();
+    types << "image/heic" << "image/heif" << "image/avif" << "image/jxl";
+    return types;
+}

@@ -26,6 +26,8 @@ QImage ReadPastedPicture(const QMimeData &data);
 
 // The patterns of every file name suffix a picture Skribly reads has ("*.png", "*.heic"...).
 QStringList PictureFilePatterns();
+// The media types of the same formats ("image/png", "image/heic"...).
+QList<QByteArray> PictureMimeTypes();
 
 // Raises Qt's decoding allocation limit to what a conversion can hold. The readers above do it
 // themselves; call it before Qt decodes a picture elsewhere, such as one from the clipboard.

@@ -440,11 +440,16 @@ void TformMDI::PasteBitmap()
 {
     if (!ClipboardHoldsBitmap())
         return;
-    RaiseDecoderLimit();
-    const QImage bitmap = QGuiApplication::clipboard()->image();
+    // Read from the file the clipboard offers, as an opened file is: turned upright, within the
+    // same limits, a damaged one refused.
+    QImage bitmap;
+    try {
+        bitmap = ReadPastedPicture(*QGuiApplication::clipboard()->mimeData());
+    } catch (const TError &error) {
+        throw TError(QStringLiteral("Cannot paste the picture: %1").arg(error.Message()));
+    }
     if (bitmap.isNull())
         throw TError(QStringLiteral("The clipboard holds no readable picture."));
-    CheckPixelLimit(bitmap.width(), bitmap.height());
     formBMP->ImageBMP->SetPicture(bitmap);
 }
 
