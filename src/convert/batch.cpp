@@ -1,6 +1,7 @@
 #include "batch.h"
 
 #include "picture_converter.h"
+#include "standard_input.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -40,8 +41,9 @@ std::vector<TBatchItem> PlanBatch(const TConvertOptions &options)
     const QDir dir(options.OutputDir);
     QHash<QString, QString> writers; // output file -> the picture that writes it
     for (const QString &picture : options.Pictures) {
-        TBatchItem item{picture, dir.filePath(QFileInfo(picture).completeBaseName() + FormatExtension(options.Format)),
-                        {}};
+        const QString baseName = picture == QLatin1String(kStandardInputName) ? QStringLiteral("standard-input")
+                                                                             : QFileInfo(picture).completeBaseName();
+        TBatchItem item{picture, dir.filePath(baseName + FormatExtension(options.Format)), {}};
         const QString key = QFileInfo(item.Output).absoluteFilePath();
         if (writers.contains(key))
             item.Failure = QStringLiteral("%1 is already the output of %2").arg(item.Output, writers.value(key));
