@@ -1,31 +1,13 @@
 #include "orientation.h"
 
+#include "tiff_bytes.h"
+
 #include <cstring>
 
 namespace {
 
 constexpr quint16 kOrientationTag = 0x0112;
 constexpr quint16 kShortType = 3;
-
-class TExifBytes {
-public:
-    TExifBytes(const uchar *data, qsizetype size) : Data(data), Size(size), Intel(size >= 2 && data[0] == 'I') {}
-
-    bool Has(qint64 at, qint64 bytes) const { return at >= 0 && bytes >= 0 && at <= Size - bytes; }
-    quint16 Word(qint64 at) const
-    {
-        return Intel ? quint16(Data[at] | Data[at + 1] << 8) : quint16(Data[at] << 8 | Data[at + 1]);
-    }
-    quint32 Long(qint64 at) const
-    {
-        return Intel ? quint32(Word(at)) | quint32(Word(at + 2)) << 16 : quint32(Word(at)) << 16 | Word(at + 2);
-    }
-
-private:
-    const uchar *Data;
-    qsizetype Size;
-    bool Intel;
-};
 
 int BigEndianLength(const uchar *bytes)
 {
@@ -83,8 +65,8 @@ int PngOrientation(const uchar *data, qsizetype size)
 
 int ExifOrientation(const uchar *tiff, qsizetype size)
 {
-    const TExifBytes exif(tiff, size);
-    if (size < 8 || !((tiff[0] == 'I' && tiff[1] == 'I') || (tiff[0] == 'M' && tiff[1] == 'M')) || exif.Word(2) != 42)
+    const TTiffBytes exif(tiff, size);
+    if (!exif.IsTiff())
         return kUpright;
     const qint64 directory = exif.Long(4);
     if (!exif.Has(directory, 2))
@@ -94,9 +76,9 @@ int ExifOrientation(const uchar *tiff, qsizetype size)
         const qint64 entry = directory + 2 + qint64(i) * 12;
         if (!exif.Has(entry, 12))
             return kUpright;
-        if (exif.Word(entry) != kOrientationTag)
+        if (exif.Tag(entry) != kOrientationTag)
             continue;
-        if (exif.Word(entry + 2) != kShortType || exif.Long(entry + 4) != 1)
+        if (exif.Type(entry) != kShortType || exif.Count(entry) != 1)
             return kUpright;
         const int orientation = exif.Word(entry + 8);
         return orientation >= 1 && orientation <= 8 ? orientation : kUpright;

@@ -1,6 +1,10 @@
 #include "picture_damage.h"
 
+#include "tiff_bytes.h"
+
 #include <cstring>
+#include <iterator>
+#include <vector>
 
 namespace {
 
@@ -84,14 +88,76 @@ bool PngEndsEarly(const uchar *data, qsizetype size)
     }
 }
 
+// The values of a directory entry of SHORT or LONG numbers, held in the entry when they fit in
+// its 4 bytes and else where it points; false when they lie past the end.
+template <class TUse>
+bool ForEachTiffNumber(const TTiffBytes &tiff, qint64 entry, TUse use)
+{
+    const int width = tiff.Type(entry) == 3 ? 2 : tiff.Type(entry) == 4 ? 4 : 0;
+    const qint64 count = tiff.Count(entry);
+    if (width == 0)
+        return true;
+    const qint64 at = count * width <= 4 ? entry + 8 : qint64(tiff.Long(entry + 8));
+    if (!tiff.Has(at, count * width))
+        return false;
+    for (qint64 i = 0; i < count; ++i)
+        use(width == 2 ? tiff.Word(at + i * 2) : tiff.Long(at + i * 4));
+    return true;
+}
+
+// The bytes of one value of each TIFF type, 0 for a type this reader does not know.
+qint64 TiffTypeBytes(quint16 type)
+{
+    static constexpr int kBytes[] = {0, 1, 1, 2, 4, 8, 1, 1, 2, 4, 8, 4, 8};
+    return type < std::size(kBytes) ? kBytes[type] : 0;
+}
+
+// A TIFF's first directory, the values its entries point to, and the strips or tiles of its
+// first picture lie inside the file; the directory sits wherever the writer put it, often at the
+// end.
+bool TiffEndsEarly(const uchar *data, qsizetype size)
+{
+    constexpr quint16 kStripOffsets = 273, kStripBytes = 279, kTileOffsets = 324, kTileBytes = 325;
+    const TTiffBytes tiff(data, size);
+    const qint64 directory = tiff.Long(4);
+    if (!tiff.Has(directory, 2) || !tiff.Has(directory + 2, qint64(tiff.Word(directory)) * 12 + 4))
+        return true;
+    std::vector<qint64> offsets, lengths;
+    for (int i = 0; i < tiff.Word(directory); ++i) {
+        const qint64 entry = directory + 2 + qint64(i) * 12;
+        const qint64 valueBytes = TiffTypeBytes(tiff.Type(entry)) * tiff.Count(entry);
+        if (valueBytes > 4 && !tiff.Has(tiff.Long(entry + 8), valueBytes))
+            return true;
+        const quint16 tag = tiff.Tag(entry);
+        std::vector<qint64> *values = tag == kStripOffsets || tag == kTileOffsets ? &offsets
+                                    : tag == kStripBytes || tag == kTileBytes     ? &lengths
+                                                                                  : nullptr;
+        if (values && !ForEachTiffNumber(tiff, entry, [values](qint64 value) { values->push_back(value); }))
+            return true;
+    }
+    for (size_t i = 0; i < offsets.size() && i < lengths.size(); ++i)
+        if (!tiff.Has(offsets[i], lengths[i]))
+            return true;
+    return false;
+}
+
+bool IsWebp(const uchar *data, qsizetype size)
+{
+    return size >= 12 && std::memcmp(data, "RIFF", 4) == 0 && std::memcmp(data + 8, "WEBP", 4) == 0;
+}
+
+// A WebP is one RIFF chunk, which says how long it is.
+bool WebpEndsEarly(const uchar *data, qsizetype size)
+{
+    const qint64 riffSize = qint64(data[4]) | qint64(data[5]) << 8 | qint64(data[6]) << 16 | qint64(data[7]) << 24;
+    return 8 + riffSize > size;
+}
+
 } // namespace
 
-bool WebpEndsEarly(const uchar *start, qsizetype startSize, qint64 fileSize)
+bool IsWebpOrTiff(const uchar *data, qsizetype size)
 {
-    if (startSize < 12 || std::memcmp(start, "RIFF", 4) != 0 || std::memcmp(start + 8, "WEBP", 4) != 0)
-        return false;
-    const qint64 riffSize = qint64(start[4]) | qint64(start[5]) << 8 | qint64(start[6]) << 16 | qint64(start[7]) << 24;
-    return 8 + riffSize > fileSize;
+    return IsWebp(data, size) || TTiffBytes(data, size).IsTiff();
 }
 
 bool PictureEndsEarly(const uchar *data, qsizetype size)
@@ -100,5 +166,7 @@ bool PictureEndsEarly(const uchar *data, qsizetype size)
         return JpegEndsEarly(data, size);
     if (size >= 8 && std::memcmp(data, "\x89PNG\r\n\x1a\n", 8) == 0)
         return PngEndsEarly(data, size);
-    return WebpEndsEarly(data, size, size);
+    if (TTiffBytes(data, size).IsTiff())
+        return TiffEndsEarly(data, size);
+    return IsWebp(data, size) && WebpEndsEarly(data, size);
 }

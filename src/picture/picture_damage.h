@@ -7,10 +7,11 @@
 inline constexpr const char *kDamagedError = "The picture file is damaged";
 
 // Whether the file's own structure shows it ends before its picture does: a JPEG without the
-// marker that ends its last scan, a PNG whose last chunk runs past its end (the end chunk may be cut or
-// missing: the image data says whether the pixels are all there), a WebP shorter than its header says.
-// Other kinds, and files of these kinds that are whole, say no. Reads no pixels.
+// marker that ends its last scan, a PNG whose last chunk runs past its end (the end chunk may be
+// cut or missing: the image data says whether the pixels are all there), a WebP shorter than its
+// header says, a TIFF whose directory or pixel data lie past its end. Other kinds, and files of
+// these kinds that are whole, say no. Reads no pixels.
 bool PictureEndsEarly(const uchar *data, qsizetype size);
 
-// The same for WebP, from its first 12 bytes and the file's size.
-bool WebpEndsEarly(const uchar *start, qsizetype startSize, qint64 fileSize);
+// Whether the bytes begin a WebP or a TIFF file, whose structure PictureEndsEarly knows.
+bool IsWebpOrTiff(const uchar *data, qsizetype size);

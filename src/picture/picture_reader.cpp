@@ -83,8 +83,9 @@ QImage OpaqueWhenAlphaIsEmpty(const QImage &image)
     return argb.convertToFormat(QImage::Format_RGB32);
 }
 
-// The kinds of file read through their own libraries rather than through Qt's readers.
-enum class TLibraryKind { None, Png, Jpeg, Heif, JpegXl };
+// The kinds of file read through their own libraries rather than through Qt's readers, and those
+// Qt's plugins read (WebP and TIFF) whose structure is checked first.
+enum class TLibraryKind { None, Png, Jpeg, Heif, JpegXl, CheckedForQt };
 
 TLibraryKind LibraryKindOf(const QByteArray &start)
 {
@@ -97,6 +98,8 @@ TLibraryKind LibraryKindOf(const QByteArray &start)
         return TLibraryKind::Heif;
     if (IsJpegXl(bytes, start.size()))
         return TLibraryKind::JpegXl;
+    if (IsWebpOrTiff(bytes, start.size()))
+        return TLibraryKind::CheckedForQt;
     return TLibraryKind::None;
 }
 
@@ -122,15 +125,16 @@ QImage DecodeWithLibrary(TLibraryKind kind, const uchar *data, qsizetype size)
     case TLibraryKind::JpegXl:
         return DecodeJpegXl(data, size, BlankImage);
     case TLibraryKind::None:
+    case TLibraryKind::CheckedForQt:
         break;
     }
     return {};
 }
 
 // PNG, JPEG, HEIF and JPEG XL files go through their libraries directly; a null image leaves the
-// file to Qt (a PNG or JPEG of a kind the direct decoders leave), and sets `orientation` to how
-// Qt's picture is to be turned, or to 0 for Qt to turn it itself. A file is read from its
-// mapping, other devices whole, and the device is left at its start.
+// file to Qt (WebP, TIFF, a PNG or JPEG of a kind the direct decoders leave), and sets
+// `orientation` to how Qt's picture is to be turned, or to 0 for Qt to turn it itself. A file is
+// read from its mapping, other devices whole, and the device is left at its start.
 QImage DecodeDirectly(QIODevice &device, int &orientation)
 {
     orientation = 0;
@@ -149,7 +153,8 @@ QImage DecodeDirectly(QIODevice &device, int &orientation)
     const auto *data = mapping ? mapping->Data() : reinterpret_cast<const uchar *>(bytes.constData());
     const qsizetype size = mapping ? mapping->Size() : bytes.size();
     CheckWhole(kind, data, size);
-    orientation = StoredOrientation(data, size);
+    if (kind == TLibraryKind::Png || kind == TLibraryKind::Jpeg)
+        orientation = StoredOrientation(data, size);
     QImage image = DecodeWithLibrary(kind, data, size);
     // A file cut short while it was decoded: Qt reads a PNG or JPEG as it now is; the others have
     // no reader but their library.
@@ -159,15 +164,6 @@ QImage DecodeDirectly(QIODevice &device, int &orientation)
         return {};
     }
     return image;
-}
-
-// A WebP is read by Qt's plugin, which reads what the file holds of it.
-void CheckWebpFile(QIODevice &device)
-{
-    const QByteArray start = device.peek(12);
-    if (!device.isSequential() &&
-        WebpEndsEarly(reinterpret_cast<const uchar *>(start.constData()), start.size(), device.size()))
-        throw TError(kCutShortError);
 }
 
 // A byte of a GIF's header, or -1 past its end; and a little-endian word.
@@ -226,7 +222,6 @@ QImage DecodePicture(QIODevice &device)
     RaiseDecoderLimit();
     CheckBitmapFile(device);
     CheckGifCanvas(device);
-    CheckWebpFile(device);
     int orientation = 0;
     if (QImage image = DecodeDirectly(device, orientation); !image.isNull())
         return image;
