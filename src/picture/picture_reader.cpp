@@ -251,6 +251,13 @@ QImage ReadPictureFile(const QString &fileName)
     return DecodePicture(file);
 }
 
+bool HoldsPictureFile(const QMimeData &data)
+{
+    const QStringList formats = data.formats();
+    return std::any_of(formats.begin(), formats.end(),
+                       [](const QString &format) { return format.startsWith(QLatin1String("image/")); });
+}
+
 QImage ReadPastedPicture(const QMimeData &data)
 {
     RaiseDecoderLimit();

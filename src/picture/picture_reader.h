@@ -23,6 +23,8 @@ QImage DecodePicture(QIODevice &device);
 // or any other format above) where it was, as a file of that format is; else the picture Qt
 // offers. A null image when the data holds no picture; throws TError as DecodePicture does.
 QImage ReadPastedPicture(const QMimeData &data);
+// Whether the data offers a picture file, of an "image/" type.
+bool HoldsPictureFile(const QMimeData &data);
 
 // The patterns of every file name suffix a picture Skribly reads has ("*.png", "*.heic"...).
 QStringList PictureFilePatterns();

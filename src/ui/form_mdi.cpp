@@ -39,7 +39,7 @@ namespace {
 bool ClipboardHoldsBitmap()
 {
     const QMimeData *data = QGuiApplication::clipboard()->mimeData();
-    return data && data->hasImage();
+    return data && (data->hasImage() || HoldsPictureFile(*data));
 }
 
 // The first local file of a drag; links to the web and other places the loader cannot read from

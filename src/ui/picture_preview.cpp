@@ -24,6 +24,13 @@ QImage Fitted(const QImage &image)
     return image.scaled(TPicturePreview::kSide, TPicturePreview::kSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
 }
 
+// Qt's readers of most formats decode the whole picture and scale it after; a JPEG is decoded at
+// an eighth of its size, a drawing drawn at the size asked for.
+bool ReadsSmall(const QByteArray &format)
+{
+    return format == "jpeg" || format == "svg" || format == "svgz";
+}
+
 TPreview TooLarge(QSize size)
 {
     return {{}, size, QObject::tr("(too large to preview)")};
@@ -64,7 +71,7 @@ TPreview TPicturePreview::ReadPreview(const QString &path)
     const QSize full = reader.size();
     if (full.isValid()) {
         const TPixelLimitScope small(kWholeReadSide);
-        if (!reader.supportsOption(QImageIOHandler::ScaledSize) && !FitsPixelLimit(full.width(), full.height()))
+        if (!ReadsSmall(reader.format()) && !FitsPixelLimit(full.width(), full.height()))
             return TooLarge(full);
         reader.setScaledSize(full.scaled(kSide, kSide, Qt::KeepAspectRatio));
     }

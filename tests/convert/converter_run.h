@@ -48,6 +48,26 @@ inline TRun RunConverter(const QStringList &arguments, const QList<std::pair<QSt
     return run;
 }
 
+// The converter run with `input` on its standard input, a pipe that ends after it.
+inline TRun RunConverterOn(const QByteArray &input, const QStringList &arguments)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_CACHE_HOME", TestCacheHome());
+    env.remove("QT_QPA_PLATFORM");
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.start(SKRIBLY_CONVERT_EXE, arguments);
+    process.write(input);
+    process.closeWriteChannel();
+    if (!process.waitForFinished(120000))
+        ADD_FAILURE() << "the converter did not finish: " << arguments.join(' ').toStdString();
+    TRun run;
+    run.ExitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.Out = process.readAllStandardOutput();
+    run.Err = process.readAllStandardError();
+    return run;
+}
+
 inline QByteArray ReadFile(const QString &fileName)
 {
     QFile file(fileName);

@@ -242,6 +242,15 @@ QByteArray AnimatedWebp(const QImage &first, const QImage &second)
     return "RIFF" + LittleEndian(quint32(body.size()), 4) + body;
 }
 
+QByteArray PngClaiming(QSize size)
+{
+    QByteArray png = EncodeWithQt(TestPhoto(QSize(16, 16)), "png");
+    png.replace(16, 4, BigEndian32(quint32(size.width())));
+    png.replace(20, 4, BigEndian32(quint32(size.height())));
+    png.replace(29, 4, BigEndian32(Crc32(png.mid(12, 17))));
+    return png;
+}
+
 double MeanDifference(const QImage &a, const QImage &b)
 {
     if (a.size() != b.size())

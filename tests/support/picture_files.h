@@ -32,6 +32,10 @@ QByteArray EncodeJpegXl(const QImage &image, int orientation = 1);
 // An animated WebP of two frames made from Qt's still WebP files of each.
 QByteArray AnimatedWebp(const QImage &first, const QImage &second);
 
+// A PNG whose header claims the size, with a few pixels' data after it: for a reader that must
+// stop at the header.
+QByteArray PngClaiming(QSize size);
+
 // The mean difference of two pictures of the same size per channel, 0 to 255; 255 when their
 // sizes differ.
 double MeanDifference(const QImage &a, const QImage &b);

@@ -1,0 +1,160 @@
+// Pictures as people have them, in the program: phone photos turned upright whether opened or
+// pasted, damaged files refused, and the open dialog's preview read away from the window.
+#include "error.h"
+#include "picture_files.h"
+#include "picture_preview.h"
+#include "ui_fixture.h"
+
+#include <QBuffer>
+#include <QClipboard>
+#include <QImageReader>
+#include <QMimeData>
+#include <QSemaphore>
+#include <QSignalSpy>
+#include <QThreadPool>
+#include <QThread>
+#include <atomic>
+#include <gtest/gtest.h>
+
+namespace {
+
+QImage StoredPixels(const QByteArray &bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(false);
+    return reader.read().convertToFormat(QImage::Format_RGB32);
+}
+
+QString Save(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes)
+{
+    QFile file(dir.filePath(name));
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    return file.fileName();
+}
+
+TEST(PictureSourcesTest, EveryOrientationOpensUpright)
+{
+    const QTemporaryDir dir;
+    const QByteArray jpeg = EncodeWithQt(TestPhoto(QSize(45, 30)), "jpeg", 90);
+    for (int orientation = 1; orientation <= 8; ++orientation) {
+        TImageBMP image;
+        image.LoadFromFile(Save(dir, QStringLiteral("o%1.jpg").arg(orientation), JpegWithOrientation(jpeg, orientation)));
+        EXPECT_TRUE(image.Bitmap() == TurnedAsTagged(StoredPixels(jpeg), orientation)) << orientation;
+    }
+}
+
+// A cut JPEG, WebP or HEIC is refused as a cut PNG is, and the picture shown stays.
+TEST(PictureSourcesTest, ACutPictureIsRefusedAndThePictureShownStays)
+{
+    const QTemporaryDir dir;
+    const QImage photo = TestPhoto(QSize(120, 80));
+    TImageBMP image;
+    image.LoadFromFile(Save(dir, "whole.png", EncodeWithQt(photo, "png")));
+    for (const auto &[name, bytes] : {std::pair{"cut.jpg", EncodeWithQt(photo, "jpeg", 90)},
+                                      std::pair{"cut.webp", EncodeWithQt(photo, "webp", 90)},
+                                      std::pair{"cut.heic", EncodeHeic(photo)},
+                                      std::pair{"cut.png", EncodeWithQt(photo, "png")}}) {
+        const QString path = Save(dir, name, bytes.left(bytes.size() / 2));
+        try {
+            image.LoadFromFile(path);
+            ADD_FAILURE() << name << " loaded";
+        } catch (const TError &error) {
+            EXPECT_EQ(error.Message(), "Cannot load picture " + path + ": The picture file is cut short");
+        }
+        EXPECT_TRUE(image.Bitmap() == photo) << name;
+    }
+}
+
+// A photo copied from another program comes as its file; pasted, it is turned as an opened one.
+TEST_F(ProgramTest, APastedPhotoIsTurnedUpright)
+{
+    Start();
+    const QByteArray jpeg = EncodeWithQt(TestPhoto(QSize(45, 30)), "jpeg", 90);
+    auto *data = new QMimeData;
+    data->setData("image/jpeg", JpegWithOrientation(jpeg, 6));
+    QGuiApplication::clipboard()->setMimeData(data);
+    Mdi().mmPasteBMP->trigger();
+    EXPECT_TRUE(Dialogs.Errors.isEmpty()) << Dialogs.Errors.join('\n').toStdString();
+    EXPECT_TRUE(Image().Bitmap() == TurnedAsTagged(StoredPixels(jpeg), 6));
+
+    auto *cut = new QMimeData;
+    cut->setData("image/jpeg", jpeg.left(jpeg.size() / 2));
+    QGuiApplication::clipboard()->setMimeData(cut);
+    Mdi().mmPasteBMP->trigger();
+    ASSERT_EQ(Dialogs.Errors.size(), 1);
+    EXPECT_EQ(Dialogs.Errors[0], "Cannot paste the picture: The picture file is cut short");
+    EXPECT_EQ(Image().Bitmap().size(), QSize(30, 45));
+}
+
+// The preview's reading runs on another thread: the window's thread goes on while it lasts,
+// however long it takes, and the thumbnail is shown once it ends.
+TEST(PicturePreviewTest, ReadsThePictureAwayFromTheWindowsThread)
+{
+    const QTemporaryDir dir;
+    const QString path = Save(dir, "photo.png", EncodeWithQt(TestPhoto(QSize(300, 200)), "png"));
+    QSemaphore release;
+    std::atomic<QThread *> readOn = nullptr;
+    TPicturePreview preview(nullptr, [&](const QString &file) {
+        readOn = QThread::currentThread();
+        release.acquire();
+        return TPicturePreview::ReadPreview(file);
+    });
+    preview.ShowFile(path);
+    // Here the window's thread is free, the reading still held.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return readOn != nullptr; }, 5000));
+    EXPECT_NE(readOn.load(), QThread::currentThread());
+    EXPECT_TRUE(preview.pixmap().isNull());
+    QSignalSpy shown(&preview, &TPicturePreview::PreviewShown);
+    release.release();
+    ASSERT_TRUE(shown.wait(5000));
+    EXPECT_EQ(preview.pixmap().size(), QSize(160, 106));
+    EXPECT_EQ(preview.toolTip(), "300 x 200");
+}
+
+// A file under the cursor replaced by the next one before its reading ends is never shown.
+TEST(PicturePreviewTest, ALaterFileWins)
+{
+    const QTemporaryDir dir;
+    const QString first = Save(dir, "first.png", EncodeWithQt(TestPhoto(QSize(40, 40)), "png"));
+    const QString second = Save(dir, "second.png", EncodeWithQt(TestPhoto(QSize(80, 20)), "png"));
+    QSemaphore firstRelease;
+    TPicturePreview preview(nullptr, [&](const QString &file) {
+        if (file == first)
+            firstRelease.acquire();
+        return TPicturePreview::ReadPreview(file);
+    });
+    QSignalSpy shown(&preview, &TPicturePreview::PreviewShown);
+    preview.ShowFile(first);
+    preview.ShowFile(second);
+    ASSERT_TRUE(shown.wait(5000));
+    EXPECT_EQ(preview.toolTip(), "80 x 20");
+    firstRelease.release();
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(preview.toolTip(), "80 x 20");
+    EXPECT_EQ(shown.count(), 1);
+}
+
+// A 16000 x 16000 PNG would take seconds and a gigabyte to read whole; the preview names its
+// size and says it is too large, reading its header alone. Formats that read small (JPEG) and
+// those Qt has no reader for (HEIC) are shown.
+TEST(PicturePreviewTest, SaysAPictureIsTooLargeToPreview)
+{
+    const QTemporaryDir dir;
+    const TPreview tooLarge = TPicturePreview::ReadPreview(Save(dir, "huge.png", PngClaiming(QSize(16000, 16000))));
+    EXPECT_TRUE(tooLarge.Thumbnail.isNull());
+    EXPECT_EQ(tooLarge.Note, "(too large to preview)");
+    EXPECT_EQ(tooLarge.PictureSize, QSize(16000, 16000));
+
+    const TPreview jpeg =
+        TPicturePreview::ReadPreview(Save(dir, "big.jpg", EncodeWithQt(TestPhoto(QSize(4800, 3200)), "jpeg", 80)));
+    EXPECT_EQ(jpeg.Thumbnail.size(), QSize(160, 106));
+    const TPreview heic = TPicturePreview::ReadPreview(Save(dir, "photo.heic", EncodeHeic(TestPhoto(QSize(320, 160)))));
+    EXPECT_EQ(heic.Thumbnail.size(), QSize(160, 80));
+    EXPECT_EQ(heic.PictureSize, QSize(320, 160));
+}
+
+} // namespace
