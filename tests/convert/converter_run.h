@@ -38,6 +38,9 @@ inline TRun RunConverter(const QStringList &arguments, const QList<std::pair<QSt
     process.setProcessEnvironment(env);
     if (inChild)
         process.setChildProcessModifier(inChild);
+    // Nothing on standard input, as from a terminal: with a pipe there and no picture named the
+    // converter would read the picture from it.
+    process.setStandardInputFile(QProcess::nullDevice());
     process.start(program, arguments);
     if (!process.waitForFinished(120000))
         ADD_FAILURE() << "the converter did not finish: " << arguments.join(' ').toStdString();
