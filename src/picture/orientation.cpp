@@ -3,6 +3,7 @@
 #include "tiff_bytes.h"
 
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -129,26 +130,34 @@ TPlace UprightPlace(int orientation, qint64 x, qint64 y, qint64 width, qint64 he
     }
 }
 
+// Each stored line goes to one line or one column of the upright picture, pixel after pixel a
+// fixed step apart. Where lines become columns the band's lines are taken together, column by
+// column, so that each upright line is written a stretch at a time.
 template <int PixelBytes>
 void Place(const uchar *lines, qsizetype stride, int top, int count, QSize stored, int orientation, int bytes,
            uchar *upright, qsizetype uprightStride)
 {
     const int pixelBytes = PixelBytes > 0 ? PixelBytes : bytes;
-    const auto copy = [&](const uchar *from, TPlace to) {
-        std::memcpy(upright + to.Y * uprightStride + to.X * pixelBytes, from, size_t(pixelBytes));
+    const auto at = [&](qint64 x, qint64 y) {
+        const TPlace place = UprightPlace(orientation, x, y, stored.width(), stored.height());
+        return upright + place.Y * uprightStride + place.X * pixelBytes;
     };
-    if (orientation <= 4) { // lines stay lines
+    const qsizetype step = stored.width() > 1 ? at(1, top) - at(0, top) : 0;
+    std::vector<uchar *> starts;
+    for (int i = 0; i < count; ++i)
+        starts.push_back(at(0, top + i));
+    const auto copy = [&](int i, int x) {
+        std::memcpy(starts[size_t(i)] + step * x, lines + stride * i + qsizetype(x) * pixelBytes, size_t(pixelBytes));
+    };
+    if (orientation <= 4) {
         for (int i = 0; i < count; ++i)
             for (int x = 0; x < stored.width(); ++x)
-                copy(lines + stride * i + qsizetype(x) * pixelBytes,
-                     UprightPlace(orientation, x, top + i, stored.width(), stored.height()));
+                copy(i, x);
         return;
     }
-    // Lines become columns: each upright line takes the band's few pixels in one stretch.
     for (int x = 0; x < stored.width(); ++x)
         for (int i = 0; i < count; ++i)
-            copy(lines + stride * i + qsizetype(x) * pixelBytes,
-                 UprightPlace(orientation, x, top + i, stored.width(), stored.height()));
+            copy(i, x);
 }
 
 } // namespace

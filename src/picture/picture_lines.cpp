@@ -5,6 +5,7 @@
 #include "file_mapping.h"
 #include "huge_pages.h"
 #include "orientation.h"
+#include "oriented_lines.h"
 #include "picture_damage.h"
 
 #include <QFile>
@@ -344,9 +345,8 @@ std::unique_ptr<TPictureLines> TPictureLines::Open(const QString &fileName, int 
         return nullptr;
     const uchar *mapped = mapping->Data();
     const qsizetype size = mapping->Size();
-    // A picture to be turned upright is turned as it is decoded whole, and one cut short is
-    // refused there.
-    if (StoredOrientation(mapped, size) != kUpright || PictureEndsEarly(mapped, size))
+    // A file cut short is refused by the whole-picture path before anything is decoded.
+    if (PictureEndsEarly(mapped, size))
         return nullptr;
     QSize pictureSize;
     std::unique_ptr<TLineDecoder> decoder;
@@ -360,6 +360,14 @@ std::unique_ptr<TPictureLines> TPictureLines::Open(const QString &fileName, int 
     }
     if (!decoder || first >= pictureSize.height() || mapping->FileChanged())
         return nullptr;
+    // A picture to be turned upright is read in one part, from its top.
+    const int orientation = StoredOrientation(mapped, size);
+    if (orientation != kUpright) {
+        if (first > 0)
+            return nullptr;
+        decoder = TurnedUpright(std::move(decoder), pictureSize, orientation);
+        pictureSize = OrientedSize(pictureSize, orientation);
+    }
     auto decoding = std::make_unique<TDecoding>(std::move(mapping), std::move(decoder), pictureSize, first);
     return std::unique_ptr<TPictureLines>(new TPictureLines(fileName, std::move(decoding)));
 }

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <cstring>
 #include <gtest/gtest.h>
 
 namespace {
@@ -69,22 +70,51 @@ TEST(OrientationTest, EveryOrientationComesOutUpright)
     }
 }
 
-// A picture without the tag, or tagged as stored, is read as it always was, and by bands; one to
-// be turned is left to the whole-picture reader, which turns it.
-TEST(OrientationTest, OnlyATurnedPictureLeavesTheLineDecoders)
+// The lines a run reads of a file, top to bottom in bands of 10, as one image.
+QImage ReadLines(const QString &file, QSize atLeast = {})
+{
+    const std::unique_ptr<TPictureLines> lines = TPictureLines::Open(file);
+    if (!lines)
+        return {};
+    if (atLeast.isValid())
+        lines->ReduceTo(atLeast);
+    QImage image(lines->Size(), QImage::Format_RGB32);
+    for (int top = 0; top < image.height(); top += 10) {
+        const int bottom = std::min(top + 10, image.height()) - 1;
+        qsizetype stride = 0;
+        const uchar *band = lines->Lines(top, bottom, stride);
+        if (!band)
+            return {};
+        for (int y = top; y <= bottom; ++y)
+            std::memcpy(image.scanLine(y), band + stride * (y - top), size_t(image.width()) * 4);
+    }
+    return lines->Finish() ? image : QImage();
+}
+
+// A picture without the tag, or tagged as stored, is read as it always was. A run reads a turned
+// one by bands too, upright, in one part, and reduced as an untagged one is, then turned.
+TEST(OrientationTest, TheLineDecodersTurnAPictureUpright)
 {
     const QTemporaryDir dir;
-    const QByteArray jpeg = EncodeWithQt(TestPhoto(QSize(64, 48)), "jpeg", 90);
+    const QByteArray jpeg = EncodeWithQt(TestPhoto(QSize(640, 480)), "jpeg", 90);
     EXPECT_TRUE(ReadWithPictureLibrary(jpeg) == ReadWithQt(jpeg));
     EXPECT_TRUE(ReadWithPictureLibrary(JpegWithOrientation(jpeg, 1)) == ReadWithQt(jpeg));
-    EXPECT_TRUE(TPictureLines::Open(Save(dir, "plain.jpg", jpeg)));
-    EXPECT_TRUE(TPictureLines::Open(Save(dir, "as-stored.jpg", JpegWithOrientation(jpeg, 1))));
-    EXPECT_FALSE(TPictureLines::Open(Save(dir, "turned.jpg", JpegWithOrientation(jpeg, 6))));
+    const QString plain = Save(dir, "plain.jpg", jpeg);
+    for (int orientation : {1, 2, 5, 6, 8}) {
+        SCOPED_TRACE(orientation);
+        const QString tagged = Save(dir, QStringLiteral("o%1.jpg").arg(orientation), JpegWithOrientation(jpeg, orientation));
+        EXPECT_TRUE(ReadLines(tagged) == Rgb(ReadWithPictureLibrary(JpegWithOrientation(jpeg, orientation))));
+        const QSize atLeast = orientation >= 5 ? QSize(100, 150) : QSize(150, 100);
+        const QImage reduced = ReadLines(tagged, atLeast);
+        EXPECT_EQ(reduced.size(), orientation >= 5 ? QSize(120, 160) : QSize(160, 120));
+        EXPECT_TRUE(reduced == TurnedAsTagged(ReadLines(plain, QSize(150, 100)), orientation));
+        EXPECT_EQ(TPictureLines::Open(tagged)->OpenFrom(40) == nullptr, orientation != 1);
+    }
     const QByteArray png = EncodeWithQt(TestPhoto(QSize(64, 48)), "png");
-    EXPECT_FALSE(TPictureLines::Open(Save(dir, "turned.png", PngWithOrientation(png, 8))));
+    const QByteArray turnedPng = PngWithOrientation(png, 8);
+    EXPECT_TRUE(ReadLines(Save(dir, "turned.png", turnedPng)) == Rgb(ReadWithPictureLibrary(turnedPng)));
     // A tag that makes no sense leaves the picture as stored.
-    QByteArray nonsense = JpegWithOrientation(jpeg, 9);
-    EXPECT_TRUE(ReadWithPictureLibrary(nonsense) == ReadWithQt(jpeg));
+    EXPECT_TRUE(ReadWithPictureLibrary(JpegWithOrientation(jpeg, 9)) == ReadWithQt(jpeg));
 }
 
 struct TFormatCase {
