@@ -81,6 +81,9 @@ std::optional<QString> TQtDialogs::OpenPicture(QWidget *parent, const QString &l
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setNameFilters({QStringLiteral("Bitmaps (*.bmp)"), PicturesFilter()});
+    // The photo opened last is shown among its own kind, not hidden behind the bitmaps' type.
+    if (!lastFile.isEmpty() && QFileInfo(lastFile).suffix().toLower() != QLatin1String("bmp"))
+        dialog.selectNameFilter(PicturesFilter());
     if (!lastFile.isEmpty())
         dialog.selectFile(lastFile);
     AddPreviewPane(dialog, lastFile);

@@ -3,10 +3,12 @@
 #include "error.h"
 #include "picture_files.h"
 #include "picture_preview.h"
+#include "qt_dialogs.h"
 #include "ui_fixture.h"
 
 #include <QBuffer>
 #include <QClipboard>
+#include <QFileDialog>
 #include <QImageReader>
 #include <QMimeData>
 #include <QSemaphore>
@@ -155,6 +157,50 @@ TEST(PicturePreviewTest, SaysAPictureIsTooLargeToPreview)
     const TPreview heic = TPicturePreview::ReadPreview(Save(dir, "photo.heic", EncodeHeic(TestPhoto(QSize(320, 160)))));
     EXPECT_EQ(heic.Thumbnail.size(), QSize(160, 80));
     EXPECT_EQ(heic.PictureSize, QSize(320, 160));
+}
+
+} // namespace
+
+namespace {
+
+// The open dialog offers the bitmaps, as always, and then every format read; the photo opened
+// last is shown under "Pictures". It answers at once with a 16000 x 16000 PNG under the cursor,
+// whose preview is read on the side and says it is too large.
+TEST(OpenPictureDialogTest, OffersEveryFormatAndAnswersWhileItPreviews)
+{
+    const QTemporaryDir dir;
+    const QString huge = Save(dir, "huge.png", PngClaiming(QSize(16000, 16000)));
+    QStringList filters;
+    QString selected, note;
+    QTimer::singleShot(0, [&] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        ASSERT_TRUE(dialog);
+        filters = dialog->nameFilters();
+        selected = dialog->selectedNameFilter();
+        auto *preview = dialog->findChild<TPicturePreview *>();
+        ASSERT_TRUE(preview);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !preview->text().isEmpty(); }, 5000));
+        note = preview->text();
+        dialog->reject();
+    });
+    TQtDialogs dialogs;
+    EXPECT_FALSE(dialogs.OpenPicture(nullptr, huge));
+    ASSERT_EQ(filters.size(), 2);
+    EXPECT_EQ(filters[0], "Bitmaps (*.bmp)");
+    EXPECT_TRUE(filters[1].startsWith("Pictures (")) << filters[1].toStdString();
+    for (const char *pattern : {"*.bmp", "*.png", "*.jpg", "*.webp", "*.tiff", "*.heic", "*.avif", "*.jxl", "*.svg"})
+        EXPECT_TRUE(filters[1].contains(pattern)) << pattern;
+    EXPECT_EQ(selected, filters[1]);
+    EXPECT_EQ(note, "(too large to preview)");
+
+    QTimer::singleShot(0, [&] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        ASSERT_TRUE(dialog);
+        selected = dialog->selectedNameFilter();
+        dialog->reject();
+    });
+    EXPECT_FALSE(dialogs.OpenPicture(nullptr, QString()));
+    EXPECT_EQ(selected, "Bitmaps (*.bmp)");
 }
 
 } // namespace
