@@ -15,22 +15,10 @@ class PictureInputTest : public ::testing::Test {
 protected:
     QString Write(const QString &name, const QByteArray &bytes) const
     {
-        QFile file(Dir.filePath(name));
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-        return file.fileName();
+        return SavePictureFile(Dir.path(), name, bytes);
     }
     QTemporaryDir Dir;
 };
-
-QImage StoredPixels(const QByteArray &bytes)
-{
-    QBuffer buffer;
-    buffer.setData(bytes);
-    QImageReader reader(&buffer);
-    reader.setAutoTransform(false);
-    return reader.read().convertToFormat(QImage::Format_RGB32);
-}
 
 // Each format gives the same text from a file, from "-" and from a pipe with no picture named;
 // a lossless one gives the text of the same pixels in a PNG.

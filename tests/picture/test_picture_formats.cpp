@@ -31,14 +31,6 @@ QString Refusal(QByteArray bytes)
     }
 }
 
-QString Save(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes)
-{
-    QFile file(dir.filePath(name));
-    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-    return file.fileName();
-}
-
 // Every orientation a camera writes, through each way a picture is decoded: the direct JPEG
 // decoder in colour and in grey, the direct PNG decoder (an eXIf chunk), and Qt's reader (a
 // 16-bit PNG, which the direct decoder leaves to it). Qt's own turning of the JPEG agrees.
@@ -99,10 +91,10 @@ TEST(OrientationTest, TheLineDecodersTurnAPictureUpright)
     const QByteArray jpeg = EncodeWithQt(TestPhoto(QSize(640, 480)), "jpeg", 90);
     EXPECT_TRUE(ReadWithPictureLibrary(jpeg) == ReadWithQt(jpeg));
     EXPECT_TRUE(ReadWithPictureLibrary(JpegWithOrientation(jpeg, 1)) == ReadWithQt(jpeg));
-    const QString plain = Save(dir, "plain.jpg", jpeg);
+    const QString plain = SavePictureFile(dir.path(), "plain.jpg", jpeg);
     for (int orientation : {1, 2, 5, 6, 8}) {
         SCOPED_TRACE(orientation);
-        const QString tagged = Save(dir, QStringLiteral("o%1.jpg").arg(orientation), JpegWithOrientation(jpeg, orientation));
+        const QString tagged = SavePictureFile(dir.path(), QStringLiteral("o%1.jpg").arg(orientation), JpegWithOrientation(jpeg, orientation));
         EXPECT_TRUE(ReadLines(tagged) == Rgb(ReadWithPictureLibrary(JpegWithOrientation(jpeg, orientation))));
         const QSize atLeast = orientation >= 5 ? QSize(100, 150) : QSize(150, 100);
         const QImage reduced = ReadLines(tagged, atLeast);
@@ -112,7 +104,7 @@ TEST(OrientationTest, TheLineDecodersTurnAPictureUpright)
     }
     const QByteArray png = EncodeWithQt(TestPhoto(QSize(64, 48)), "png");
     const QByteArray turnedPng = PngWithOrientation(png, 8);
-    EXPECT_TRUE(ReadLines(Save(dir, "turned.png", turnedPng)) == Rgb(ReadWithPictureLibrary(turnedPng)));
+    EXPECT_TRUE(ReadLines(SavePictureFile(dir.path(), "turned.png", turnedPng)) == Rgb(ReadWithPictureLibrary(turnedPng)));
     // A tag that makes no sense leaves the picture as stored.
     EXPECT_TRUE(ReadWithPictureLibrary(JpegWithOrientation(jpeg, 9)) == ReadWithQt(jpeg));
 }
@@ -176,8 +168,8 @@ TEST(PictureFormatsTest, AnAnimationGivesItsFirstFrame)
     EXPECT_TRUE(Rgb(ReadWithPictureLibrary(AnimatedWebp(first, second))) == first);
 
     const QTemporaryDir dir;
-    const QString a = Save(dir, "a.png", EncodeWithQt(first, "png"));
-    const QString b = Save(dir, "b.png", EncodeWithQt(second, "png"));
+    const QString a = SavePictureFile(dir.path(), "a.png", EncodeWithQt(first, "png"));
+    const QString b = SavePictureFile(dir.path(), "b.png", EncodeWithQt(second, "png"));
     ASSERT_EQ(QProcess::execute("convert", {"-delay", "10", a, b, dir.filePath("animation.gif")}), 0);
     QFile gif(dir.filePath("animation.gif"));
     ASSERT_TRUE(gif.open(QIODevice::ReadOnly));

@@ -1,6 +1,9 @@
 #include "picture_files.h"
 
 #include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImageReader>
 #include <QImageWriter>
 #include <QTransform>
 #include <cmath>
@@ -249,6 +252,23 @@ QByteArray PngClaiming(QSize size)
     png.replace(20, 4, BigEndian32(quint32(size.height())));
     png.replace(29, 4, BigEndian32(Crc32(png.mid(12, 17))));
     return png;
+}
+
+QImage StoredPixels(const QByteArray &bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(false);
+    return reader.read().convertToFormat(QImage::Format_RGB32);
+}
+
+QString SavePictureFile(const QString &folder, const QString &name, const QByteArray &bytes)
+{
+    QFile file(QDir(folder).filePath(name));
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        throw std::runtime_error("cannot write " + file.fileName().toStdString());
+    return file.fileName();
 }
 
 double MeanDifference(const QImage &a, const QImage &b)

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QImage>
 #include <QSize>
+#include <QString>
 
 // A picture whose every corner differs, in colour and in shape, so that any turn or mirroring
 // shows: a dark block at the top left, a light one at the bottom right, smooth colour between.
@@ -35,6 +36,12 @@ QByteArray AnimatedWebp(const QImage &first, const QImage &second);
 // A PNG whose header claims the size, with a few pixels' data after it: for a reader that must
 // stop at the header.
 QByteArray PngClaiming(QSize size);
+
+// The pixels a file stores, as Qt reads them without turning them, in 32-bit RGB.
+QImage StoredPixels(const QByteArray &bytes);
+
+// Writes the bytes to a file of that name in the folder and gives its path.
+QString SavePictureFile(const QString &folder, const QString &name, const QByteArray &bytes);
 
 // The mean difference of two pictures of the same size per channel, 0 to 255; 255 when their
 // sizes differ.

@@ -20,30 +20,13 @@
 
 namespace {
 
-QImage StoredPixels(const QByteArray &bytes)
-{
-    QBuffer buffer;
-    buffer.setData(bytes);
-    QImageReader reader(&buffer);
-    reader.setAutoTransform(false);
-    return reader.read().convertToFormat(QImage::Format_RGB32);
-}
-
-QString Save(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes)
-{
-    QFile file(dir.filePath(name));
-    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-    return file.fileName();
-}
-
 TEST(PictureSourcesTest, EveryOrientationOpensUpright)
 {
     const QTemporaryDir dir;
     const QByteArray jpeg = EncodeWithQt(TestPhoto(QSize(45, 30)), "jpeg", 90);
     for (int orientation = 1; orientation <= 8; ++orientation) {
         TImageBMP image;
-        image.LoadFromFile(Save(dir, QStringLiteral("o%1.jpg").arg(orientation), JpegWithOrientation(jpeg, orientation)));
+        image.LoadFromFile(SavePictureFile(dir.path(), QStringLiteral("o%1.jpg").arg(orientation), JpegWithOrientation(jpeg, orientation)));
         EXPECT_TRUE(image.Bitmap() == TurnedAsTagged(StoredPixels(jpeg), orientation)) << orientation;
     }
 }
@@ -54,12 +37,12 @@ TEST(PictureSourcesTest, ACutPictureIsRefusedAndThePictureShownStays)
     const QTemporaryDir dir;
     const QImage photo = TestPhoto(QSize(120, 80));
     TImageBMP image;
-    image.LoadFromFile(Save(dir, "whole.png", EncodeWithQt(photo, "png")));
+    image.LoadFromFile(SavePictureFile(dir.path(), "whole.png", EncodeWithQt(photo, "png")));
     for (const auto &[name, bytes] : {std::pair{"cut.jpg", EncodeWithQt(photo, "jpeg", 90)},
                                       std::pair{"cut.webp", EncodeWithQt(photo, "webp", 90)},
                                       std::pair{"cut.heic", EncodeHeic(photo)},
                                       std::pair{"cut.png", EncodeWithQt(photo, "png")}}) {
-        const QString path = Save(dir, name, bytes.left(bytes.size() / 2));
+        const QString path = SavePictureFile(dir.path(), name, bytes.left(bytes.size() / 2));
         try {
             image.LoadFromFile(path);
             ADD_FAILURE() << name << " loaded";
@@ -96,7 +79,7 @@ TEST_F(ProgramTest, APastedPhotoIsTurnedUpright)
 TEST(PicturePreviewTest, ReadsThePictureAwayFromTheWindowsThread)
 {
     const QTemporaryDir dir;
-    const QString path = Save(dir, "photo.png", EncodeWithQt(TestPhoto(QSize(300, 200)), "png"));
+    const QString path = SavePictureFile(dir.path(), "photo.png", EncodeWithQt(TestPhoto(QSize(300, 200)), "png"));
     QSemaphore release;
     std::atomic<QThread *> readOn = nullptr;
     TPicturePreview preview(nullptr, [&](const QString &file) {
@@ -120,8 +103,8 @@ TEST(PicturePreviewTest, ReadsThePictureAwayFromTheWindowsThread)
 TEST(PicturePreviewTest, ALaterFileWins)
 {
     const QTemporaryDir dir;
-    const QString first = Save(dir, "first.png", EncodeWithQt(TestPhoto(QSize(40, 40)), "png"));
-    const QString second = Save(dir, "second.png", EncodeWithQt(TestPhoto(QSize(80, 20)), "png"));
+    const QString first = SavePictureFile(dir.path(), "first.png", EncodeWithQt(TestPhoto(QSize(40, 40)), "png"));
+    const QString second = SavePictureFile(dir.path(), "second.png", EncodeWithQt(TestPhoto(QSize(80, 20)), "png"));
     QSemaphore firstRelease;
     TPicturePreview preview(nullptr, [&](const QString &file) {
         if (file == first)
@@ -146,15 +129,15 @@ TEST(PicturePreviewTest, ALaterFileWins)
 TEST(PicturePreviewTest, SaysAPictureIsTooLargeToPreview)
 {
     const QTemporaryDir dir;
-    const TPreview tooLarge = TPicturePreview::ReadPreview(Save(dir, "huge.png", PngClaiming(QSize(16000, 16000))));
+    const TPreview tooLarge = TPicturePreview::ReadPreview(SavePictureFile(dir.path(), "huge.png", PngClaiming(QSize(16000, 16000))));
     EXPECT_TRUE(tooLarge.Thumbnail.isNull());
     EXPECT_EQ(tooLarge.Note, "(too large to preview)");
     EXPECT_EQ(tooLarge.PictureSize, QSize(16000, 16000));
 
     const TPreview jpeg =
-        TPicturePreview::ReadPreview(Save(dir, "big.jpg", EncodeWithQt(TestPhoto(QSize(4800, 3200)), "jpeg", 80)));
+        TPicturePreview::ReadPreview(SavePictureFile(dir.path(), "big.jpg", EncodeWithQt(TestPhoto(QSize(4800, 3200)), "jpeg", 80)));
     EXPECT_EQ(jpeg.Thumbnail.size(), QSize(160, 106));
-    const TPreview heic = TPicturePreview::ReadPreview(Save(dir, "photo.heic", EncodeHeic(TestPhoto(QSize(320, 160)))));
+    const TPreview heic = TPicturePreview::ReadPreview(SavePictureFile(dir.path(), "photo.heic", EncodeHeic(TestPhoto(QSize(320, 160)))));
     EXPECT_EQ(heic.Thumbnail.size(), QSize(160, 80));
     EXPECT_EQ(heic.PictureSize, QSize(320, 160));
 }
@@ -169,7 +152,7 @@ namespace {
 TEST(OpenPictureDialogTest, OffersEveryFormatAndAnswersWhileItPreviews)
 {
     const QTemporaryDir dir;
-    const QString huge = Save(dir, "huge.png", PngClaiming(QSize(16000, 16000)));
+    const QString huge = SavePictureFile(dir.path(), "huge.png", PngClaiming(QSize(16000, 16000)));
     QStringList filters;
     QString selected, note;
     QTimer::singleShot(0, [&] {
