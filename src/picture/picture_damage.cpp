@@ -153,11 +153,52 @@ bool WebpEndsEarly(const uchar *data, qsizetype size)
     return 8 + riffSize > size;
 }
 
+bool IsGif(const uchar *data, qsizetype size)
+{
+    return size >= 6 && (std::memcmp(data, "GIF87a", 6) == 0 || std::memcmp(data, "GIF89a", 6) == 0);
+}
+
+// Past a colour table, when the flags byte at `flags` says one follows `at`.
+qsizetype PastColourTable(const uchar *data, qsizetype flags, qsizetype at)
+{
+    return at + ((data[flags] & 0x80) ? qsizetype(3) << ((data[flags] & 7) + 1) : 0);
+}
+
+// Past a run of sub-blocks and the empty one that ends it; past the end when the file ends first.
+qsizetype PastSubBlocks(const uchar *data, qsizetype size, qsizetype at)
+{
+    while (at < size && data[at] != 0)
+        at += 1 + data[at];
+    return at + 1;
+}
+
+// A GIF's first frame is the picture: the file must hold its coded data to the block that ends it.
+bool GifEndsEarly(const uchar *data, qsizetype size)
+{
+    if (size < 13)
+        return true;
+    qsizetype at = PastColourTable(data, 10, 13);
+    for (;;) {
+        if (at >= size)
+            return true;
+        if (data[at] == 0x21) { // an extension: its label, then sub-blocks
+            at = PastSubBlocks(data, size, at + 2);
+            continue;
+        }
+        if (data[at] != 0x2c) // no frame where one belongs: for the decoder to report
+            return false;
+        if (at + 11 > size)
+            return true;
+        at = PastColourTable(data, at + 9, at + 10) + 1; // past the code size
+        return PastSubBlocks(data, size, at) > size;
+    }
+}
+
 } // namespace
 
-bool IsWebpOrTiff(const uchar *data, qsizetype size)
+bool StructureIsChecked(const uchar *data, qsizetype size)
 {
-    return IsWebp(data, size) || TTiffBytes(data, size).IsTiff();
+    return IsWebp(data, size) || TTiffBytes(data, size).IsTiff() || IsGif(data, size);
 }
 
 bool PictureEndsEarly(const uchar *data, qsizetype size)
@@ -168,5 +209,7 @@ bool PictureEndsEarly(const uchar *data, qsizetype size)
         return PngEndsEarly(data, size);
     if (TTiffBytes(data, size).IsTiff())
         return TiffEndsEarly(data, size);
+    if (IsGif(data, size))
+        return GifEndsEarly(data, size);
     return IsWebp(data, size) && WebpEndsEarly(data, size);
 }

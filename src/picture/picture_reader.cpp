@@ -84,7 +84,7 @@ QImage OpaqueWhenAlphaIsEmpty(const QImage &image)
 }
 
 // The kinds of file read through their own libraries rather than through Qt's readers, and those
-// Qt's plugins read (WebP and TIFF) whose structure is checked first.
+// Qt's readers read (WebP, TIFF, GIF) whose structure is checked first.
 enum class TLibraryKind { None, Png, Jpeg, Heif, JpegXl, CheckedForQt };
 
 TLibraryKind LibraryKindOf(const QByteArray &start)
@@ -98,7 +98,7 @@ TLibraryKind LibraryKindOf(const QByteArray &start)
         return TLibraryKind::Heif;
     if (IsJpegXl(bytes, start.size()))
         return TLibraryKind::JpegXl;
-    if (IsWebpOrTiff(bytes, start.size()))
+    if (StructureIsChecked(bytes, start.size()))
         return TLibraryKind::CheckedForQt;
     return TLibraryKind::None;
 }
@@ -132,7 +132,7 @@ QImage DecodeWithLibrary(TLibraryKind kind, const uchar *data, qsizetype size)
 }
 
 // PNG, JPEG, HEIF and JPEG XL files go through their libraries directly; a null image leaves the
-// file to Qt (WebP, TIFF, a PNG or JPEG of a kind the direct decoders leave), and sets
+// file to Qt (WebP, TIFF, GIF, a PNG or JPEG of a kind the direct decoders leave), and sets
 // `orientation` to how Qt's picture is to be turned, or to 0 for Qt to turn it itself. A file is
 // read from its mapping, other devices whole, and the device is left at its start.
 QImage DecodeDirectly(QIODevice &device, int &orientation)

@@ -173,10 +173,15 @@ TEST(PictureFormatsTest, AnAnimationGivesItsFirstFrame)
     ASSERT_EQ(QProcess::execute("convert", {"-delay", "10", a, b, dir.filePath("animation.gif")}), 0);
     QFile gif(dir.filePath("animation.gif"));
     ASSERT_TRUE(gif.open(QIODevice::ReadOnly));
-    const QImage frame = ReadWithPictureLibrary(gif.readAll());
+    const QByteArray animation = gif.readAll();
+    const QImage frame = ReadWithPictureLibrary(animation);
     // A GIF holds at most 256 colours.
     EXPECT_LE(MeanDifference(frame, first), 6);
     EXPECT_GT(MeanDifference(frame, second), 20);
+    // Qt's reader would fill the rest of a first frame cut short with black; a later frame, or
+    // the end, may be cut.
+    EXPECT_EQ(Refusal(animation.left(animation.size() / 4)), "The picture file is cut short");
+    EXPECT_EQ(Refusal(animation.left(animation.size() - 1)), "");
 }
 
 // A JPEG whose data is cut short, whose end is missing or whose coded data turns bad part-way
