@@ -51,7 +51,7 @@ bool IsHeif(const uchar *data, qsizetype size)
     return kind == heif_filetype_yes_supported || kind == heif_filetype_yes_unsupported;
 }
 
-QImage DecodeHeif(const uchar *data, qsizetype size, TImageAllocator allocate)
+QImage DecodeHeif(const uchar *data, qsizetype size)
 {
     const std::unique_ptr<heif_context, TContextFree> context(heif_context_alloc());
     Check(heif_context_read_from_memory_without_copy(context.get(), data, size_t(size), nullptr));
@@ -67,19 +67,20 @@ QImage DecodeHeif(const uchar *data, qsizetype size, TImageAllocator allocate)
     heif_image *decoded = nullptr;
     Check(heif_decode_image(primary, &decoded, heif_colorspace_RGB,
                             alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, options.get()));
-    const std::unique_ptr<heif_image, TImageRelease> image(decoded);
+    std::unique_ptr<heif_image, TImageRelease> image(decoded);
     const int width = heif_image_get_width(decoded, heif_channel_interleaved);
     const int height = heif_image_get_height(decoded, heif_channel_interleaved);
     CheckPixelLimit(width, height);
     int stride = 0;
-    const uint8_t *pixels = heif_image_get_plane_readonly(decoded, heif_channel_interleaved, &stride);
+    uint8_t *pixels = heif_image_get_plane(decoded, heif_channel_interleaved, &stride);
     if (!pixels || width <= 0 || height <= 0)
         throw TError(kDamagedError);
-    QImage picture = allocate(QSize(width, height), alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
+    // The picture's pixels stay where libheif decoded them, released with the image: copying
+    // them would cost a tenth of the decoding.
+    QImage picture(pixels, width, height, stride, alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888,
+                   [](void *held) { heif_image_release(static_cast<heif_image *>(held)); }, image.get());
     if (picture.isNull())
         throw TError(QStringLiteral("The picture cannot be read: out of memory"));
-    const size_t lineBytes = size_t(width) * (alpha ? 4 : 3);
-    for (int y = 0; y < height; ++y)
-        std::memcpy(picture.scanLine(y), pixels + qsizetype(stride) * y, lineBytes);
+    image.release();
     return picture;
 }

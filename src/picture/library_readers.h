@@ -12,7 +12,7 @@
 // library's reason where it cannot read the file at all.
 
 bool IsHeif(const uchar *data, qsizetype size);
-QImage DecodeHeif(const uchar *data, qsizetype size, TImageAllocator allocate);
+QImage DecodeHeif(const uchar *data, qsizetype size);
 
 bool IsJpegXl(const uchar *data, qsizetype size);
 QImage DecodeJpegXl(const uchar *data, qsizetype size, TImageAllocator allocate);

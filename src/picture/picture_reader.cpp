@@ -121,7 +121,7 @@ QImage DecodeWithLibrary(TLibraryKind kind, const uchar *data, qsizetype size)
     case TLibraryKind::Jpeg:
         return DecodeJpegDirectly(data, size, BlankImage);
     case TLibraryKind::Heif:
-        return DecodeHeif(data, size, BlankImage);
+        return DecodeHeif(data, size);
     case TLibraryKind::JpegXl:
         return DecodeJpegXl(data, size, BlankImage);
     case TLibraryKind::None:
