@@ -31,6 +31,14 @@ bool ReadsSmall(const QByteArray &format)
     return format == "jpeg" || format == "svg" || format == "svgz";
 }
 
+// One reading at a time: a file the cursor has passed over while another was read is never read.
+QThreadPool &PreviewReaders()
+{
+    static QThreadPool pool;
+    pool.setMaxThreadCount(1);
+    return pool;
+}
+
 TPreview TooLarge(QSize size)
 {
     return {{}, size, QObject::tr("(too large to preview)")};
@@ -97,7 +105,8 @@ void TPicturePreview::ShowFile(const QString &path)
     auto promise = std::make_shared<QPromise<TPreview>>();
     Reading->setFuture(promise->future());
     promise->start();
-    QThreadPool::globalInstance()->start([promise, path, reader = Reader] {
+    PreviewReaders().clear();
+    PreviewReaders().start([promise, path, reader = Reader] {
         promise->addResult(reader(path));
         promise->finish();
     });

@@ -99,28 +99,36 @@ TEST(PicturePreviewTest, ReadsThePictureAwayFromTheWindowsThread)
     EXPECT_EQ(preview.toolTip(), "300 x 200");
 }
 
-// A file under the cursor replaced by the next one before its reading ends is never shown.
-TEST(PicturePreviewTest, ALaterFileWins)
+// A file under the cursor replaced by the next one before its reading ends is never shown, and
+// one passed over while another is read is never read.
+TEST(PicturePreviewTest, OnlyTheLastFileIsShown)
 {
     const QTemporaryDir dir;
     const QString first = SavePictureFile(dir.path(), "first.png", EncodeWithQt(TestPhoto(QSize(40, 40)), "png"));
-    const QString second = SavePictureFile(dir.path(), "second.png", EncodeWithQt(TestPhoto(QSize(80, 20)), "png"));
+    const QString passed = SavePictureFile(dir.path(), "passed.png", EncodeWithQt(TestPhoto(QSize(60, 60)), "png"));
+    const QString last = SavePictureFile(dir.path(), "last.png", EncodeWithQt(TestPhoto(QSize(80, 20)), "png"));
     QSemaphore firstRelease;
+    std::atomic<bool> firstStarted = false, passedRead = false;
     TPicturePreview preview(nullptr, [&](const QString &file) {
-        if (file == first)
+        if (file == first) {
+            firstStarted = true;
             firstRelease.acquire();
+        }
+        if (file == passed)
+            passedRead = true;
         return TPicturePreview::ReadPreview(file);
     });
     QSignalSpy shown(&preview, &TPicturePreview::PreviewShown);
     preview.ShowFile(first);
-    preview.ShowFile(second);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return firstStarted.load(); }, 5000));
+    preview.ShowFile(passed);
+    preview.ShowFile(last);
+    firstRelease.release();
     ASSERT_TRUE(shown.wait(5000));
     EXPECT_EQ(preview.toolTip(), "80 x 20");
-    firstRelease.release();
-    QThreadPool::globalInstance()->waitForDone();
-    QCoreApplication::processEvents();
-    EXPECT_EQ(preview.toolTip(), "80 x 20");
+    QTest::qWait(50);
     EXPECT_EQ(shown.count(), 1);
+    EXPECT_FALSE(passedRead);
 }
 
 // A 16000 x 16000 PNG would take seconds and a gigabyte to read whole; the preview names its
