@@ -3,6 +3,7 @@
 #include "thread_choice.h"
 
 #include "picture_converter.h"
+#include "standard_input.h"
 
 #include <QDir>
 #include <QFile>
@@ -83,9 +84,11 @@ std::vector<TBatchItem> PlanBatch(const TConvertOptions &options)
         return items;
     }
     const QDir dir(options.OutputDir);
-    for (const QString &picture : options.Pictures)
-        items.push_back(
-            {picture, dir.filePath(QFileInfo(picture).completeBaseName() + FormatExtension(options.Format)), {}});
+    for (const QString &picture : options.Pictures) {
+        const QString baseName = picture == QLatin1String(kStandardInputName) ? QStringLiteral("standard-input")
+                                                                             : QFileInfo(picture).completeBaseName();
+        items.push_back({picture, dir.filePath(baseName + FormatExtension(options.Format)), {}});
+    }
     KeepPictures(items);
     QHash<QString, QString> writers; // output file -> the picture that writes it
     for (TBatchItem &item : items) {

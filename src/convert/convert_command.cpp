@@ -2,6 +2,7 @@
 
 #include "picture_lines.h"
 #include "qt_parts.h"
+#include "standard_input.h"
 #include "terminal_report.h"
 #include "thread_choice.h"
 
@@ -23,11 +24,12 @@ bool StartDrawing()
 
 // Qt's SVG reader draws text with the font system, which must be started on this thread before the
 // batch's threads read anything; a cached glyph table leaves it unstarted. A picture that cannot
-// have it is left to fail as its reader reports.
+// have it is left to fail as its reader reports. Standard input cannot be looked at beforehand.
 void StartFontsForReading(const std::vector<TBatchItem> &items)
 {
     for (const TBatchItem &item : items)
-        if (item.Failure.isEmpty() && MayNeedFontSystem(item.Picture)) {
+        if (item.Failure.isEmpty() &&
+            (MayNeedFontSystem(item.Picture) || item.Picture == QLatin1String(kStandardInputName))) {
             try {
                 QtParts().StartDrawing();
             } catch (const TError &) {

@@ -3,6 +3,7 @@
 #include "color.h"
 #include "symbol_sets.h"
 #include "picture_adjustments.h"
+#include "standard_input.h"
 #include "version.h"
 
 #include <QCommandLineParser>
@@ -295,6 +296,8 @@ TConvertOptions ParseConvertOptions(const QStringList &arguments)
     ReadOutputOptions(parser, o, result);
     ReadConversionOptions(parser, o, result);
     result.Pictures = parser.positionalArguments();
+    if (result.Pictures.isEmpty() && StandardInputCarriesData())
+        result.Pictures = {QLatin1String(kStandardInputName)};
     if (result.Pictures.isEmpty())
         throw TUsageError(QStringLiteral("no picture given"));
     if (result.Pictures.size() > 1 && result.OutputDir.isEmpty())

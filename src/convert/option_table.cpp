@@ -4,7 +4,11 @@
 
 namespace {
 
-const QString Summary = QStringLiteral("Turns pictures into text art with the engine and writers of Skribly.");
+const QString Summary = QStringLiteral(
+    "Turns pictures into text art with the engine and writers of Skribly. It reads BMP, PNG, JPEG, GIF, WebP, "
+    "TIFF, AVIF, HEIC/HEIF, JPEG XL, SVG, ICO, TGA, PBM/PGM/PPM, XBM and XPM pictures (the first frame of an "
+    "animation), turned upright as their Exif orientation says. A PICTURE of - is read from standard input, "
+    "as is a picture piped in when none is named.");
 const QString ExitStatus = QStringLiteral(
     "0 all converted, 1 a picture failed (the others are still converted), 2 bad usage.");
 
@@ -160,7 +164,7 @@ const std::vector<TOptionGroup> &ConvertOptionGroups()
 
 QString ConvertHelpText()
 {
-    QString text = "Usage: skribly-convert [options] PICTURE...\n" + Summary + "\n";
+    QString text = "Usage: skribly-convert [options] PICTURE...\n" + Wrapped(Summary, 0, HelpWidth);
     for (const TOptionGroup &group : ConvertOptionGroups()) {
         text += '\n' + group.Title + ":\n";
         for (const TOptionDoc &option : group.Options)

@@ -8,6 +8,7 @@
 #include "html_writer.h"
 #include "picture_limits.h"
 #include "rich_document.h"
+#include "standard_input.h"
 #include "run_attachment.h"
 #include "text_writer.h"
 #include "thread_choice.h"
@@ -66,6 +67,11 @@ TPictureConverter::TPictureConverter(const TConvertSettings &settings, const TGl
 TPictureInput OpenPictureInput(const QString &pictureFile, const TConvertSettings &settings)
 {
     TPictureInput input{pictureFile, nullptr, nullptr};
+    // Standard input is read once, whole, and decoded as a file of the same bytes would be.
+    if (pictureFile == QLatin1String(kStandardInputName)) {
+        input.Whole = QtParts().ReadPictureData(ReadStandardInput());
+        return input;
+    }
     if (ReadsByBands(settings) || settings.Scaling.Any())
         input.Lines = TPictureLines::Open(pictureFile);
     if (!input.Lines)

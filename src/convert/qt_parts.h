@@ -5,6 +5,7 @@
 #include "glyph_table.h"
 #include "picture_source.h"
 
+#include <QByteArray>
 #include <QSize>
 #include <QString>
 #include <memory>
@@ -33,6 +34,8 @@ public:
     virtual std::unique_ptr<TGlyphMeasurer> NewFontSystem(char *programName) = 0;
     // The picture file read with every decoder Qt has. Throws TError, as ReadPictureFile does.
     virtual std::unique_ptr<TReadPicture> ReadPicture(const QString &fileName) = 0;
+    // The same for a picture file's bytes, such as those read from standard input.
+    virtual std::unique_ptr<TReadPicture> ReadPictureData(QByteArray bytes) = 0;
     // Starts what drawing text needs, unless the font system has: on the thread that runs main,
     // before any other thread starts.
     virtual void StartDrawing() = 0;

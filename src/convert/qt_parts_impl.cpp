@@ -4,6 +4,7 @@
 #include "font_system.h"
 #include "picture_reader.h"
 
+#include <QBuffer>
 #include <QGuiApplication>
 #include <QImage>
 
@@ -35,6 +36,12 @@ public:
     std::unique_ptr<TReadPicture> ReadPicture(const QString &fileName) override
     {
         return std::make_unique<TQtReadPicture>(ReadPictureFile(fileName));
+    }
+    std::unique_ptr<TReadPicture> ReadPictureData(QByteArray bytes) override
+    {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        return std::make_unique<TQtReadPicture>(DecodePicture(buffer));
     }
     void StartDrawing() override
     {

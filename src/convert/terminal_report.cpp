@@ -1,5 +1,7 @@
 #include "terminal_report.h"
 
+#include "standard_input.h"
+
 #include <unistd.h>
 
 namespace {
@@ -29,7 +31,7 @@ TTerminalReport::TTerminalReport(std::FILE *stream) : Stream(stream), IsTerminal
 void TTerminalReport::Failed(const QString &picture, const QString &why)
 {
     ClearProgressLine();
-    ReportError(Stream, picture, why);
+    ReportError(Stream, PictureName(picture), why);
 }
 
 void TTerminalReport::Progress(int done, int total, int percent)

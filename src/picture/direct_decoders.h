@@ -25,8 +25,12 @@ bool IsJpeg(const uchar *data, qsizetype size);
 // picture it claims, and decoding would still fill the rest, a gigabyte for a few hundred bytes.
 bool JpegHoldsFarLessThanItClaims(const uchar *data, qsizetype size);
 
+// The whole picture, turned upright as its Exif orientation says. Throws TError(kDamagedError)
+// for data a decoder finds damaged past its header, which no other reader should pass off as whole.
 QImage DecodePngDirectly(const uchar *data, qsizetype size, TImageAllocator allocate);
 QImage DecodeJpegDirectly(const uchar *data, qsizetype size, TImageAllocator allocate);
+// The picture turned as an Exif orientation (orientation.h) says, into an image of its own.
+QImage OrientedImage(const QImage &stored, int orientation);
 
 // The same decoders a few lines at a time, top to bottom, straight to opaque 32-bit RGB (a grey
 // picture spread to equal red, green and blue), for a run that never holds the whole picture.
@@ -38,6 +42,9 @@ public:
     virtual bool ReadLines(uchar *lines, qsizetype stride, int count) = 0;
     // Reads the file past its last line; false when what follows the pixels is damaged.
     virtual bool Finish() = 0;
+    // After a read that failed: whether the file's data is damaged (corrupt or ended early), which
+    // another reader would fill in and pass off as whole, rather than of a kind left to Qt.
+    virtual bool Damaged() const { return false; }
     // Whether Skip passes over lines faster than decoding them, giving the same lines after them.
     virtual bool CanSkip() const { return false; }
     // Passes over the next lines without drawing them; false when the file is damaged there.

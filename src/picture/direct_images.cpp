@@ -2,17 +2,49 @@
 // converter uses without loading the library that QImage lives in.
 #include "direct_decoders.h"
 
+#include "error.h"
+#include "orientation.h"
+#include "picture_damage.h"
+
+#include <algorithm>
+#include <vector>
+
 namespace {
 
-QImage DecodeWhole(const std::unique_ptr<TLineDecoder> &decoder, QSize size, TImageAllocator allocate)
+// A picture turned upright is decoded a band at a time into the upright image, so that it is
+// never held twice.
+constexpr int kBandLines = 16;
+
+bool ReadUpright(TLineDecoder &decoder, QSize stored, int orientation, QImage &upright)
+{
+    const int pixelBytes = upright.depth() / 8;
+    const qsizetype stride = qsizetype(stored.width()) * pixelBytes;
+    std::vector<uchar> band(size_t(stride) * kBandLines);
+    for (int top = 0; top < stored.height(); top += kBandLines) {
+        const int count = std::min(kBandLines, stored.height() - top);
+        if (!decoder.ReadNativeLines(band.data(), stride, count))
+            return false;
+        PlaceOrientedLines(band.data(), stride, top, count, stored, orientation, pixelBytes, upright.bits(),
+                           upright.bytesPerLine());
+    }
+    return true;
+}
+
+QImage DecodeWhole(const std::unique_ptr<TLineDecoder> &decoder, QSize size, TImageAllocator allocate,
+                   int orientation)
 {
     if (!decoder)
         return {};
-    QImage image = allocate(size, decoder->NativeFormat());
-    if (image.isNull() || !decoder->ReadNativeLines(image.bits(), image.bytesPerLine(), image.height()) ||
-        !decoder->Finish())
+    QImage image = allocate(OrientedSize(size, orientation), decoder->NativeFormat());
+    if (image.isNull())
         return {};
-    return image;
+    const bool read = orientation == kUpright ? decoder->ReadNativeLines(image.bits(), image.bytesPerLine(), image.height())
+                                              : ReadUpright(*decoder, size, orientation, image);
+    if (read && decoder->Finish())
+        return image;
+    if (decoder->Damaged())
+        throw TError(kDamagedError);
+    return {};
 }
 
 } // namespace
@@ -20,11 +52,25 @@ QImage DecodeWhole(const std::unique_ptr<TLineDecoder> &decoder, QSize size, TIm
 QImage DecodePngDirectly(const uchar *data, qsizetype size, TImageAllocator allocate)
 {
     QSize pictureSize;
-    return DecodeWhole(OpenPngDecoder(data, size, pictureSize), pictureSize, allocate);
+    return DecodeWhole(OpenPngDecoder(data, size, pictureSize), pictureSize, allocate, StoredOrientation(data, size));
 }
 
 QImage DecodeJpegDirectly(const uchar *data, qsizetype size, TImageAllocator allocate)
 {
     QSize pictureSize;
-    return DecodeWhole(OpenJpegLines(data, size, pictureSize), pictureSize, allocate);
+    return DecodeWhole(OpenJpegLines(data, size, pictureSize), pictureSize, allocate, StoredOrientation(data, size));
+}
+
+QImage OrientedImage(const QImage &stored, int orientation)
+{
+    if (orientation == kUpright || stored.isNull())
+        return stored;
+    const QImage source = stored.depth() < 8 ? stored.convertToFormat(QImage::Format_ARGB32) : stored;
+    QImage upright(OrientedSize(source.size(), orientation), source.format());
+    if (upright.isNull())
+        throw TError(QStringLiteral("The picture cannot be read: out of memory"));
+    upright.setColorTable(source.colorTable());
+    PlaceOrientedLines(source.constBits(), source.bytesPerLine(), 0, source.height(), source.size(), orientation,
+                       source.depth() / 8, upright.bits(), upright.bytesPerLine());
+    return upright;
 }

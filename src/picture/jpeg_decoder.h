@@ -14,6 +14,7 @@ struct TJpegErrors {
     jpeg_error_mgr Manager;
     std::jmp_buf Escape;
     bool Warned = false;
+    int FirstWarning = 0; // its message code
 };
 
 [[noreturn]] inline void EscapeOnJpegError(j_common_ptr info)
@@ -23,8 +24,11 @@ struct TJpegErrors {
 
 inline void NoteJpegWarning(j_common_ptr info, int level)
 {
-    if (level < 0)
-        reinterpret_cast<TJpegErrors *>(info->err)->Warned = true;
+    auto *errors = reinterpret_cast<TJpegErrors *>(info->err);
+    if (level < 0 && !errors->Warned) {
+        errors->Warned = true;
+        errors->FirstWarning = errors->Manager.msg_code;
+    }
 }
 
 struct TJpegDecoder {

@@ -5,6 +5,7 @@
 #include "picture_limits.h"
 #include "thread_choice.h"
 
+#include <jerror.h>
 #include <vector>
 
 namespace {
@@ -153,6 +154,12 @@ public:
         return true;
     }
     bool Finish() override { return EnsureStarted() && (Reduced ? Reduced->Finish() : ::Finish(Decoder)); }
+    // Bytes between segments are harmless, and viewers show such files; every other warning past
+    // the header is for coded data that is corrupt or missing.
+    bool Damaged() const override
+    {
+        return Decoder.Errors.Warned && Decoder.Errors.FirstWarning != JWRN_EXTRANEOUS_DATA;
+    }
     // A baseline file's skipped lines still have their codes read, but are not drawn. A
     // progressive file has read all its codes before its first line, so it gains nothing.
     bool CanSkip() const override

@@ -4,6 +4,9 @@
 #include "error.h"
 #include "file_mapping.h"
 #include "huge_pages.h"
+#include "orientation.h"
+#include "oriented_lines.h"
+#include "picture_damage.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -353,6 +356,9 @@ std::unique_ptr<TPictureLines> TPictureLines::Open(const QString &fileName, int 
         return nullptr;
     const uchar *mapped = mapping->Data();
     const qsizetype size = mapping->Size();
+    // A file cut short is refused by the whole-picture path before anything is decoded.
+    if (PictureEndsEarly(mapped, size))
+        return nullptr;
     QSize pictureSize;
     std::unique_ptr<TLineDecoder> decoder;
     try {
@@ -365,6 +371,14 @@ std::unique_ptr<TPictureLines> TPictureLines::Open(const QString &fileName, int 
     }
     if (!decoder || first >= pictureSize.height() || mapping->FileChanged())
         return nullptr;
+    // A picture to be turned upright is read in one part, from its top.
+    const int orientation = StoredOrientation(mapped, size);
+    if (orientation != kUpright) {
+        if (first > 0)
+            return nullptr;
+        decoder = TurnedUpright(std::move(decoder), pictureSize, orientation);
+        pictureSize = OrientedSize(pictureSize, orientation);
+    }
     auto decoding = std::make_unique<TDecoding>(std::move(mapping), std::move(decoder), pictureSize, first);
     return std::unique_ptr<TPictureLines>(new TPictureLines(fileName, std::move(decoding)));
 }
@@ -379,6 +393,9 @@ bool MayNeedFontSystem(const QString &fileName)
         return false;
     const QByteArray start = file.read(16);
     const auto *bytes = reinterpret_cast<const uchar *>(start.constData());
-    return !IsPng(bytes, start.size()) && !IsJpeg(bytes, start.size()) && !start.startsWith("BM")
-        && !start.startsWith("GIF8");
+    const bool heifOrJpegXl = start.mid(4, 4) == "ftyp" || start.startsWith("\xff\x0a") ||
+                              start.startsWith(QByteArray("\0\0\0\x0cJXL ", 8));
+    return !IsPng(bytes, start.size()) && !IsJpeg(bytes, start.size()) && !start.startsWith("BM") &&
+           !start.startsWith("GIF8") && !(start.startsWith("RIFF") && start.mid(8, 4) == "WEBP") &&
+           !start.startsWith("II*") && !start.startsWith("MM\0*") && !heifOrJpegXl;
 }

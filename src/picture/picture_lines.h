@@ -58,7 +58,7 @@ private:
 };
 
 // Whether reading the file may need the font system, which only an application started on the
-// main thread provides: Qt's SVG reader draws an SVG's text with it. PNG, JPEG, bitmaps and GIF
-// never do; anything else might be an SVG, whatever its name says. What is not a regular file, or
+// main thread provides: Qt's SVG reader draws an SVG's text with it. PNG, JPEG, bitmaps, GIF,
+// WebP, TIFF, HEIF and JPEG XL never do; anything else might be an SVG, whatever its name says. What is not a regular file, or
 // cannot be read, says no: reading it reports its own fault.
 bool MayNeedFontSystem(const QString &fileName);

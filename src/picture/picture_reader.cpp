@@ -7,8 +7,12 @@
 #include "file_mapping.h"
 #include "huge_page_image.h"
 #include "image_bands.h"
+#include "library_readers.h"
+#include "orientation.h"
+#include "picture_damage.h"
 #include "picture_limits.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
@@ -27,7 +31,7 @@ constexpr qint64 kDecoderLimitBytes = kMaxPicturePixels * 8;
 [[noreturn]] void ThrowReadError(const QImageReader &reader)
 {
     if (reader.error() == QImageReader::UnsupportedFormatError)
-        throw TError(QStringLiteral("The file is not a picture in any format Skribly reads"));
+        throw TError(QStringLiteral("The file is not a picture in any format Skribly reads (%1)").arg(kPictureFormats));
     throw TError(QStringLiteral("The picture cannot be read: %1").arg(reader.errorString()));
 }
 
@@ -82,17 +86,65 @@ QImage OpaqueWhenAlphaIsEmpty(const QImage &image)
     return ConvertedByBands(argb, QImage::Format_RGB32);
 }
 
-// The common PNG and JPEG files go through their libraries directly, which is faster than Qt's
-// readers; a null image leaves the file to Qt. A file is read from its mapping, other devices
-// whole, and the device is left at its start.
-QImage DecodeDirectly(QIODevice &device)
+// The kinds of file read through their own libraries rather than through Qt's readers, and those
+// Qt's readers read (WebP, TIFF, GIF) whose structure is checked first.
+enum class TLibraryKind { None, Png, Jpeg, Heif, JpegXl, CheckedForQt };
+
+TLibraryKind LibraryKindOf(const QByteArray &start)
 {
+    const auto *bytes = reinterpret_cast<const uchar *>(start.constData());
+    if (IsPng(bytes, start.size()))
+        return TLibraryKind::Png;
+    if (IsJpeg(bytes, start.size()))
+        return TLibraryKind::Jpeg;
+    if (IsHeif(bytes, start.size()))
+        return TLibraryKind::Heif;
+    if (IsJpegXl(bytes, start.size()))
+        return TLibraryKind::JpegXl;
+    if (StructureIsChecked(bytes, start.size()))
+        return TLibraryKind::CheckedForQt;
+    return TLibraryKind::None;
+}
+
+// A file that ends early, whatever reads it, is refused before any pixel is decoded.
+void CheckWhole(TLibraryKind kind, const uchar *data, qsizetype size)
+{
+    if (PictureEndsEarly(data, size))
+        throw TError(kCutShortError);
+    if (kind == TLibraryKind::Png ? PngClaimsFarMoreThanItHolds(data, size)
+                                  : kind == TLibraryKind::Jpeg && JpegHoldsFarLessThanItClaims(data, size))
+        throw TError(kCutShortError);
+}
+
+QImage DecodeWithLibrary(TLibraryKind kind, const uchar *data, qsizetype size)
+{
+    switch (kind) {
+    case TLibraryKind::Png:
+        return DecodePngDirectly(data, size, BlankImage);
+    case TLibraryKind::Jpeg:
+        return DecodeJpegDirectly(data, size, BlankImage);
+    case TLibraryKind::Heif:
+        return DecodeHeif(data, size);
+    case TLibraryKind::JpegXl:
+        return DecodeJpegXl(data, size, BlankImage);
+    case TLibraryKind::None:
+    case TLibraryKind::CheckedForQt:
+        break;
+    }
+    return {};
+}
+
+// PNG, JPEG, HEIF and JPEG XL files go through their libraries directly; a null image leaves the
+// file to Qt (WebP, TIFF, GIF, a PNG or JPEG of a kind the direct decoders leave), and sets
+// `orientation` to how Qt's picture is to be turned, or to 0 for Qt to turn it itself. A file is
+// read from its mapping, other devices whole, and the device is left at its start.
+QImage DecodeDirectly(QIODevice &device, int &orientation)
+{
+    orientation = 0;
     if (device.isSequential())
         return {};
-    const QByteArray start = device.peek(8);
-    const auto *signature = reinterpret_cast<const uchar *>(start.constData());
-    const bool png = IsPng(signature, start.size());
-    if (!png && !IsJpeg(signature, start.size()))
+    const TLibraryKind kind = LibraryKindOf(device.peek(64));
+    if (kind == TLibraryKind::None)
         return {};
     auto *file = qobject_cast<QFile *>(&device);
     const std::unique_ptr<TFileMapping> mapping = file ? TFileMapping::Map(file->handle(), file->size()) : nullptr;
@@ -103,12 +155,17 @@ QImage DecodeDirectly(QIODevice &device)
     }
     const auto *data = mapping ? mapping->Data() : reinterpret_cast<const uchar *>(bytes.constData());
     const qsizetype size = mapping ? mapping->Size() : bytes.size();
-    if (png ? PngClaimsFarMoreThanItHolds(data, size) : JpegHoldsFarLessThanItClaims(data, size))
-        throw TError(kCutShortError);
-    QImage image = png ? DecodePngDirectly(data, size, BlankImage) : DecodeJpegDirectly(data, size, BlankImage);
-    // A file cut short while it was decoded is Qt's to read as it now is.
-    if (mapping && mapping->FileChanged())
+    CheckWhole(kind, data, size);
+    if (kind == TLibraryKind::Png || kind == TLibraryKind::Jpeg)
+        orientation = StoredOrientation(data, size);
+    QImage image = DecodeWithLibrary(kind, data, size);
+    // A file cut short while it was decoded: Qt reads a PNG or JPEG as it now is; the others have
+    // no reader but their library.
+    if (mapping && mapping->FileChanged()) {
+        if (kind == TLibraryKind::Heif || kind == TLibraryKind::JpegXl)
+            throw TError(kCutShortError);
         return {};
+    }
     return image;
 }
 
@@ -168,14 +225,17 @@ QImage DecodePicture(QIODevice &device)
     RaiseDecoderLimit();
     CheckBitmapFile(device);
     CheckGifCanvas(device);
-    if (QImage image = DecodeDirectly(device); !image.isNull())
+    int orientation = 0;
+    if (QImage image = DecodeDirectly(device, orientation); !image.isNull())
         return image;
     const bool bitmap = IsBitmap(device);
     if (QImage image = bitmap ? DecodeBitmap16(device) : QImage(); !image.isNull())
         return OpaqueWhenAlphaIsEmpty(image);
+    // A PNG or JPEG is turned as the direct decoders turn it; Qt's readers turn the others (a
+    // TIFF's orientation tag) themselves.
     QImageReader reader(&device);
-    reader.setAutoTransform(false);
-    const QImage image = Read(reader);
+    reader.setAutoTransform(orientation == 0);
+    const QImage image = OrientedImage(Read(reader), std::max(orientation, kUpright));
     return bitmap ? OpaqueWhenAlphaIsEmpty(image) : image;
 }
 
@@ -213,4 +273,54 @@ QImage ReadPictureFile(const QString &fileName)
     if (file.size() == 0)
         throw TError(QStringLiteral("The file is empty"));
     return DecodePicture(file);
+}
+
+bool HoldsPictureFile(const QMimeData &data)
+{
+    const QStringList formats = data.formats();
+    return std::any_of(formats.begin(), formats.end(),
+                       [](const QString &format) { return format.startsWith(QLatin1String("image/")); });
+}
+
+QImage ReadPastedPicture(const QMimeData &data)
+{
+    RaiseDecoderLimit();
+    // The encoded files a program offers, the one Qt converts to for itself last.
+    for (const QString &format : data.formats()) {
+        if (!format.startsWith(QLatin1String("image/")))
+            continue;
+        QByteArray bytes = data.data(format);
+        if (bytes.isEmpty())
+            continue;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        return DecodePicture(buffer);
+    }
+    if (!data.hasImage())
+        return {};
+    const QImage image = qvariant_cast<QImage>(data.imageData());
+    CheckPixelLimit(image.width(), image.height());
+    return image;
+}
+
+QStringList PictureFilePatterns()
+{
+    QStringList suffixes = {QStringLiteral("heic"), QStringLiteral("heif"), QStringLiteral("hif"),
+                            QStringLiteral("avif"), QStringLiteral("jxl")};
+    for (const QByteArray &format : QImageReader::supportedImageFormats())
+        suffixes << QString::fromLatin1(format);
+    suffixes.removeAll(QStringLiteral("pdf"));
+    suffixes.sort();
+    suffixes.removeDuplicates();
+    QStringList patterns;
+    for (const QString &suffix : suffixes)
+        patterns << QStringLiteral("*.") + suffix;
+    return patterns;
+}
+
+QList<QByteArray> PictureMimeTypes()
+{
+    QList<QByteArray> types = QImageReader::supportedMimeTypes();
+    types << "image/heic" << "image/heif" << "image/avif" << "image/jxl";
+    return types;
 }

@@ -42,7 +42,7 @@ namespace {
 bool ClipboardHoldsBitmap()
 {
     const QMimeData *data = QGuiApplication::clipboard()->mimeData();
-    return data && data->hasImage();
+    return data && (data->hasImage() || HoldsPictureFile(*data));
 }
 
 // The first local file of a drag; links to the web and other places the loader cannot read from
@@ -446,11 +446,16 @@ void TformMDI::PasteBitmap()
 {
     if (!ClipboardHoldsBitmap())
         return;
-    RaiseDecoderLimit();
-    const QImage bitmap = QGuiApplication::clipboard()->image();
+    // Read from the file the clipboard offers, as an opened file is: turned upright, within the
+    // same limits, a damaged one refused.
+    QImage bitmap;
+    try {
+        bitmap = ReadPastedPicture(*QGuiApplication::clipboard()->mimeData());
+    } catch (const TError &error) {
+        throw TError(QStringLiteral("Cannot paste the picture: %1").arg(error.Message()));
+    }
     if (bitmap.isNull())
         throw TError(QStringLiteral("The clipboard holds no readable picture."));
-    CheckPixelLimit(bitmap.width(), bitmap.height());
     formBMP->ImageBMP->SetPicture(bitmap);
 }
 

@@ -2,6 +2,7 @@
 
 #include "font_chooser.h"
 #include "picture_preview.h"
+#include "picture_reader.h"
 
 #include <QColorDialog>
 #include <QFileDialog>
@@ -37,14 +38,10 @@ std::optional<int> PictureTypeNamed(const QString &fileName)
     return std::nullopt;
 }
 
-// Every other format the loader reads, as one more file type after the bitmaps.
-QString OtherPicturesFilter()
+// Every format the loader reads, as one more file type after the bitmaps.
+QString PicturesFilter()
 {
-    QStringList patterns;
-    for (const QByteArray &format : QImageReader::supportedImageFormats())
-        if (format != "bmp")
-            patterns << QStringLiteral("*.") + QString::fromLatin1(format);
-    return QStringLiteral("Other Pictures (%1)").arg(patterns.join(QLatin1Char(' ')));
+    return QStringLiteral("Pictures (%1)").arg(PictureFilePatterns().join(QLatin1Char(' ')));
 }
 
 // Keeps the filter's familiar text but lists every file: "*.*" would hide names without a dot,
@@ -83,7 +80,10 @@ std::optional<QString> TQtDialogs::OpenPicture(QWidget *parent, const QString &l
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setNameFilters({QStringLiteral("Bitmaps (*.bmp)"), OtherPicturesFilter()});
+    dialog.setNameFilters({QStringLiteral("Bitmaps (*.bmp)"), PicturesFilter()});
+    // The photo opened last is shown among its own kind, not hidden behind the bitmaps' type.
+    if (!lastFile.isEmpty() && QFileInfo(lastFile).suffix().toLower() != QLatin1String("bmp"))
+        dialog.selectNameFilter(PicturesFilter());
     if (!lastFile.isEmpty())
         dialog.selectFile(lastFile);
     AddPreviewPane(dialog, lastFile);

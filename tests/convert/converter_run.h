@@ -24,8 +24,7 @@ inline QString TestCacheHome()
 }
 
 // No platform and no display in the environment: the converter has to choose its own.
-inline TRun RunConverter(const QStringList &arguments, const QList<std::pair<QString, QString>> &variables = {},
-                         const std::function<void()> &inChild = {}, const QString &program = SKRIBLY_CONVERT_EXE)
+inline QProcessEnvironment ConverterEnvironment(const QList<std::pair<QString, QString>> &variables = {})
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("XDG_CACHE_HOME", TestCacheHome());
@@ -34,11 +33,11 @@ inline TRun RunConverter(const QStringList &arguments, const QList<std::pair<QSt
     env.remove("WAYLAND_DISPLAY");
     for (const auto &[name, value] : variables)
         env.insert(name, value);
-    QProcess process;
-    process.setProcessEnvironment(env);
-    if (inChild)
-        process.setChildProcessModifier(inChild);
-    process.start(program, arguments);
+    return env;
+}
+
+inline TRun FinishedRun(QProcess &process, const QStringList &arguments)
+{
     if (!process.waitForFinished(120000))
         ADD_FAILURE() << "the converter did not finish: " << arguments.join(' ').toStdString();
     TRun run;
@@ -46,6 +45,31 @@ inline TRun RunConverter(const QStringList &arguments, const QList<std::pair<QSt
     run.Out = process.readAllStandardOutput();
     run.Err = process.readAllStandardError();
     return run;
+}
+
+inline TRun RunConverter(const QStringList &arguments, const QList<std::pair<QString, QString>> &variables = {},
+                         const std::function<void()> &inChild = {}, const QString &program = SKRIBLY_CONVERT_EXE)
+{
+    QProcess process;
+    process.setProcessEnvironment(ConverterEnvironment(variables));
+    if (inChild)
+        process.setChildProcessModifier(inChild);
+    // Nothing on standard input, as from a terminal: with a pipe there and no picture named the
+    // converter would read the picture from it.
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.start(program, arguments);
+    return FinishedRun(process, arguments);
+}
+
+// The converter run with `input` on its standard input, a pipe that ends after it.
+inline TRun RunConverterOn(const QByteArray &input, const QStringList &arguments)
+{
+    QProcess process;
+    process.setProcessEnvironment(ConverterEnvironment());
+    process.start(SKRIBLY_CONVERT_EXE, arguments);
+    process.write(input);
+    process.closeWriteChannel();
+    return FinishedRun(process, arguments);
 }
 
 inline QByteArray ReadFile(const QString &fileName)

@@ -404,7 +404,8 @@ TEST_F(ConvertTest, FailedPicturesAreReportedAndTheOthersStillConverted)
     lines.sort();
     const QStringList expected = {
         "skribly-convert: " + Path("missing.png") + ": No such file",
-        "skribly-convert: " + Path("notes.png") + ": The file is not a picture in any format Skribly reads",
+        "skribly-convert: " + Path("notes.png") + ": The file is not a picture in any format Skribly reads (" +
+            kPictureFormats + ")",
         "skribly-convert: " + Path("other/pic.png") + ": " + Path("out/pic.txt") + " is already the output of " +
             Path("pic.png"),
     };
@@ -1050,9 +1051,11 @@ TEST_F(ConvertTest, AJpegConvertedInTwoPartsEqualsOneRun)
 {
     ASSERT_TRUE(MakePicture(1203, 1001, 5).save(Path("photo.jpg"), "jpeg", 80));
     ASSERT_TRUE(MakePicture(1203, 1001, 5).save(Path("photo.png"), "png"));
-    // Cut short, the file is found damaged part-way, by whichever thread reads the band.
-    const QByteArray jpeg = ReadFile(Path("photo.jpg"));
-    WriteFile(Path("cut.jpg"), jpeg.left(jpeg.size() * 3 / 4));
+    // Damaged near its end, the file is found so part-way, by whichever thread reads the band,
+    // and refused.
+    QByteArray jpeg = ReadFile(Path("photo.jpg"));
+    jpeg.replace(jpeg.size() * 3 / 4, 2, "\xff\xd6");
+    WriteFile(Path("cut.jpg"), jpeg);
     const struct {
         QStringList Mode;
         const char *Picture;
@@ -1073,7 +1076,9 @@ TEST_F(ConvertTest, AJpegConvertedInTwoPartsEqualsOneRun)
         const QStringList arguments = c.Mode + QStringList{Path(c.Picture)};
         const TRun two = RunConverter(QStringList{"-j", "2"} + arguments);
         const TRun one = OnOneCore([&] { return RunConverter(QStringList{"-j", "1"} + arguments); });
-        ASSERT_EQ(two.ExitCode, 0) << two.Err.toStdString();
+        ASSERT_EQ(two.ExitCode, QString(c.Picture) == "cut.jpg" ? 1 : 0) << two.Err.toStdString();
+        EXPECT_EQ(one.ExitCode, two.ExitCode);
+        EXPECT_EQ(one.Err, two.Err);
         EXPECT_EQ(WithoutCreationLine(two.Out), WithoutCreationLine(one.Out));
     }
     const TRun text = RunConverter({"-j", "2", "--format", "txt", Path("photo.jpg")});
@@ -1103,9 +1108,6 @@ TEST_F(ConvertTest, PicturesDamagedPartWayGiveWhatTheWholePictureGives)
         pngFault = e.Message();
     }
     ASSERT_FALSE(pngFault.isEmpty());
-    // Scaled, the cut file gives what Qt's reading of it gives, scaled the same way.
-    ASSERT_TRUE(ReadPictureFile(Path("cut.jpg")).save(Path("cut-as-read.bmp")));
-    const TRun readScaled = RunConverter({"--columns", "20", "--format", "txt", Path("cut-as-read.bmp")});
     for (const QStringList &size : {QStringList(), QStringList{"--columns", "20"}}) {
         SCOPED_TRACE(size.join(' ').toStdString());
         const QString out = Path(QStringLiteral("out%1").arg(size.size()));
@@ -1115,8 +1117,11 @@ TEST_F(ConvertTest, PicturesDamagedPartWayGiveWhatTheWholePictureGives)
         EXPECT_TRUE(run.Err.endsWith("skribly-convert: " + Path("damaged.png").toLocal8Bit() + ": " +
                                      pngFault.toLocal8Bit() + "\n"))
             << run.Err.toStdString();
-        EXPECT_EQ(ReadFile(out + "/cut.txt"),
-                  size.isEmpty() ? DesktopSave(Path("cut.jpg"), TConfig(), Dir.path()).Text : readScaled.Out);
+        // The cut file is refused, as a cut PNG is, and nothing is written for it.
+        EXPECT_TRUE(run.Err.startsWith("skribly-convert: " + Path("cut.jpg").toLocal8Bit() +
+                                       ": The picture file is cut short\n"))
+            << run.Err.toStdString();
+        EXPECT_FALSE(QFile::exists(out + "/cut.txt"));
     }
 }
 

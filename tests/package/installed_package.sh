@@ -28,6 +28,10 @@ deb=$(tail -1 "$work/package.log")
 cp "$work/package.log" "$artifacts/package.log"
 depends=$(dpkg-deb --field "$deb" Depends)
 [[ $depends == *libqt6widgets6* ]] || fail "the package does not depend on Qt's widget library: $depends"
+# The formats the program reads come with it: SVG, WebP and TIFF through Qt, HEIF and JPEG XL.
+for library in libqt6svg6 qt6-image-formats-plugins libheif1 libjxl; do
+  [[ $depends == *$library* ]] || fail "the package does not depend on $library: $depends"
+done
 dpkg-deb --contents "$deb" >"$artifacts/package-contents.txt"
 
 scratch=$work/root

@@ -1,6 +1,7 @@
 // The direct PNG and JPEG decoders against Qt's readers: every file either decodes to the same
 // format and the same pixels, or is left to Qt.
 #include "direct_decoders.h"
+#include "error.h"
 #include "picture_reader.h"
 #include "qt_reading.h"
 
@@ -106,11 +107,30 @@ TEST(DirectDecoderTest, LeavesOtherKindsAndDamagedFilesToQt)
         QByteArray Bytes;
     };
     for (const TCase &c : {TCase{"16-bit png", deepPng}, TCase{"palette png", palettePng},
-                           TCase{"jpeg cut short", jpeg.left(jpeg.size() * 2 / 3)},
                            TCase{"png cut short", png.left(png.size() * 2 / 3)},
                            TCase{"png without its end", png.left(png.size() - 12)}, TCase{"png bad crc", badCrc}}) {
         EXPECT_TRUE(DecodeDirectly(c.Bytes).isNull()) << c.Name;
         EXPECT_TRUE(ReadWithPictureLibrary(c.Bytes) == ReadWithQt(c.Bytes)) << c.Name;
+    }
+}
+
+// Qt's reader fills what a JPEG lacks with grey and says nothing; the direct decoder refuses the
+// file instead, wherever its coded data ends or turns bad.
+TEST(DirectDecoderTest, RefusesAJpegWhoseDataIsDamaged)
+{
+    const QByteArray jpeg = Encode({"jpeg", "jpeg", QImage::Format_RGB32}, QSize(301, 203));
+    QByteArray corrupt = jpeg;
+    const qsizetype scan = corrupt.indexOf("\xff\xda");
+    ASSERT_GT(scan, 0);
+    corrupt.replace(scan + (corrupt.size() - scan) / 2, 2, "\xff\xd3"); // a restart marker where none belongs
+    for (const QByteArray &damaged : {jpeg.left(jpeg.size() * 2 / 3), corrupt}) {
+        EXPECT_FALSE(ReadWithQt(damaged).isNull());
+        try {
+            DecodeDirectly(damaged);
+            ADD_FAILURE() << "a damaged JPEG was decoded";
+        } catch (const TError &e) {
+            EXPECT_EQ(e.Message(), "The picture file is damaged");
+        }
     }
 }
 

@@ -355,7 +355,9 @@ TEST(PictureLinesTest, DamageShowsAsTheLinesAreRead)
     QByteArray png = TPngPicture{2, 61, 407}.File(-1, 500);
     png[png.size() - 300] = char(png[png.size() - 300] ^ 1);
     const QByteArray jpeg = Encode("jpeg", QImage::Format_RGB32, QSize(61, 407));
-    for (const QString &file : {Save(dir, "damaged.png", png), Save(dir, "cut.jpg", jpeg.left(jpeg.size() / 2))}) {
+    QByteArray corrupt = jpeg;
+    corrupt.replace(corrupt.size() / 2, 2, "\xff\xd5"); // a restart marker where none belongs
+    for (const QString &file : {Save(dir, "damaged.png", png), Save(dir, "corrupt.jpg", corrupt)}) {
         const std::unique_ptr<TPictureLines> lines = TPictureLines::Open(file);
         ASSERT_TRUE(lines);
         EXPECT_TRUE(ReadByBands(*lines, 14).isNull() || !lines->Finish()) << file.toStdString();
@@ -368,6 +370,8 @@ TEST(PictureLinesTest, DamageShowsAsTheLinesAreRead)
     EXPECT_FALSE(TPictureLines::Open(Save(dir, "alpha.png", Encode("png", QImage::Format_ARGB32, QSize(8, 8)))));
     EXPECT_FALSE(TPictureLines::Open(Save(dir, "picture.bmp", Encode("bmp", QImage::Format_RGB32, QSize(8, 8)))));
     EXPECT_FALSE(TPictureLines::Open(dir.filePath("missing.png")));
+    // A file that plainly ends early is refused there before any line is decoded.
+    EXPECT_FALSE(TPictureLines::Open(Save(dir, "cut.jpg", jpeg.left(jpeg.size() / 2))));
 }
 
 // A large PNG's rows are inflated on a thread of their own, ahead of their unfiltering: the

@@ -81,7 +81,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(TBadFile{"pixels-cut-short.bmp", kCutShortError}, TBadFile{"offset-past-end.bmp", kCutShortError},
                       TBadFile{"rle8-without-end.bmp", kCutShortError}, TBadFile{"rle4-cut-in-run.bmp", kCutShortError},
                       TBadFile{"truncated-header.bmp", kCutShortError}, TBadFile{"huge-dimensions.bmp", kTooBig60000},
-                      TBadFile{"not-a-picture.bmp", "The file is not a picture in any format Skribly reads"},
+                      TBadFile{"not-a-picture.bmp", "The file is not a picture in any format Skribly reads (it reads BMP, PNG, "
+                                                    "JPEG, GIF, WebP, TIFF, AVIF, HEIC/HEIF, JPEG XL, SVG, ICO, "
+                                                    "TGA, PBM/PGM/PPM, XBM and XPM)"},
                       TBadFile{"zero-width.bmp", "The picture cannot be read: ", true},
                       TBadFile{"bad-bit-depth.bmp", "The picture cannot be read: ", true},
                       TBadFile{"does-not-exist.bmp", "No such file"}, TBadFile{"", "It is a folder, not a picture"}),

@@ -1,4 +1,5 @@
 #include "ui_fixture.h"
+#include "picture_reader.h"
 
 #include <QImageReader>
 #include <QMdiArea>
@@ -133,7 +134,7 @@ TEST(DesktopEntryTest, OpensEachOfItsPictureTypesWithTheFileOnTheCommandLine)
     EXPECT_EQ(exec, QStringList{"skribly %f"});
     for (const char *common : {"image/bmp", "image/png", "image/jpeg", "image/gif"})
         EXPECT_TRUE(types.contains(common)) << common;
-    const QList<QByteArray> readable = QImageReader::supportedMimeTypes();
+    const QList<QByteArray> readable = PictureMimeTypes();
     for (const QString &type : types)
         EXPECT_TRUE(readable.contains(type.toLatin1())) << type.toStdString();
 }
