@@ -49,7 +49,7 @@ void TformAbout::createAboutText()
         "<p align='center'>Turns a picture into text art: characters of one font that, "
         "seen from a distance, draw the picture &mdash; in black and white or in colour.</p>"
         "<p align='center' style='color: #8fd0ff;'>Load a picture, press Ctrl+G, "
-        "then save the text as a web page, rich text or plain text.</p>"
+        "then save the text as a web page, rich text, plain text, or a PNG or SVG picture.</p>"
         "<p align='center' style='color: #808080; font-size: 8pt;'>Click to continue.</p>"
         "</div>"));
 }
