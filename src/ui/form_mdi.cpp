@@ -16,10 +16,12 @@
 #include "picture_saver.h"
 #include "rich_text_edit.h"
 #include "run_picture.h"
+#include "window_fit.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QDir>
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -30,7 +32,10 @@
 #include <QPrinter>
 #include <QProgressBar>
 #include <QScopeGuard>
+#include <QScreen>
+#include <QSettings>
 #include <QShortcut>
+#include <QStyle>
 #include <QTimer>
 #include <tuple>
 
@@ -61,8 +66,8 @@ TformMDI::TformMDI(TCharList &charList, TConfig &config, TDialogProvider &dialog
     setWindowTitle(QStringLiteral("Skribly - 1.0.0.3 (Beta)"));
     setWindowIcon(QIcon(QStringLiteral(":/skribly/skribly.png")));
     setAcceptDrops(true);
-    move(269, 153);
-    resize(538, 423);
+    move(SpecifiedFrame.topLeft());
+    resize(SpecifiedFrame.size());
 
     MdiArea = new QMdiArea;
     MdiArea->setBackground(QColor(128, 128, 128));
@@ -150,12 +155,49 @@ void TformMDI::SetPicturePanel(TPicturePanel &panel)
 {
     PicturePanel = &panel;
     addDockWidget(Qt::RightDockWidgetArea, &panel);
+    FitPanel();
     panel.CellsFor = [this](const TTextSize &size) {
         return RunPicture->Cells(size, ScreenCell(Config.GetFont()));
     };
     connect(&panel, &TPicturePanel::Changed, this, [this] { Live->Changed(); });
     connect(&panel, &TPicturePanel::LiveSwitched, this, [this](bool on) { Live->SetEnabled(on); });
     connect(&panel, &TPicturePanel::StopRequested, this, [this] { CharList.Cancel(); });
+}
+
+void TformMDI::FitPanel()
+{
+    const QSize panel = PicturePanel->WholeSize();
+    const int separator = style()->pixelMetric(QStyle::PM_DockWidgetSeparatorExtent, nullptr, this);
+    const QSize room(panel.width() + separator, menuBar()->sizeHint().height() + panel.height());
+    const QScreen *shownOn = screen();
+    const QRect frame = FirstFrame(SpecifiedFrame, room, shownOn ? shownOn->availableGeometry() : QRect());
+    move(frame.topLeft());
+    resize(frame.size());
+    // The dock takes its share of the width as the layout first hands it out: asked for here.
+    resizeDocks({PicturePanel}, {panel.width()}, Qt::Horizontal);
+}
+
+// The frame's size and place and the panel's state, kept apart from the settings: they describe
+// this desktop, not how the text is made.
+void TformMDI::SetStateFile(const QString &fileName)
+{
+    StateFile = fileName;
+    if (StateFile.isEmpty() || !QFileInfo::exists(StateFile))
+        return;
+    const QSettings state(StateFile, QSettings::IniFormat);
+    restoreGeometry(state.value(QStringLiteral("Frame")).toByteArray());
+    restoreState(state.value(QStringLiteral("Panels")).toByteArray(), StateVersion);
+}
+
+void TformMDI::SaveState() const
+{
+    if (StateFile.isEmpty())
+        return;
+    QDir().mkpath(QFileInfo(StateFile).path());
+    QSettings state(StateFile, QSettings::IniFormat);
+    state.setValue(QStringLiteral("Frame"), saveGeometry());
+    state.setValue(QStringLiteral("Panels"), saveState(StateVersion));
+    state.sync();
 }
 
 template <typename Command> void TformMDI::Guarded(Command &&command)
@@ -320,6 +362,7 @@ void TformMDI::InitTimerTimer()
 
 void TformMDI::FormDestroy()
 {
+    SaveState();
     try {
         Config.Save();
     } catch (const std::exception &error) {

@@ -37,8 +37,12 @@ public:
 
     // The windows created after this one; the picture and text windows become its children.
     void SetWindows(TformBMP &bmp, TformText &text, TformPreferences &preferences, TformAbout &about);
-    // The panel of size, adjustments and the Live switch, docked beside the windows.
+    // The panel of size, adjustments and the Live switch, docked beside the windows; the frame
+    // grows to hold it.
     void SetPicturePanel(TPicturePanel &panel);
+    // Where the frame's size and place and the panel's state are kept from one start to the
+    // next; read at once, if it exists, and written as the window goes. Empty: nowhere.
+    void SetStateFile(const QString &fileName);
     TLivePreview &LivePreview() { return *Live; }
 
     // Called when the settings cannot be written at the end, after this window is gone.
@@ -131,7 +135,15 @@ private:
     void SavePng(const QString &fileName);
     QAction *createAction(const QString &caption, void (TformMDI::*handler)());
     void runEditShortcut(QAction *item);
+    void FitPanel();
+    void SaveState() const;
     template <typename Command> void Guarded(Command &&command);
+
+    // The window as the program is specified to open it.
+    static constexpr QRect SpecifiedFrame{269, 153, 538, 423};
+    // Of the panels' state as saveState writes it; another number makes an old state file ignored.
+    static constexpr int StateVersion = 1;
+    QString StateFile;
 
     TCharList &CharList;
     TConfig &Config;

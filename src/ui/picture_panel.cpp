@@ -89,7 +89,7 @@ TPicturePanel::TPicturePanel(TConfig &config, QWidget *parent) : QDockWidget(tr(
     layout->addWidget(createAdjustmentGroup());
     layout->addStretch(1);
     // Scrolled rather than squeezed, so that the panel never makes the main window larger.
-    auto *scroller = new QScrollArea;
+    auto *scroller = Scroller = new QScrollArea;
     scroller->setFrameShape(QFrame::NoFrame);
     scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroller->setWidgetResizable(true);
@@ -98,6 +98,12 @@ TPicturePanel::TPicturePanel(TConfig &config, QWidget *parent) : QDockWidget(tr(
     setWidget(scroller);
     connectControls();
     FillFromConfig();
+}
+
+QSize TPicturePanel::WholeSize() const
+{
+    const QSize content = Scroller->widget()->sizeHint() + QSize(Scroller->verticalScrollBar()->sizeHint().width(), 0);
+    return sizeHint() + content.expandedTo(Scroller->minimumSizeHint()) - Scroller->sizeHint();
 }
 
 QWidget *TPicturePanel::createSizeGroup()

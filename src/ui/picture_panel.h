@@ -11,6 +11,7 @@ class QComboBox;
 class QDoubleSpinBox;
 class QGridLayout;
 class QPushButton;
+class QScrollArea;
 class QSlider;
 class QSpinBox;
 class TConfig;
@@ -27,6 +28,8 @@ public:
     void FillFromConfig();
     // Shows the height the lock keeps for the picture and font of the moment.
     void ShowProportionalRows();
+    // The panel's size when it shows all its controls without scrolling.
+    QSize WholeSize() const;
 
     // The characters the picture takes at a size, for the height shown while the lock is on.
     std::function<QSize(const TTextSize &)> CellsFor;
@@ -72,6 +75,7 @@ private:
     void ShowSizeState();
 
     TConfig &Config;
+    QScrollArea *Scroller = nullptr;
     // Set while the controls are being filled, so that filling them announces nothing.
     bool Filling = false;
 };
