@@ -147,6 +147,8 @@ void TformMDI::SetWindows(TformBMP &bmp, TformText &text, TformPreferences &pref
     RunPicture = std::make_unique<TRunPicture>(*formBMP->ImageBMP);
     connect(formBMP->ImageBMP, &TImageBMP::PictureChanged, this, [this] {
         RunPicture->PictureChanged();
+        if (PicturePanel)
+            PicturePanel->PictureChanged();
         Live->Changed();
     });
 }
@@ -187,6 +189,7 @@ void TformMDI::SetStateFile(const QString &fileName)
     const QSettings state(StateFile, QSettings::IniFormat);
     restoreGeometry(state.value(QStringLiteral("Frame")).toByteArray());
     restoreState(state.value(QStringLiteral("Panels")).toByteArray(), StateVersion);
+    RememberedSizePreset = state.value(QStringLiteral("SizePreset"), -1).toInt();
 }
 
 void TformMDI::SaveState() const
@@ -197,6 +200,7 @@ void TformMDI::SaveState() const
     QSettings state(StateFile, QSettings::IniFormat);
     state.setValue(QStringLiteral("Frame"), saveGeometry());
     state.setValue(QStringLiteral("Panels"), saveState(StateVersion));
+    state.setValue(QStringLiteral("SizePreset"), PicturePanel ? PicturePanel->SizePreset() : -1);
     state.sync();
 }
 
@@ -254,6 +258,7 @@ void TformMDI::createActions()
     mmEditCopyText = createAction(QStringLiteral("&Copy  Text to Clipboard"), &TformMDI::mmEditCopyTextClick);
     mmEditCopyTerminalText =
         createAction(QStringLiteral("Copy as &Terminal Text"), &TformMDI::mmEditCopyTerminalTextClick);
+    mmEditCopyPicture = createAction(QStringLiteral("Copy as P&icture"), &TformMDI::mmEditCopyPictureClick);
     mmPasteBMP = createAction(QStringLiteral("&Paste BMP from Clipboard"), &TformMDI::mmPasteBMPClick);
     mmPasteBMP->setVisible(false);
     mmEditSelectAll = createAction(QStringLiteral("Select &All"), &TformMDI::mmEditSelectAllClick);
@@ -291,6 +296,7 @@ void TformMDI::createMenus()
     mmEdit->addSeparator();
     mmEdit->addAction(mmEditCopyText);
     mmEdit->addAction(mmEditCopyTerminalText);
+    mmEdit->addAction(mmEditCopyPicture);
     mmEdit->addAction(mmPasteBMP);
     mmEdit->addAction(mmEditSelectAll);
     mmEdit->addSeparator();
@@ -362,7 +368,6 @@ void TformMDI::InitTimerTimer()
 
 void TformMDI::FormDestroy()
 {
-    SaveState();
     try {
         Config.Save();
     } catch (const std::exception &error) {
@@ -376,6 +381,7 @@ void TformMDI::mmEditClick()
     const bool selected = formText && formText->reText->SelectionLength() != 0;
     mmEditCopyText->setEnabled(selected);
     mmEditCopyTerminalText->setEnabled(selected);
+    mmEditCopyPicture->setEnabled(HasText());
     PasteBMPEnabled = ClipboardHoldsBitmap();
     mmPasteBMP->setEnabled(PasteBMPEnabled);
 }
@@ -406,6 +412,24 @@ void TformMDI::mmEditCopyTerminalTextClick()
     formText->reText->CopySelectionAsTerminalText(CharList.UseColor ? TAnsiColors::TrueColor : TAnsiColors::None);
 }
 
+bool TformMDI::HasText() const
+{
+    for (const auto &row : CharList.Data.Rows)
+        if (!row.empty())
+            return true;
+    return false;
+}
+
+// The whole text, drawn as File > Save Text As draws its PNG picture, for pasting where text
+// would lose its font or colours.
+void TformMDI::mmEditCopyPictureClick()
+{
+    if (!HasText())
+        return;
+    QGuiApplication::clipboard()->setImage(
+        CharList.Data.PictureImage(formText->reText->BackgroundColor(), formText->reText->DefaultFont()));
+}
+
 void TformMDI::mmViewZoomInClick() { formText->reText->ZoomIn(); }
 void TformMDI::mmViewZoomOutClick() { formText->reText->ZoomOut(); }
 void TformMDI::mmViewActualSizeClick() { formText->reText->SetZoom(1); }
@@ -429,8 +453,11 @@ void TformMDI::LateInitialize()
     CharList.ProgressBar = ProgressBarView.get();
     CharList.ProgressLabel = ProgressLabelView.get();
     UpdateHistoryMenu();
-    if (PicturePanel)
+    if (PicturePanel) {
         PicturePanel->FillFromConfig();
+        if (!Config.TextSize.PictureSize())
+            PicturePanel->SetSizePreset(RememberedSizePreset);
+    }
     Live->SetEnabled(Config.Live);
     LateInitialized = true;
 }
@@ -527,6 +554,8 @@ void TformMDI::GenerateText()
     // Only a font the engine could measure reaches the text: one too large to draw would show
     // the last result in a stand-in font.
     reText->SetDefaultFont(Config.GetFont());
+    if (PicturePanel)
+        PicturePanel->FitSizePreset();
     RunPicture->Prepare(CharList, Config.TextSize, Config.Adjustments);
     CharList.Convert();
     if (PicturePanel)

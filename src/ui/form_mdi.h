@@ -43,6 +43,8 @@ public:
     // Where the frame's size and place and the panel's state are kept from one start to the
     // next; read at once, if it exists, and written as the window goes. Empty: nowhere.
     void SetStateFile(const QString &fileName);
+    // Writes it; while the panel still exists.
+    void SaveState() const;
     TLivePreview &LivePreview() { return *Live; }
 
     // Called when the settings cannot be written at the end, after this window is gone.
@@ -61,6 +63,7 @@ public:
     void mmEditGenerateTextClick();
     void mmEditCopyTextClick();
     void mmEditCopyTerminalTextClick();
+    void mmEditCopyPictureClick();
     void mmPasteBMPClick();
     void mmEditSelectAllClick();
     void mmEditFontClick();
@@ -111,6 +114,7 @@ public:
     QAction *mmEditGenerateText;
     QAction *mmEditCopyText;
     QAction *mmEditCopyTerminalText;
+    QAction *mmEditCopyPicture;
     QAction *mmPasteBMP;
     QAction *mmEditSelectAll;
     QAction *mmEditFont;
@@ -136,7 +140,7 @@ private:
     QAction *createAction(const QString &caption, void (TformMDI::*handler)());
     void runEditShortcut(QAction *item);
     void FitPanel();
-    void SaveState() const;
+    bool HasText() const;
     template <typename Command> void Guarded(Command &&command);
 
     // The window as the program is specified to open it.
@@ -144,6 +148,7 @@ private:
     // Of the panels' state as saveState writes it; another number makes an old state file ignored.
     static constexpr int StateVersion = 1;
     QString StateFile;
+    int RememberedSizePreset = -1;
 
     TCharList &CharList;
     TConfig &Config;

@@ -87,6 +87,7 @@ TProgram::TProgram(TDialogProvider &dialogs, const QString &programPath, int abo
 
 TProgram::~TProgram()
 {
+    formMDI->SaveState();
     QString saveError;
     formMDI->OnSaveError = [&saveError](const QString &message) { saveError = message; };
     // The user's folder is made where the file is first written; if it cannot be made, saving

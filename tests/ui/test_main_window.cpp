@@ -75,6 +75,7 @@ TEST_F(ProgramTest, MenuTreeIsTheProgramsOwn)
         {"&Generate Text", "Ctrl+G", true}, {"-", "", true},
         {"&Copy  Text to Clipboard", "Ctrl+C", true},
         {"Copy as &Terminal Text", "Ctrl+Shift+C", true},
+        {"Copy as P&icture", "", true},
         {"&Paste BMP from Clipboard", "Ctrl+V", false},
         {"Select &All", "Ctrl+A", true}, {"-", "", true},
         {"&Preferences ...", "Ctrl+P", true},
