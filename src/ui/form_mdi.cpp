@@ -243,43 +243,43 @@ QAction *TformMDI::createAction(const QString &caption, void (TformMDI::*handler
 
 void TformMDI::createActions()
 {
-    mmLoadBMP = createAction(QStringLiteral("&Load Picture ..."), &TformMDI::mmLoadBMPClick);
+    mmLoadBMP = createAction(tr("&Load Picture ..."), &TformMDI::mmLoadBMPClick);
     mmLoadBMP->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
-    mmSaveText = createAction(QStringLiteral("&Save Text As ..."), &TformMDI::mmSaveTextClick);
+    mmSaveText = createAction(tr("&Save Text As ..."), &TformMDI::mmSaveTextClick);
     mmSaveText->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
-    mmFilePrint = createAction(QStringLiteral("&Print..."), &TformMDI::mmFilePrintClick);
-    mmFileExit = createAction(QStringLiteral("E&xit"), &TformMDI::mmFileExitClick);
+    mmFilePrint = createAction(tr("&Print..."), &TformMDI::mmFilePrintClick);
+    mmFileExit = createAction(tr("E&xit"), &TformMDI::mmFileExitClick);
     for (int i = 0; i < int(mmFileMRU.size()); ++i) {
         mmFileMRU[i] = new QAction(QStringLiteral("%1 - ").arg(i + 1), this);
         connect(mmFileMRU[i], &QAction::triggered, this, [this, i] { Guarded([this, i] { mmFileMRUClick(i); }); });
     }
 
-    mmEditGenerateText = createAction(QStringLiteral("&Generate Text"), &TformMDI::mmEditGenerateTextClick);
-    mmEditCopyText = createAction(QStringLiteral("&Copy  Text to Clipboard"), &TformMDI::mmEditCopyTextClick);
+    mmEditGenerateText = createAction(tr("&Generate Text"), &TformMDI::mmEditGenerateTextClick);
+    mmEditCopyText = createAction(tr("&Copy  Text to Clipboard"), &TformMDI::mmEditCopyTextClick);
     mmEditCopyTerminalText =
-        createAction(QStringLiteral("Copy as &Terminal Text"), &TformMDI::mmEditCopyTerminalTextClick);
-    mmEditCopyPicture = createAction(QStringLiteral("Copy as P&icture"), &TformMDI::mmEditCopyPictureClick);
-    mmPasteBMP = createAction(QStringLiteral("&Paste BMP from Clipboard"), &TformMDI::mmPasteBMPClick);
+        createAction(tr("Copy as &Terminal Text"), &TformMDI::mmEditCopyTerminalTextClick);
+    mmEditCopyPicture = createAction(tr("Copy as P&icture"), &TformMDI::mmEditCopyPictureClick);
+    mmPasteBMP = createAction(tr("&Paste BMP from Clipboard"), &TformMDI::mmPasteBMPClick);
     mmPasteBMP->setVisible(false);
-    mmEditSelectAll = createAction(QStringLiteral("Select &All"), &TformMDI::mmEditSelectAllClick);
-    mmEditFont = createAction(QStringLiteral("&Preferences ..."), &TformMDI::mmEditFontClick);
+    mmEditSelectAll = createAction(tr("Select &All"), &TformMDI::mmEditSelectAllClick);
+    mmEditFont = createAction(tr("&Preferences ..."), &TformMDI::mmEditFontClick);
 
-    mmViewZoomIn = createAction(QStringLiteral("Zoom &In"), &TformMDI::mmViewZoomInClick);
+    mmViewZoomIn = createAction(tr("Zoom &In"), &TformMDI::mmViewZoomInClick);
     // Ctrl+= as well: the plus sign needs Shift on most keyboards.
     mmViewZoomIn->setShortcuts({QKeySequence::ZoomIn, QKeySequence(Qt::CTRL | Qt::Key_Equal)});
-    mmViewZoomOut = createAction(QStringLiteral("Zoom &Out"), &TformMDI::mmViewZoomOutClick);
+    mmViewZoomOut = createAction(tr("Zoom &Out"), &TformMDI::mmViewZoomOutClick);
     mmViewZoomOut->setShortcut(QKeySequence::ZoomOut);
-    mmViewActualSize = createAction(QStringLiteral("&Actual Size"), &TformMDI::mmViewActualSizeClick);
+    mmViewActualSize = createAction(tr("&Actual Size"), &TformMDI::mmViewActualSizeClick);
     mmViewActualSize->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));
 
-    mmHelpContents = createAction(QStringLiteral("&Contents"), &TformMDI::mmHelpClick);
-    mmHelpKeywordsearch = createAction(QStringLiteral("&Keyword search "), &TformMDI::mmHelpClick);
-    mmHelpAbout = createAction(QStringLiteral("About..."), &TformMDI::mmHelpClick);
+    mmHelpContents = createAction(tr("&Contents"), &TformMDI::mmHelpClick);
+    mmHelpKeywordsearch = createAction(tr("&Keyword search "), &TformMDI::mmHelpClick);
+    mmHelpAbout = createAction(tr("About..."), &TformMDI::mmHelpClick);
 }
 
 void TformMDI::createMenus()
 {
-    mmFIle = menuBar()->addMenu(QStringLiteral("&File"));
+    mmFIle = menuBar()->addMenu(tr("&File"));
     mmFIle->addAction(mmLoadBMP);
     mmFIle->addSeparator();
     mmFIle->addAction(mmSaveText);
@@ -291,7 +291,7 @@ void TformMDI::createMenus()
     for (QAction *item : mmFileMRU)
         mmFIle->addAction(item);
 
-    mmEdit = menuBar()->addMenu(QStringLiteral("&Edit"));
+    mmEdit = menuBar()->addMenu(tr("&Edit"));
     mmEdit->addAction(mmEditGenerateText);
     mmEdit->addSeparator();
     mmEdit->addAction(mmEditCopyText);
@@ -303,12 +303,12 @@ void TformMDI::createMenus()
     mmEdit->addAction(mmEditFont);
     connect(mmEdit, &QMenu::aboutToShow, this, [this] { Guarded([this] { mmEditClick(); }); });
 
-    mmView = menuBar()->addMenu(QStringLiteral("&View"));
+    mmView = menuBar()->addMenu(tr("&View"));
     mmView->addAction(mmViewZoomIn);
     mmView->addAction(mmViewZoomOut);
     mmView->addAction(mmViewActualSize);
 
-    mmHelp = menuBar()->addMenu(QStringLiteral("&Help"));
+    mmHelp = menuBar()->addMenu(tr("&Help"));
     mmHelp->addAction(mmHelpContents);
     mmHelp->addAction(mmHelpKeywordsearch);
     mmHelp->addSeparator();

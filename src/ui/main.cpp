@@ -1,6 +1,7 @@
 #include "program.h"
 #include "qt_dialogs.h"
 #include "skribly_application.h"
+#include "translations.h"
 
 #include <QCommandLineParser>
 #include <cstdio>
@@ -100,6 +101,7 @@ int main(int argc, char **argv)
     TSkriblyApplication app(argc, argv);
     displayCheck.reset();
     NameTheProgram();
+    InstallTranslations(app, QLocale::system());
     const QString picture = PictureFromCommandLine(app);
     TQtDialogs dialogs;
     app.SetErrorDisplay(&dialogs);

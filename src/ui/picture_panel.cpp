@@ -119,10 +119,10 @@ QSize TPicturePanel::WholeSize() const
 const std::vector<TPicturePanel::TSizePreset> &TPicturePanel::SizePresets()
 {
     static const std::vector<TSizePreset> presets = {
-        {tr("80 columns"), 80, 0},
-        {tr("72 columns (e-mail)"), 72, 0},
-        {tr("Chat message (2,000 characters)"), 60, 2000},
-        {tr("Short post (500 characters)"), 40, 500},
+        {QT_TR_NOOP("80 columns"), 80, 0},
+        {QT_TR_NOOP("72 columns (e-mail)"), 72, 0},
+        {QT_TR_NOOP("Chat message (2,000 characters)"), 60, 2000},
+        {QT_TR_NOOP("Short post (500 characters)"), 40, 500},
     };
     return presets;
 }
@@ -202,7 +202,7 @@ QWidget *TPicturePanel::createSizeGroup()
     cbSize->setObjectName(QStringLiteral("cbSize"));
     cbSize->addItems({tr("Picture size"), tr("Characters")});
     for (const TSizePreset &preset : SizePresets())
-        cbSize->addItem(preset.Name);
+        cbSize->addItem(tr(preset.Name));
     spinColumns = new QSpinBox;
     spinColumns->setObjectName(QStringLiteral("spinColumns"));
     spinColumns->setRange(1, TTextSize::kMaxCells);

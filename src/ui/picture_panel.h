@@ -35,7 +35,7 @@ public:
     // A size chosen by where the text goes: a width and, for some, a budget of characters that
     // the text, line breaks included, keeps within.
     struct TSizePreset {
-        QString Name;
+        const char *Name; // untranslated; tr() gives the name shown
         int Columns;
         int Budget; // 0: none
     };

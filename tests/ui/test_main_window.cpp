@@ -2,7 +2,11 @@
 
 #include "form_preferences.h"
 #include "picture_panel.h"
+#include "translations.h"
 #include "window_fit.h"
+#include <QScopeGuard>
+#include <QTranslator>
+#include <QComboBox>
 #include <QScreen>
 #include <QStyle>
 
@@ -272,4 +276,35 @@ TEST_F(ProgramTest, TheFrameAndThePanelAreAsTheyWereLeft)
     Start();
     EXPECT_EQ(Mdi().geometry(), frame);
     EXPECT_FALSE(Program->panelPicture->isVisible()) << "a panel closed stays closed";
+}
+
+// On a German system the menus and the panel speak German; the program's English stays as it is
+// written, with no translation at all installed for it.
+TEST_F(ProgramTest, AGermanSystemShowsGermanMenus)
+{
+    InstallTranslations(*qApp, QLocale(QLocale::German, QLocale::Germany));
+    const auto english = qScopeGuard([] { RemoveTranslations(*qApp); });
+    Start();
+    const QList<QAction *> menus = Mdi().menuBar()->actions();
+    ASSERT_EQ(menus.size(), 4);
+    EXPECT_EQ(menus[0]->text(), "&Datei");
+    EXPECT_EQ(menus[1]->text(), "&Bearbeiten");
+    EXPECT_EQ(menus[2]->text(), "&Ansicht");
+    EXPECT_EQ(menus[3]->text(), "&Hilfe");
+    EXPECT_EQ(Mdi().mmLoadBMP->text(), "&Bild laden ...");
+    EXPECT_EQ(Mdi().mmEditCopyPicture->text(), "Als B&ild kopieren");
+    EXPECT_EQ(Program->panelPicture->windowTitle(), "Bild");
+    EXPECT_EQ(Program->panelPicture->cbSize->itemText(4), "Chatnachricht (2.000 Zeichen)");
+    Program.reset();
+    RemoveTranslations(*qApp);
+
+    for (const QLocale &locale : {QLocale(QLocale::English, QLocale::UnitedStates), QLocale::c()}) {
+        InstallTranslations(*qApp, locale);
+        EXPECT_EQ(qApp->findChildren<QTranslator *>().size(), 0) << locale.name().toStdString();
+    }
+    for (const auto &[language, file] : {std::pair{QLocale::French, "&Fichier"}, std::pair{QLocale::Spanish, "&Archivo"}}) {
+        InstallTranslations(*qApp, QLocale(language));
+        EXPECT_EQ(QCoreApplication::translate("TformMDI", "&File"), file);
+        RemoveTranslations(*qApp);
+    }
 }

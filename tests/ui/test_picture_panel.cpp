@@ -292,7 +292,7 @@ TEST_F(PicturePanelTest, SizePresetsKeepTheTextWithinTheirWidthAndBudget)
     for (const QSize picture : {QSize(400, 300), QSize(200, 600), QSize(900, 100)}) {
         Image().SetPicture(Photo(picture.width(), picture.height()));
         for (int preset = 0; preset < int(presets.size()); ++preset) {
-            SCOPED_TRACE(testing::Message() << presets[size_t(preset)].Name.toStdString() << ", " << picture.width()
+            SCOPED_TRACE(testing::Message() << presets[size_t(preset)].Name << ", " << picture.width()
                                             << " x " << picture.height());
             Panel().cbSize->setCurrentIndex(2 + preset);
             Mdi().mmEditGenerateText->trigger();
