@@ -185,7 +185,11 @@ void TPicturePanel::FitSizePreset()
 
 int TPicturePanel::TextCharacters() const
 {
-    return CellsFor ? CharacterCount(CellsFor(Config.TextSize)) : 0;
+    // The picture's own size gives no count beforehand; nor is the picture window asked for its
+    // blank picture before one is loaded.
+    if (!CellsFor || Config.TextSize.PictureSize())
+        return 0;
+    return CharacterCount(CellsFor(Config.TextSize));
 }
 
 void TPicturePanel::ShowCharacters()
