@@ -338,10 +338,11 @@ void UseTerminalPicture(TConvertOptions &options)
 }
 
 
-// The picture keeps a row below it for the shell's prompt, so that its first row stays in sight.
+// The picture leaves a row above it for the command that shows it and one below for the next
+// prompt, so that both stay in sight with the whole picture between them.
 TScaling TerminalFit(const TOutputTerminal &terminal)
 {
-    return {std::max(terminal.Columns, 0), terminal.Rows > 1 ? terminal.Rows - 1 : 0};
+    return {std::max(terminal.Columns, 0), terminal.Rows > 2 ? terminal.Rows - 2 : 0};
 }
 
 bool DefaultsForTheTerminal(const TConvertOptions &options, const TOutputTerminal &terminal)

@@ -25,7 +25,8 @@ std::vector<TOptionGroup> BuildGroups()
               {"--output-dir"}, TValueKind::Directory, {}},
          },
          "Without -o or --output-dir the result goes to standard output; on a terminal it is ansi text that "
-         "fits the terminal whole, its columns and all its rows but the last, and on a terminal of colour it is "
+         "fits the terminal whole, its columns and all its rows but two (the command's and the next prompt's), "
+         "and on a terminal of colour it is "
          "drawn in block elements shaped in two colours each (--symbols blocks --match shape)."},
         {"Terminal",
          {

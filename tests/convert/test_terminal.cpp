@@ -511,7 +511,8 @@ TEST(TerminalOptions, TheTerminalsAnswerIsReadWhateverItsSeparators)
     }
 }
 
-// The whole picture shows: it fits the terminal's columns and its rows, less one for the prompt,
+// The whole picture shows: it fits the terminal's columns and its rows, less the command's and the
+// prompt's,
 // and keeps its proportions; a terminal that does not know its size goes by COLUMNS and LINES.
 TEST_F(TerminalTest, TheDefaultPictureFitsTheTerminalWhole)
 {
@@ -522,10 +523,10 @@ TEST_F(TerminalTest, TheDefaultPictureFitsTheTerminalWhole)
         int Columns; // 0: fewer than the terminal has
         int Rows;    // 0: fewer than the terminal has
     } cases[] = {
-        {"wide terminal", {200, 12, {}}, {}, 0, 11},
+        {"wide terminal", {200, 12, {}}, {}, 0, 10},
         {"tall terminal", {30, 100, {}}, {}, 30, 0},
         {"variables", {0, 0, {}}, {"COLUMNS=30", "LINES=100"}, 30, 0},
-        {"variables, rows first", {0, 0, {}}, {"COLUMNS=200", "LINES=12"}, 0, 11},
+        {"variables, rows first", {0, 0, {}}, {"COLUMNS=200", "LINES=12"}, 0, 10},
         {"the terminal before the variables", {30, 100, {}}, {"COLUMNS=200", "LINES=12"}, 30, 0},
     };
     for (const TCase &c : cases) {
@@ -538,7 +539,7 @@ TEST_F(TerminalTest, TheDefaultPictureFitsTheTerminalWhole)
         const QStringList lines = plain.split('\n', Qt::SkipEmptyParts);
         const int columns = int(lines.value(0).toUcs4().size());
         const int widest = c.Columns ? c.Columns : c.Terminal.Columns ? c.Terminal.Columns : 200;
-        const int tallest = c.Rows ? c.Rows : c.Terminal.Rows ? c.Terminal.Rows - 1 : 11;
+        const int tallest = c.Rows ? c.Rows : c.Terminal.Rows ? c.Terminal.Rows - 2 : 10;
         if (c.Columns) {
             EXPECT_EQ(columns, c.Columns);
         }
@@ -655,23 +656,23 @@ TEST(TerminalOptions, TheDepthAndSizeFoundForEachTerminal)
         TScaling Scaling;
         bool Ask;
     } cases[] = {
-        {"xterm, silent", xterm, {}, TAnsiColors::Palette16, {80, 23}, true},
+        {"xterm, silent", xterm, {}, TAnsiColors::Palette16, {80, 22}, true},
         {"xterm, answering", with(xterm, [](auto &t) { t.TrueColorAnswer = true; }), {}, TAnsiColors::TrueColor,
-         {80, 23}, true},
+         {80, 22}, true},
         {"xterm, rounding", with(xterm, [](auto &t) { t.TrueColorAnswer = false; }), {}, TAnsiColors::Palette16,
-         {80, 23}, true},
-        {"COLORTERM", Terminal(true, "truecolor", "xterm"), {}, TAnsiColors::TrueColor, {80, 23}, false},
-        {"256", Terminal(true, "", "xterm-256color"), {}, TAnsiColors::Palette256, {80, 23}, true},
-        {"dumb", Terminal(true, "", "dumb"), {}, TAnsiColors::None, {80, 23}, false},
-        {"NO_COLOR", with(xterm, [](auto &t) { t.NoColor = true; }), {}, TAnsiColors::None, {80, 23}, false},
+         {80, 22}, true},
+        {"COLORTERM", Terminal(true, "truecolor", "xterm"), {}, TAnsiColors::TrueColor, {80, 22}, false},
+        {"256", Terminal(true, "", "xterm-256color"), {}, TAnsiColors::Palette256, {80, 22}, true},
+        {"dumb", Terminal(true, "", "dumb"), {}, TAnsiColors::None, {80, 22}, false},
+        {"NO_COLOR", with(xterm, [](auto &t) { t.NoColor = true; }), {}, TAnsiColors::None, {80, 22}, false},
         {"NO_COLOR, --color", with(xterm, [](auto &t) { t.NoColor = true; }), {"--color"}, TAnsiColors::Palette16,
-         {80, 23}, true},
+         {80, 22}, true},
         {"size unknown", with(xterm, [](auto &t) { t.Columns = t.Rows = 0; }), {}, TAnsiColors::Palette16, {0, 0},
          true},
         {"columns only", with(xterm, [](auto &t) { t.Rows = 0; }), {}, TAnsiColors::Palette16, {80, 0}, true},
         {"size asked for", xterm, {"--columns", "50"}, TAnsiColors::Palette16, {50, 0}, true},
-        {"colours asked for", xterm, {"--colors", "256"}, TAnsiColors::Palette256, {80, 23}, false},
-        {"mono", xterm, {"--mono"}, TAnsiColors::Palette16, {80, 23}, false},
+        {"colours asked for", xterm, {"--colors", "256"}, TAnsiColors::Palette256, {80, 22}, false},
+        {"mono", xterm, {"--mono"}, TAnsiColors::Palette16, {80, 22}, false},
         {"text asked for", xterm, {"--format", "txt"}, TAnsiColors::Palette16, {0, 0}, false},
         {"a file", xterm, {"-o", "p.ans"}, TAnsiColors::Palette16, {0, 0}, false},
         {"pipe", Terminal(false, "", "xterm"), {}, TAnsiColors::Palette16, {0, 0}, false},
