@@ -372,13 +372,19 @@ void ApplyTerminalDefaults(TConvertOptions &options, const TOutputTerminal &term
         UseTerminalPicture(options);
 }
 
+// Terminals that would show the question rather than answer it: the Linux console reads no
+// device control strings, and a dumb terminal no escapes at all.
+bool ShowsTheQuestion(const QString &term)
+{
+    return term == QLatin1String("dumb") || term == QLatin1String("linux") || term.startsWith(QLatin1String("linux-"));
+}
+
 bool WorthAskingTerminal(const TConvertOptions &options, const TOutputTerminal &terminal)
 {
     const bool ansi = !options.FormatGiven || options.Format == TOutputFormat::Ansi;
     return terminal.IsTerminal && options.ToStandardOutput() && ansi && !options.Colors &&
            options.Color.value_or(true) && !ColourRefused(options, terminal) &&
-           AnsiColorsFor(terminal.ColorTerm, terminal.Term) != TAnsiColors::TrueColor &&
-           terminal.Term != QLatin1String("dumb");
+           AnsiColorsFor(terminal.ColorTerm, terminal.Term) != TAnsiColors::TrueColor && !ShowsTheQuestion(terminal.Term);
 }
 
 TAnsiColors TerminalColors(const TOutputTerminal &terminal)

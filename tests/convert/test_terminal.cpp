@@ -664,6 +664,7 @@ TEST(TerminalOptions, TheDepthAndSizeFoundForEachTerminal)
         {"COLORTERM", Terminal(true, "truecolor", "xterm"), {}, TAnsiColors::TrueColor, {80, 22}, false},
         {"256", Terminal(true, "", "xterm-256color"), {}, TAnsiColors::Palette256, {80, 22}, true},
         {"dumb", Terminal(true, "", "dumb"), {}, TAnsiColors::None, {80, 22}, false},
+        {"the Linux console", Terminal(true, "", "linux"), {}, TAnsiColors::Palette16, {80, 22}, false},
         {"NO_COLOR", with(xterm, [](auto &t) { t.NoColor = true; }), {}, TAnsiColors::None, {80, 22}, false},
         {"NO_COLOR, --color", with(xterm, [](auto &t) { t.NoColor = true; }), {"--color"}, TAnsiColors::Palette16,
          {80, 22}, true},
