@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <cerrno>
 #include <fcntl.h>
+#include <csignal>
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
@@ -19,11 +20,18 @@ constexpr char AskColor[] = "\x1bP$qm\x1b\\";
 constexpr char Reset[] = "\x1b[0m";
 constexpr char AskAttributes[] = "\x1b[c";
 
-// Reading never blocks: every wait is poll's, bounded by what is left of the time.
+// Reading never blocks: every wait is poll's, bounded by what is left of the time. A Ctrl+C
+// or a stop meanwhile waits until the terminal is as it was, or the shell would get it without
+// echo.
 class TRawTerminal {
 public:
     explicit TRawTerminal(int descriptor) : Descriptor(descriptor)
     {
+        sigset_t held;
+        sigemptyset(&held);
+        for (int signal : {SIGINT, SIGQUIT, SIGTERM, SIGTSTP, SIGHUP})
+            sigaddset(&held, signal);
+        sigprocmask(SIG_BLOCK, &held, &Unheld);
         if (tcgetattr(descriptor, &Saved) != 0)
             return;
         termios raw = Saved;
@@ -36,6 +44,7 @@ public:
     {
         if (Ready)
             tcsetattr(Descriptor, TCSANOW, &Saved);
+        sigprocmask(SIG_SETMASK, &Unheld, nullptr);
     }
     TRawTerminal(const TRawTerminal &) = delete;
     TRawTerminal &operator=(const TRawTerminal &) = delete;
@@ -45,6 +54,7 @@ public:
 private:
     int Descriptor;
     termios Saved{};
+    sigset_t Unheld{};
 };
 
 bool WriteAll(int descriptor, const QByteArray &bytes)
