@@ -337,7 +337,6 @@ void UseTerminalPicture(TConvertOptions &options)
         options.Matching = TMatching::Shape;
 }
 
-
 // The picture leaves a row above it for the command that shows it and one below for the next
 // prompt, so that both stay in sight with the whole picture between them.
 TScaling TerminalFit(const TOutputTerminal &terminal)
@@ -349,6 +348,13 @@ bool DefaultsForTheTerminal(const TConvertOptions &options, const TOutputTermina
 {
     const bool plainStandardOutput = options.OutputFile.isEmpty() && options.OutputDir.isEmpty();
     return terminal.IsTerminal && plainStandardOutput && !options.FormatGiven;
+}
+
+// Terminals that would show the question rather than answer it: the Linux console reads no
+// device control strings, and a dumb terminal no escapes at all.
+bool ShowsTheQuestion(const QString &term)
+{
+    return term == QLatin1String("dumb") || term == QLatin1String("linux") || term.startsWith(QLatin1String("linux-"));
 }
 
 // NO_COLOR gives way to a colour asked for on the command line.
@@ -370,13 +376,6 @@ void ApplyTerminalDefaults(TConvertOptions &options, const TOutputTerminal &term
         options.Scaling = TerminalFit(terminal);
     if (*options.Colors != TAnsiColors::None && options.Color.value_or(true))
         UseTerminalPicture(options);
-}
-
-// Terminals that would show the question rather than answer it: the Linux console reads no
-// device control strings, and a dumb terminal no escapes at all.
-bool ShowsTheQuestion(const QString &term)
-{
-    return term == QLatin1String("dumb") || term == QLatin1String("linux") || term.startsWith(QLatin1String("linux-"));
 }
 
 bool WorthAskingTerminal(const TConvertOptions &options, const TOutputTerminal &terminal)
