@@ -4,11 +4,13 @@
 #include "symbol_sets.h"
 #include "picture_adjustments.h"
 #include "standard_input.h"
+#include "terminal_capabilities.h"
 #include "version.h"
 
 #include <QCommandLineParser>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <algorithm>
 
 namespace {
 
@@ -326,7 +328,8 @@ QString FormatExtension(TOutputFormat format)
 
 namespace {
 
-// The best picture a terminal of many colours shows: block elements shaped in two colours each.
+// The best picture a terminal of colour shows, in as many colours as it has: block elements
+// shaped in two colours each.
 // What the command line or a settings file chose is kept.
 void UseTerminalPicture(TConvertOptions &options)
 {
@@ -338,21 +341,60 @@ void UseTerminalPicture(TConvertOptions &options)
         options.Matching = TMatching::Shape;
 }
 
+// The picture leaves a row above it for the command that shows it and one below for the next
+// prompt, so that both stay in sight with the whole picture between them.
+TScaling TerminalFit(const TOutputTerminal &terminal)
+{
+    return {std::max(terminal.Columns, 0), terminal.Rows > 2 ? terminal.Rows - 2 : 0};
+}
+
+bool DefaultsForTheTerminal(const TConvertOptions &options, const TOutputTerminal &terminal)
+{
+    const bool plainStandardOutput = options.OutputFile.isEmpty() && options.OutputDir.isEmpty();
+    return terminal.IsTerminal && plainStandardOutput && !options.FormatGiven;
+}
+
+// Terminals that would show the question rather than answer it: the Linux console reads no
+// device control strings, and a dumb terminal no escapes at all.
+bool ShowsTheQuestion(const QString &term)
+{
+    return term == QLatin1String("dumb") || term == QLatin1String("linux") || term.startsWith(QLatin1String("linux-"));
+}
+
+// NO_COLOR gives way to a colour asked for on the command line.
+bool ColourRefused(const TConvertOptions &options, const TOutputTerminal &terminal)
+{
+    return terminal.NoColor && !options.Color.value_or(false);
+}
+
 } // namespace
 
 void ApplyTerminalDefaults(TConvertOptions &options, const TOutputTerminal &terminal)
 {
     if (!options.Colors)
-        options.Colors = AnsiColorsFor(terminal.ColorTerm, terminal.Term);
-    const bool plainStandardOutput = options.OutputFile.isEmpty() && options.OutputDir.isEmpty();
-    if (!terminal.IsTerminal || !plainStandardOutput || options.FormatGiven)
+        options.Colors = ColourRefused(options, terminal) ? TAnsiColors::None : TerminalColors(terminal);
+    if (!DefaultsForTheTerminal(options, terminal))
         return;
     options.Format = TOutputFormat::Ansi;
-    if (!options.Scaling.Any() && terminal.Columns > 0)
-        options.Scaling.Columns = terminal.Columns;
-    const bool manyColours = *options.Colors == TAnsiColors::TrueColor || *options.Colors == TAnsiColors::Palette256;
-    if (manyColours && options.Color.value_or(true))
+    if (!options.Scaling.Any())
+        options.Scaling = TerminalFit(terminal);
+    if (*options.Colors != TAnsiColors::None && options.Color.value_or(true))
         UseTerminalPicture(options);
+}
+
+bool WorthAskingTerminal(const TConvertOptions &options, const TOutputTerminal &terminal)
+{
+    const bool ansi = !options.FormatGiven || options.Format == TOutputFormat::Ansi;
+    return terminal.IsTerminal && options.ToStandardOutput() && ansi && !options.Colors &&
+           options.Color.value_or(true) && !ColourRefused(options, terminal) &&
+           AnsiColorsFor(terminal.ColorTerm, terminal.Term) != TAnsiColors::TrueColor && !ShowsTheQuestion(terminal.Term);
+}
+
+TAnsiColors TerminalColors(const TOutputTerminal &terminal)
+{
+    if (terminal.TrueColorAnswer.value_or(false) && terminal.Term != QLatin1String("dumb"))
+        return TAnsiColors::TrueColor;
+    return AnsiColorsFor(terminal.ColorTerm, terminal.Term);
 }
 
 void CheckTerminalOutput(const TConvertOptions &options, const TOutputTerminal &terminal)
@@ -362,14 +404,19 @@ void CheckTerminalOutput(const TConvertOptions &options, const TOutputTerminal &
                               .arg(options.Format == TOutputFormat::Png ? "PNG" : "SVG"));
 }
 
-// Terminals that show 24-bit colour say so in COLORTERM; TERM names the rest.
+// Terminals that show 24-bit colour say so in COLORTERM; the terminal database knows the rest
+// by TERM, and names it does not know still say what they are.
 TAnsiColors AnsiColorsFor(const QString &colorTerm, const QString &term)
 {
     if (colorTerm == "truecolor" || colorTerm == "24bit")
         return TAnsiColors::TrueColor;
     if (term == "dumb")
         return TAnsiColors::None;
-    if (term.contains("256color") || term.contains("direct"))
+    if (const std::optional<TAnsiColors> known = TerminfoColors(term))
+        return *known;
+    if (term.contains("direct"))
+        return TAnsiColors::TrueColor;
+    if (term.contains("256color"))
         return TAnsiColors::Palette256;
     return TAnsiColors::Palette16;
 }

@@ -75,16 +75,24 @@ TConvertOptions ParseConvertOptions(const QStringList &arguments);
 struct TOutputTerminal {
     bool IsTerminal = false;
     int Columns = 0;   // 0: unknown
+    int Rows = 0;      // 0: unknown
     QString ColorTerm; // $COLORTERM
     QString Term;      // $TERM
+    bool NoColor = false; // $NO_COLOR set and not empty
+    std::optional<bool> TrueColorAnswer; // what the terminal answered when asked, if it did
 };
 
 // The defaults that depend on where the result goes: a result for a terminal's standard output
-// that asked for no format is ansi text as wide as the terminal, on a terminal of 256 colours or
-// more drawn in block elements shaped in two colours each, and the colours of ansi text follow
-// what the terminal names itself.
+// that asked for no format is ansi text that fits the terminal whole, on a terminal of colour
+// drawn in block elements shaped in two colours each, and the colours of ansi text are those the
+// terminal shows, none where NO_COLOR asks for none.
 void ApplyTerminalDefaults(TConvertOptions &options, const TOutputTerminal &terminal);
+// The colours the terminal shows, from what it answered, COLORTERM, TERM and the terminal database.
+TAnsiColors TerminalColors(const TOutputTerminal &terminal);
 TAnsiColors AnsiColorsFor(const QString &colorTerm, const QString &term);
+// Whether the terminal's answer could change the defaults: only for a picture bound for it, in
+// colours not already chosen or known to be 24-bit.
+bool WorthAskingTerminal(const TConvertOptions &options, const TOutputTerminal &terminal);
 // A picture's bytes would garble a terminal's screen: throws TUsageError when one would go there.
 void CheckTerminalOutput(const TConvertOptions &options, const TOutputTerminal &terminal);
 

@@ -2,6 +2,7 @@
 #include "option_table.h"
 #include "platform_choice.h"
 #include "qt_parts.h"
+#include "terminal_capabilities.h"
 #include "terminal_report.h"
 
 #include <QStringDecoder>
@@ -43,16 +44,44 @@ bool CharsAreUtf8(int argc, char **argv)
     return true;
 }
 
+// A terminal that does not answer at once is taken not to answer at all.
+constexpr int AnswerMilliseconds = 150;
+
+// The terminal's size, from the terminal itself or, where it does not know it, from the
+// variables the shell keeps.
+int SizeOrVariable(unsigned short fromTerminal, const char *variable)
+{
+    if (fromTerminal > 0)
+        return fromTerminal;
+    bool ok = false;
+    const int value = qEnvironmentVariableIntValue(variable, &ok);
+    return ok && value > 0 ? value : 0;
+}
+
 TOutputTerminal StandardOutputTerminal()
 {
     TOutputTerminal terminal;
     terminal.IsTerminal = isatty(STDOUT_FILENO) == 1;
     winsize size{};
-    if (terminal.IsTerminal && ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0)
-        terminal.Columns = size.ws_col;
+    if (terminal.IsTerminal) {
+        if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0)
+            size = {};
+        terminal.Columns = SizeOrVariable(size.ws_col, "COLUMNS");
+        terminal.Rows = SizeOrVariable(size.ws_row, "LINES");
+    }
     terminal.ColorTerm = qEnvironmentVariable("COLORTERM");
     terminal.Term = qEnvironmentVariable("TERM");
+    terminal.NoColor = !qEnvironmentVariableIsEmpty("NO_COLOR");
     return terminal;
+}
+
+void AskTerminal(TOutputTerminal &terminal)
+{
+    const int descriptor = OpenStandardOutputsTerminal();
+    if (descriptor < 0)
+        return;
+    terminal.TrueColorAnswer = AskTrueColor(descriptor, AnswerMilliseconds);
+    close(descriptor);
 }
 
 } // namespace
@@ -83,13 +112,15 @@ int main(int argc, char **argv)
         std::fputs(qPrintable(options.Help ? ConvertHelpText() : ConvertVersionText()), stdout);
         return ExitDone;
     }
-    const TOutputTerminal terminal = StandardOutputTerminal();
+    TOutputTerminal terminal = StandardOutputTerminal();
     try {
         CheckTerminalOutput(options, terminal);
     } catch (const TUsageError &e) {
         ReportUsageError(stderr, e.Message());
         return ExitUsage;
     }
+    if (WorthAskingTerminal(options, terminal))
+        AskTerminal(terminal);
     ApplyTerminalDefaults(options, terminal);
 
     qputenv("QT_QPA_PLATFORM", PlatformsThatCanStart(qgetenv("QT_QPA_PLATFORM")));

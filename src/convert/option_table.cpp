@@ -28,20 +28,24 @@ std::vector<TOptionGroup> BuildGroups()
               "write each picture's result to DIR, named after the picture (.htm, .rtf, .txt, .ans, .png or .svg)",
               {"--output-dir"}, TValueKind::Directory, {}},
          },
-         "Without -o or --output-dir the result goes to standard output; on a terminal it is ansi text as "
-         "wide as the terminal."},
+         "Without -o or --output-dir the result goes to standard output; on a terminal it is ansi text that "
+         "fits the terminal whole, its columns and all its rows but two (the command's and the next prompt's), "
+         "and on a terminal of colour it is "
+         "drawn in block elements shaped in two colours each (--symbols blocks --match shape)."},
         {"Terminal",
          {
              {"--colors KIND",
-              "colours of ansi text: truecolor (24-bit), 256, 16 or none; default: truecolor when COLORTERM "
-              "says so, else from TERM",
+              "colours of ansi text: truecolor (24-bit), 256, 16 or none; default: those the terminal shows, "
+              "from COLORTERM, from asking the terminal when standard output is one that answers at once, "
+              "else from TERM and the terminal database; none when NO_COLOR is set and not empty",
               {"--colors"}, TValueKind::Words, {"truecolor", "256", "16", "none"}},
              {"--invert",
               "light characters for a dark screen: each part of the picture gets the character whose ink "
               "matches its brightness",
               {"--invert"}, none, {}},
          },
-         "Ansi text is in colour unless --mono or --colors none is given."},
+         "Ansi text is in colour unless --mono or --colors none is given, or NO_COLOR is set and neither "
+         "--color nor --colors is."},
         {"Adjustments (default: none, or those of the settings file)",
          {
              {"--brightness N", "lighten (1 to 100) or darken (-1 to -100) the picture before matching",
@@ -192,8 +196,14 @@ QString ConvertManPage()
     return page + ".SH EXIT STATUS\n" + Roff(ExitStatus) +
            "\n.SH ENVIRONMENT\n"
            ".TP\n.B COLORTERM\n\\fBtruecolor\\fR or \\fB24bit\\fR: ansi text in 24-bit colour.\n"
-           ".TP\n.B TERM\nnames the terminal: 256 colours when it holds \\fB256color\\fR, none when it is "
-           "\\fBdumb\\fR, else 16.\n"
+           ".TP\n.B TERM\nnames the terminal, whose colours the terminal database knows: 256 colours or 16, none "
+           "when it is \\fBdumb\\fR or has none; for a name it does not know, 256 when it holds \\fB256color\\fR, "
+           "24-bit when it holds \\fBdirect\\fR, else 16. A terminal that answers at once when asked whether it "
+           "takes 24-bit colour is asked first, and only when standard output is that terminal (never the Linux "
+           "console, which would show the question).\n"
+           ".TP\n.B NO_COLOR\nset and not empty: ansi text without colour, unless \\fB\\-\\-color\\fR or "
+           "\\fB\\-\\-colors\\fR is given.\n"
+           ".TP\n.BR COLUMNS \", \" LINES\nthe terminal's size, where the terminal does not know it.\n"
            ".TP\n.B QT_QPA_PLATFORM\nthe platform that draws the glyphs; \\fBoffscreen\\fR when unset.\n"
            ".SH SEE ALSO\n.BR skribly (1)\n";
 }
@@ -240,4 +250,103 @@ QString ConvertBashCompletion()
            "    fi\n"
            "}\n"
            "complete -o filenames -F _skribly_convert skribly-convert\n";
+}
+
+namespace {
+
+// What an entry does, short enough for a completion menu: its text up to the first "; ".
+QString ShortText(const TOptionDoc &option)
+{
+    return option.Text.section(QStringLiteral("; "), 0, 0);
+}
+
+// The name of an option's value, as the synopsis writes it ("KIND", "FILE").
+QString ValueName(const TOptionDoc &option)
+{
+    return option.Synopsis.section(' ', -1).toLower();
+}
+
+QString ZshQuoted(QString text)
+{
+    return "'" + text.replace('\'', "'\\''") + "'";
+}
+
+QString ZshAction(const TOptionDoc &option)
+{
+    switch (option.Value) {
+    case TValueKind::None:
+        break;
+    case TValueKind::Free:
+        return ':' + ValueName(option) + ": ";
+    case TValueKind::File:
+        return ':' + ValueName(option) + ":_files";
+    case TValueKind::Directory:
+        return ':' + ValueName(option) + ":_files -/";
+    case TValueKind::Words:
+        return ':' + ValueName(option) + ":(" + option.Words.join(' ') + ')';
+    }
+    return {};
+}
+
+// A short option's value may follow in the same word or the next; a long one's after "=" or in
+// the next word, as the parser takes them.
+QString ZshSpec(const TOptionDoc &option, const QString &name)
+{
+    QString description = ShortText(option);
+    description.replace('\\', "\\\\").replace('[', "\\[").replace(']', "\\]").replace(':', "\\:");
+    const QString takes = option.Value == TValueKind::None ? "" : name.startsWith("--") ? "=" : "+";
+    const QString excluded = option.Names.size() > 1 ? '(' + option.Names.join(' ') + ')' : QString();
+    return ZshQuoted(excluded + name + takes + '[' + description + ']' + ZshAction(option));
+}
+
+QString FishQuoted(QString text)
+{
+    return "'" + text.replace('\\', "\\\\").replace('\'', "\\'") + "'";
+}
+
+QString FishLine(const TOptionDoc &option, const QString &name)
+{
+    QString line = "complete -c skribly-convert " + (name.startsWith("--") ? "-l " + name.mid(2) : "-s " + name.mid(1));
+    switch (option.Value) {
+    case TValueKind::None:
+        break;
+    case TValueKind::Free:
+        line += " -x";
+        break;
+    case TValueKind::File:
+        line += " -r -F";
+        break;
+    case TValueKind::Directory:
+        line += " -x -a '(__fish_complete_directories)'";
+        break;
+    case TValueKind::Words:
+        line += " -x -a " + FishQuoted(option.Words.join(' '));
+        break;
+    }
+    return line + " -d " + FishQuoted(ShortText(option)) + '\n';
+}
+
+} // namespace
+
+QString ConvertZshCompletion()
+{
+    QString specs;
+    for (const TOptionGroup &group : ConvertOptionGroups())
+        for (const TOptionDoc &option : group.Options)
+            for (const QString &name : option.Names)
+                specs += "  " + ZshSpec(option, name) + " \\\n";
+    return "#compdef skribly-convert\n"
+           "# zsh completion for skribly-convert\n"
+           "_arguments -s -S \\\n" +
+           specs + "  '*:picture:_files'\n";
+}
+
+QString ConvertFishCompletion()
+{
+    QString lines = "# fish completion for skribly-convert\n";
+    for (const TOptionGroup &group : ConvertOptionGroups())
+        for (const TOptionDoc &option : group.Options)
+            for (const QString &name : option.Names)
+                lines += FishLine(option, name);
+    return lines;
 }

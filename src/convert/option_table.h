@@ -23,9 +23,11 @@ struct TOptionGroup {
     QString Note; // a paragraph after the group's options, or empty
 };
 
-// The one table that --help, the manual page and the shell completion are all written from.
+// The one table that --help, the manual page and the shell completions are all written from.
 const std::vector<TOptionGroup> &ConvertOptionGroups();
 
 QString ConvertHelpText();
 QString ConvertManPage();
 QString ConvertBashCompletion();
+QString ConvertZshCompletion();
+QString ConvertFishCompletion();

@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPrinter>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -37,10 +38,12 @@ public:
     void PrintAll()
     {
         const int lines = LastLineWithText() + 1;
+        FitWidestLine(lines);
         for (int line = 0; line < lines; ++line)
             PrintLine(m_doc.Line(line));
     }
 
+private:
 private:
     const TRichDocument &m_doc;
     QPrinter &m_printer;
@@ -62,6 +65,34 @@ private:
         while (line > 0 && m_doc.LineLength(line) == 0)
             --line;
         return line;
+    }
+
+    double LineWidth(const TRichLine &chars) const
+    {
+        double width = 0;
+        QString one;
+        for (const TRichChar &c : chars) {
+            one.clear();
+            AppendCodePoint(one, c.Ch);
+            width += m_metrics[c.Format.Style].horizontalAdvance(one);
+        }
+        return width;
+    }
+
+    // Text art is read by its rows: a row broken over two lines breaks the picture. Text wider
+    // than the page is drawn smaller, as a whole, until its widest row fits; the page then holds
+    // more rows, and the rest follow on the next pages. Text that fits prints at its size.
+    void FitWidestLine(int lines)
+    {
+        double widest = 0;
+        for (int line = 0; line < lines; ++line)
+            widest = std::max(widest, LineWidth(m_doc.Line(line)));
+        if (widest <= m_pageWidth)
+            return;
+        const double scale = m_pageWidth / widest;
+        m_painter.scale(scale, scale);
+        m_pageWidth /= scale;
+        m_pageHeight /= scale;
     }
 
     void StartLine()
@@ -86,14 +117,11 @@ private:
         for (const TRichChar &c : chars) {
             QString one;
             AppendCodePoint(one, c.Ch);
-            const double width = m_metrics[c.Format.Style].horizontalAdvance(one);
-            const bool wraps = m_x > 0 && m_x + width > m_pageWidth;
-            if (!run.isEmpty() && (wraps || !(c.Format == runFormat))) {
+            if (!run.isEmpty() && !(c.Format == runFormat)) {
                 DrawRun(run, runFormat, runX);
                 run.clear();
             }
-            if (wraps)
-                StartLine();
+            const double width = m_metrics[c.Format.Style].horizontalAdvance(one);
             if (IsMosaic(c.Ch)) {
                 if (!run.isEmpty())
                     DrawRun(run, runFormat, runX);

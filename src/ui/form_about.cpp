@@ -43,17 +43,22 @@ TformAbout::TformAbout(int delayMs, QWidget *parent)
 
 void TformAbout::createAboutText()
 {
-    reAbout->setHtml(QStringLiteral(
-        "<div style='font-family: sans-serif; color: #ffffff;'>"
-        "<p align='center' style='margin-top: 18px;'><img src='qrc:/skribly/skribly.png' width='64' height='64'></p>"
-        "<p align='center' style='font-size: 20pt; font-weight: bold; color: #ffd24a;'>Skribly</p>"
-        "<p align='center' style='color: #c0c0c0;'>Version %1 (Beta)</p>"
-        "<p align='center'>Turns a picture into text art: characters of one font that, "
-        "seen from a distance, draw the picture &mdash; in black and white or in colour.</p>"
-        "<p align='center' style='color: #8fd0ff;'>Load a picture, press Ctrl+G, "
-        "then save the text as a web page, rich text or plain text.</p>"
-        "<p align='center' style='color: #808080; font-size: 8pt;'>Click to continue.</p>"
-        "</div>").arg(QLatin1String(kSkriblyVersion)));
+    reAbout->setHtml(
+        QStringLiteral(
+            "<div style='font-family: sans-serif; color: #ffffff;'>"
+            "<p align='center' style='margin-top: 18px;'><img src='qrc:/skribly/skribly.png' width='64' height='64'></p>"
+            "<p align='center' style='font-size: 20pt; font-weight: bold; color: #ffd24a;'>Skribly</p>"
+            "<p align='center' style='color: #c0c0c0;'>%1</p>"
+            "<p align='center'>%2</p>"
+            "<p align='center' style='color: #8fd0ff;'>%3</p>"
+            "<p align='center' style='color: #808080; font-size: 8pt;'>%4</p>"
+            "</div>")
+            .arg(tr("Version %1 (Beta)").arg(QLatin1String(kSkriblyVersion)),
+                 tr("Turns a picture into text art: characters of one font that, seen from a distance, draw the "
+                    "picture &mdash; in black and white or in colour."),
+                 tr("Load a picture, press Ctrl+G, then save the text as a web page, rich text, plain text, or a "
+                    "PNG or SVG picture."),
+                 tr("Click to continue.")));
 }
 
 void TformAbout::DelayTimerTimer()

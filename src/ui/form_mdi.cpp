@@ -19,10 +19,12 @@
 #include "run_setup.h"
 #include "thread_choice.h"
 #include "version.h"
+#include "window_fit.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QDir>
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -33,7 +35,10 @@
 #include <QPrinter>
 #include <QProgressBar>
 #include <QScopeGuard>
+#include <QScreen>
+#include <QSettings>
 #include <QShortcut>
+#include <QStyle>
 #include <QTimer>
 #include <tuple>
 
@@ -64,8 +69,8 @@ TformMDI::TformMDI(TCharList &charList, TConfig &config, TDialogProvider &dialog
     setWindowTitle(QStringLiteral("Skribly - %1 (Beta)").arg(QLatin1String(kSkriblyVersion)));
     setWindowIcon(QIcon(QStringLiteral(":/skribly/skribly.png")));
     setAcceptDrops(true);
-    move(269, 153);
-    resize(538, 423);
+    move(SpecifiedFrame.topLeft());
+    resize(SpecifiedFrame.size());
 
     MdiArea = new QMdiArea;
     MdiArea->setBackground(QColor(128, 128, 128));
@@ -145,6 +150,8 @@ void TformMDI::SetWindows(TformBMP &bmp, TformText &text, TformPreferences &pref
     RunPicture = std::make_unique<TRunPicture>(*formBMP->ImageBMP);
     connect(formBMP->ImageBMP, &TImageBMP::PictureChanged, this, [this] {
         RunPicture->PictureChanged();
+        if (PicturePanel)
+            PicturePanel->PictureChanged();
         Live->Changed();
     });
 }
@@ -153,12 +160,51 @@ void TformMDI::SetPicturePanel(TPicturePanel &panel)
 {
     PicturePanel = &panel;
     addDockWidget(Qt::RightDockWidgetArea, &panel);
+    FitPanel();
     panel.CellsFor = [this](const TTextSize &size) {
         return RunPicture->Cells(size, ScreenCell(Config.GetFont()));
     };
     connect(&panel, &TPicturePanel::Changed, this, [this] { Live->Changed(); });
     connect(&panel, &TPicturePanel::LiveSwitched, this, [this](bool on) { Live->SetEnabled(on); });
     connect(&panel, &TPicturePanel::StopRequested, this, [this] { CharList.Cancel(); });
+}
+
+void TformMDI::FitPanel()
+{
+    const QSize panel = PicturePanel->WholeSize();
+    const int separator = style()->pixelMetric(QStyle::PM_DockWidgetSeparatorExtent, nullptr, this);
+    const QSize room(panel.width() + separator, menuBar()->sizeHint().height() + panel.height());
+    const QScreen *shownOn = screen();
+    const QRect frame = FirstFrame(SpecifiedFrame, room, shownOn ? shownOn->availableGeometry() : QRect());
+    move(frame.topLeft());
+    resize(frame.size());
+    // The dock takes its share of the width as the layout first hands it out: asked for here.
+    resizeDocks({PicturePanel}, {panel.width()}, Qt::Horizontal);
+}
+
+// The frame's size and place and the panel's state, kept apart from the settings: they describe
+// this desktop, not how the text is made.
+void TformMDI::SetStateFile(const QString &fileName)
+{
+    StateFile = fileName;
+    if (StateFile.isEmpty() || !QFileInfo::exists(StateFile))
+        return;
+    const QSettings state(StateFile, QSettings::IniFormat);
+    restoreGeometry(state.value(QStringLiteral("Frame")).toByteArray());
+    restoreState(state.value(QStringLiteral("Panels")).toByteArray(), StateVersion);
+    RememberedSizePreset = state.value(QStringLiteral("SizePreset"), -1).toInt();
+}
+
+void TformMDI::SaveState() const
+{
+    if (StateFile.isEmpty())
+        return;
+    QDir().mkpath(QFileInfo(StateFile).path());
+    QSettings state(StateFile, QSettings::IniFormat);
+    state.setValue(QStringLiteral("Frame"), saveGeometry());
+    state.setValue(QStringLiteral("Panels"), saveState(StateVersion));
+    state.setValue(QStringLiteral("SizePreset"), PicturePanel ? PicturePanel->SizePreset() : -1);
+    state.sync();
 }
 
 template <typename Command> void TformMDI::Guarded(Command &&command)
@@ -200,42 +246,43 @@ QAction *TformMDI::createAction(const QString &caption, void (TformMDI::*handler
 
 void TformMDI::createActions()
 {
-    mmLoadBMP = createAction(QStringLiteral("&Load Picture ..."), &TformMDI::mmLoadBMPClick);
+    mmLoadBMP = createAction(tr("&Load Picture ..."), &TformMDI::mmLoadBMPClick);
     mmLoadBMP->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
-    mmSaveText = createAction(QStringLiteral("&Save Text As ..."), &TformMDI::mmSaveTextClick);
+    mmSaveText = createAction(tr("&Save Text As ..."), &TformMDI::mmSaveTextClick);
     mmSaveText->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
-    mmFilePrint = createAction(QStringLiteral("&Print..."), &TformMDI::mmFilePrintClick);
-    mmFileExit = createAction(QStringLiteral("E&xit"), &TformMDI::mmFileExitClick);
+    mmFilePrint = createAction(tr("&Print..."), &TformMDI::mmFilePrintClick);
+    mmFileExit = createAction(tr("E&xit"), &TformMDI::mmFileExitClick);
     for (int i = 0; i < int(mmFileMRU.size()); ++i) {
         mmFileMRU[i] = new QAction(QStringLiteral("%1 - ").arg(i + 1), this);
         connect(mmFileMRU[i], &QAction::triggered, this, [this, i] { Guarded([this, i] { mmFileMRUClick(i); }); });
     }
 
-    mmEditGenerateText = createAction(QStringLiteral("&Generate Text"), &TformMDI::mmEditGenerateTextClick);
-    mmEditCopyText = createAction(QStringLiteral("&Copy  Text to Clipboard"), &TformMDI::mmEditCopyTextClick);
+    mmEditGenerateText = createAction(tr("&Generate Text"), &TformMDI::mmEditGenerateTextClick);
+    mmEditCopyText = createAction(tr("&Copy  Text to Clipboard"), &TformMDI::mmEditCopyTextClick);
     mmEditCopyTerminalText =
-        createAction(QStringLiteral("Copy as &Terminal Text"), &TformMDI::mmEditCopyTerminalTextClick);
-    mmPasteBMP = createAction(QStringLiteral("&Paste BMP from Clipboard"), &TformMDI::mmPasteBMPClick);
+        createAction(tr("Copy as &Terminal Text"), &TformMDI::mmEditCopyTerminalTextClick);
+    mmEditCopyPicture = createAction(tr("Copy as P&icture"), &TformMDI::mmEditCopyPictureClick);
+    mmPasteBMP = createAction(tr("&Paste BMP from Clipboard"), &TformMDI::mmPasteBMPClick);
     mmPasteBMP->setVisible(false);
-    mmEditSelectAll = createAction(QStringLiteral("Select &All"), &TformMDI::mmEditSelectAllClick);
-    mmEditFont = createAction(QStringLiteral("&Preferences ..."), &TformMDI::mmEditFontClick);
+    mmEditSelectAll = createAction(tr("Select &All"), &TformMDI::mmEditSelectAllClick);
+    mmEditFont = createAction(tr("&Preferences ..."), &TformMDI::mmEditFontClick);
 
-    mmViewZoomIn = createAction(QStringLiteral("Zoom &In"), &TformMDI::mmViewZoomInClick);
+    mmViewZoomIn = createAction(tr("Zoom &In"), &TformMDI::mmViewZoomInClick);
     // Ctrl+= as well: the plus sign needs Shift on most keyboards.
     mmViewZoomIn->setShortcuts({QKeySequence::ZoomIn, QKeySequence(Qt::CTRL | Qt::Key_Equal)});
-    mmViewZoomOut = createAction(QStringLiteral("Zoom &Out"), &TformMDI::mmViewZoomOutClick);
+    mmViewZoomOut = createAction(tr("Zoom &Out"), &TformMDI::mmViewZoomOutClick);
     mmViewZoomOut->setShortcut(QKeySequence::ZoomOut);
-    mmViewActualSize = createAction(QStringLiteral("&Actual Size"), &TformMDI::mmViewActualSizeClick);
+    mmViewActualSize = createAction(tr("&Actual Size"), &TformMDI::mmViewActualSizeClick);
     mmViewActualSize->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));
 
-    mmHelpContents = createAction(QStringLiteral("&Contents"), &TformMDI::mmHelpClick);
-    mmHelpKeywordsearch = createAction(QStringLiteral("&Keyword search "), &TformMDI::mmHelpClick);
-    mmHelpAbout = createAction(QStringLiteral("About..."), &TformMDI::mmHelpClick);
+    mmHelpContents = createAction(tr("&Contents"), &TformMDI::mmHelpClick);
+    mmHelpKeywordsearch = createAction(tr("&Keyword search "), &TformMDI::mmHelpClick);
+    mmHelpAbout = createAction(tr("About..."), &TformMDI::mmHelpClick);
 }
 
 void TformMDI::createMenus()
 {
-    mmFIle = menuBar()->addMenu(QStringLiteral("&File"));
+    mmFIle = menuBar()->addMenu(tr("&File"));
     mmFIle->addAction(mmLoadBMP);
     mmFIle->addSeparator();
     mmFIle->addAction(mmSaveText);
@@ -247,23 +294,24 @@ void TformMDI::createMenus()
     for (QAction *item : mmFileMRU)
         mmFIle->addAction(item);
 
-    mmEdit = menuBar()->addMenu(QStringLiteral("&Edit"));
+    mmEdit = menuBar()->addMenu(tr("&Edit"));
     mmEdit->addAction(mmEditGenerateText);
     mmEdit->addSeparator();
     mmEdit->addAction(mmEditCopyText);
     mmEdit->addAction(mmEditCopyTerminalText);
+    mmEdit->addAction(mmEditCopyPicture);
     mmEdit->addAction(mmPasteBMP);
     mmEdit->addAction(mmEditSelectAll);
     mmEdit->addSeparator();
     mmEdit->addAction(mmEditFont);
     connect(mmEdit, &QMenu::aboutToShow, this, [this] { Guarded([this] { mmEditClick(); }); });
 
-    mmView = menuBar()->addMenu(QStringLiteral("&View"));
+    mmView = menuBar()->addMenu(tr("&View"));
     mmView->addAction(mmViewZoomIn);
     mmView->addAction(mmViewZoomOut);
     mmView->addAction(mmViewActualSize);
 
-    mmHelp = menuBar()->addMenu(QStringLiteral("&Help"));
+    mmHelp = menuBar()->addMenu(tr("&Help"));
     mmHelp->addAction(mmHelpContents);
     mmHelp->addAction(mmHelpKeywordsearch);
     mmHelp->addSeparator();
@@ -336,6 +384,7 @@ void TformMDI::mmEditClick()
     const bool selected = formText && formText->reText->SelectionLength() != 0;
     mmEditCopyText->setEnabled(selected);
     mmEditCopyTerminalText->setEnabled(selected);
+    mmEditCopyPicture->setEnabled(HasText());
     PasteBMPEnabled = ClipboardHoldsBitmap();
     mmPasteBMP->setEnabled(PasteBMPEnabled);
 }
@@ -366,6 +415,24 @@ void TformMDI::mmEditCopyTerminalTextClick()
     formText->reText->CopySelectionAsTerminalText(CharList.UseColor ? TAnsiColors::TrueColor : TAnsiColors::None);
 }
 
+bool TformMDI::HasText() const
+{
+    for (const auto &row : CharList.Data.Rows)
+        if (!row.empty())
+            return true;
+    return false;
+}
+
+// The whole text, drawn as File > Save Text As draws its PNG picture, for pasting where text
+// would lose its font or colours.
+void TformMDI::mmEditCopyPictureClick()
+{
+    if (!HasText())
+        return;
+    QGuiApplication::clipboard()->setImage(
+        CharList.Data.PictureImage(formText->reText->BackgroundColor(), formText->reText->DefaultFont()));
+}
+
 void TformMDI::mmViewZoomInClick() { formText->reText->ZoomIn(); }
 void TformMDI::mmViewZoomOutClick() { formText->reText->ZoomOut(); }
 void TformMDI::mmViewActualSizeClick() { formText->reText->SetZoom(1); }
@@ -389,8 +456,11 @@ void TformMDI::LateInitialize()
     CharList.ProgressBar = ProgressBarView.get();
     CharList.ProgressLabel = ProgressLabelView.get();
     UpdateHistoryMenu();
-    if (PicturePanel)
+    if (PicturePanel) {
         PicturePanel->FillFromConfig();
+        if (!Config.TextSize.PictureSize())
+            PicturePanel->SetSizePreset(RememberedSizePreset);
+    }
     Live->SetEnabled(Config.Live);
     LateInitialized = true;
 }
@@ -495,6 +565,8 @@ void TformMDI::GenerateText()
     // Only a font the engine could measure reaches the text: one too large to draw would show
     // the last result in a stand-in font.
     reText->SetDefaultFont(Config.GetFont());
+    if (PicturePanel)
+        PicturePanel->FitSizePreset();
     RunPicture->Prepare(CharList, Config.TextSize);
     CharList.Convert();
     if (PicturePanel)

@@ -38,8 +38,14 @@ public:
 
     // The windows created after this one; the picture and text windows become its children.
     void SetWindows(TformBMP &bmp, TformText &text, TformPreferences &preferences, TformAbout &about);
-    // The panel of size, adjustments and the Live switch, docked beside the windows.
+    // The panel of size, adjustments and the Live switch, docked beside the windows; the frame
+    // grows to hold it.
     void SetPicturePanel(TPicturePanel &panel);
+    // Where the frame's size and place and the panel's state are kept from one start to the
+    // next; read at once, if it exists, and written as the window goes. Empty: nowhere.
+    void SetStateFile(const QString &fileName);
+    // Writes it; while the panel still exists.
+    void SaveState() const;
     TLivePreview &LivePreview() { return *Live; }
 
     // Called when the settings cannot be written at the end, after this window is gone.
@@ -58,6 +64,7 @@ public:
     void mmEditGenerateTextClick();
     void mmEditCopyTextClick();
     void mmEditCopyTerminalTextClick();
+    void mmEditCopyPictureClick();
     void mmPasteBMPClick();
     void mmEditSelectAllClick();
     void mmEditFontClick();
@@ -108,6 +115,7 @@ public:
     QAction *mmEditGenerateText;
     QAction *mmEditCopyText;
     QAction *mmEditCopyTerminalText;
+    QAction *mmEditCopyPicture;
     QAction *mmPasteBMP;
     QAction *mmEditSelectAll;
     QAction *mmEditFont;
@@ -132,7 +140,16 @@ private:
     void SavePng(const QString &fileName);
     QAction *createAction(const QString &caption, void (TformMDI::*handler)());
     void runEditShortcut(QAction *item);
+    void FitPanel();
+    bool HasText() const;
     template <typename Command> void Guarded(Command &&command);
+
+    // The window as the program is specified to open it.
+    static constexpr QRect SpecifiedFrame{269, 153, 538, 423};
+    // Of the panels' state as saveState writes it; another number makes an old state file ignored.
+    static constexpr int StateVersion = 1;
+    QString StateFile;
+    int RememberedSizePreset = -1;
 
     TCharList &CharList;
     TConfig &Config;

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QScopeGuard>
 #include <QScopedValueRollback>
 #include <QSlider>
 #include <QSpinBox>
@@ -23,6 +24,15 @@ namespace {
 
 // The width a user most likely wants when leaving the picture's own size.
 constexpr int kFirstColumns = 100;
+// The size box's first entries; the presets follow them.
+constexpr int kCharactersEntry = 1;
+constexpr int kFirstPresetEntry = 2;
+
+// Rows of text and the line breaks between them.
+int CharacterCount(QSize cells)
+{
+    return cells.isEmpty() ? 0 : cells.width() * cells.height() + cells.height() - 1;
+}
 // The gamma slider is logarithmic, so that 0.1 to 1 takes as much room as 1 to 10.
 constexpr int kGammaSteps = 100;
 
@@ -89,7 +99,7 @@ TPicturePanel::TPicturePanel(TConfig &config, QWidget *parent) : QDockWidget(tr(
     layout->addWidget(createAdjustmentGroup());
     layout->addStretch(1);
     // Scrolled rather than squeezed, so that the panel never makes the main window larger.
-    auto *scroller = new QScrollArea;
+    auto *scroller = Scroller = new QScrollArea;
     scroller->setFrameShape(QFrame::NoFrame);
     scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroller->setWidgetResizable(true);
@@ -100,6 +110,94 @@ TPicturePanel::TPicturePanel(TConfig &config, QWidget *parent) : QDockWidget(tr(
     FillFromConfig();
 }
 
+QSize TPicturePanel::WholeSize() const
+{
+    const QSize content = Scroller->widget()->sizeHint() + QSize(Scroller->verticalScrollBar()->sizeHint().width(), 0);
+    return sizeHint() + content.expandedTo(Scroller->minimumSizeHint()) - Scroller->sizeHint();
+}
+
+const std::vector<TPicturePanel::TSizePreset> &TPicturePanel::SizePresets()
+{
+    static const std::vector<TSizePreset> presets = {
+        {QT_TR_NOOP("80 columns"), 80, 0},
+        {QT_TR_NOOP("72 columns (e-mail)"), 72, 0},
+        {QT_TR_NOOP("Chat message (2,000 characters)"), 60, 2000},
+        {QT_TR_NOOP("Short post (500 characters)"), 40, 500},
+    };
+    return presets;
+}
+
+int TPicturePanel::SizePreset() const
+{
+    const int entry = cbSize->currentIndex();
+    return entry >= kFirstPresetEntry ? entry - kFirstPresetEntry : -1;
+}
+
+void TPicturePanel::SetSizePreset(int preset)
+{
+    if (preset < 0 || preset >= int(SizePresets().size()))
+        return;
+    {
+        const QSignalBlocker quiet(cbSize);
+        cbSize->setCurrentIndex(kFirstPresetEntry + preset);
+    }
+    FitSizePreset();
+    ShowSizeState();
+}
+
+void TPicturePanel::PictureChanged()
+{
+    if (SizePreset() >= 0)
+        FitSizePreset();
+    else
+        ShowCharacters();
+}
+
+void TPicturePanel::FitSizePreset()
+{
+    const int preset = SizePreset();
+    if (preset < 0)
+        return;
+    const TSizePreset &chosen = SizePresets()[size_t(preset)];
+    TTextSize size{chosen.Columns, 0, true};
+    if (chosen.Budget > 0 && CellsFor) {
+        // Narrower text is shorter too: the widest that stays within the budget.
+        int low = 1, high = chosen.Columns;
+        while (low < high) {
+            const int middle = (low + high + 1) / 2;
+            const QSize cells = CellsFor(TTextSize{middle, 0, true});
+            if (cells.isEmpty() || CharacterCount(cells) <= chosen.Budget)
+                low = middle;
+            else
+                high = middle - 1;
+        }
+        size.Columns = low;
+    }
+    const QSize cells = CellsFor ? CellsFor(size) : QSize();
+    size.Rows = cells.isEmpty() ? spinRows->value() : cells.height();
+    const QScopedValueRollback filling(Filling, true);
+    spinColumns->setValue(size.Columns);
+    spinRows->setValue(size.Rows);
+    cbKeepProportions->setChecked(true);
+    Config.TextSize = size;
+    ShowCharacters();
+}
+
+int TPicturePanel::TextCharacters() const
+{
+    // The picture's own size gives no count beforehand; nor is the picture window asked for its
+    // blank picture before one is loaded.
+    if (!CellsFor || Config.TextSize.PictureSize())
+        return 0;
+    return CharacterCount(CellsFor(Config.TextSize));
+}
+
+void TPicturePanel::ShowCharacters()
+{
+    const int count = TextCharacters();
+    labelCharacters->setText(count > 0 ? tr("%L1 characters").arg(count) : QString());
+}
+
 QWidget *TPicturePanel::createSizeGroup()
 {
     auto *group = new QGroupBox(tr("Size"));
@@ -107,6 +205,8 @@ QWidget *TPicturePanel::createSizeGroup()
     cbSize = new QComboBox;
     cbSize->setObjectName(QStringLiteral("cbSize"));
     cbSize->addItems({tr("Picture size"), tr("Characters")});
+    for (const TSizePreset &preset : SizePresets())
+        cbSize->addItem(tr(preset.Name));
     spinColumns = new QSpinBox;
     spinColumns->setObjectName(QStringLiteral("spinColumns"));
     spinColumns->setRange(1, TTextSize::kMaxCells);
@@ -124,6 +224,10 @@ QWidget *TPicturePanel::createSizeGroup()
     grid->addWidget(new QLabel(tr("&Height:")), 2, 0);
     grid->addWidget(spinRows, 2, 1);
     grid->addWidget(cbKeepProportions, 3, 0, 1, 2);
+    labelCharacters = new QLabel;
+    labelCharacters->setObjectName(QStringLiteral("labelCharacters"));
+    labelCharacters->setToolTip(tr("The characters the text will have, line breaks included."));
+    grid->addWidget(labelCharacters, 4, 0, 1, 2);
     for (int row : {1, 2})
         static_cast<QLabel *>(grid->itemAtPosition(row, 0)->widget())->setBuddy(grid->itemAtPosition(row, 1)->widget());
     return group;
@@ -222,7 +326,9 @@ void TPicturePanel::FillFromConfig()
 {
     const QScopedValueRollback filling(Filling, true);
     const TTextSize &size = Config.TextSize;
-    cbSize->setCurrentIndex(size.PictureSize() ? 0 : 1);
+    // A preset stays chosen while the settings hold the size it gave.
+    if (SizePreset() < 0 || size.PictureSize() || !size.KeepProportions)
+        cbSize->setCurrentIndex(size.PictureSize() ? 0 : kCharactersEntry);
     spinColumns->setValue(size.PictureSize() ? kFirstColumns : size.Columns);
     if (size.Rows > 0)
         spinRows->setValue(size.Rows);
@@ -241,9 +347,15 @@ void TPicturePanel::SizeChanged()
 {
     if (Filling)
         return;
+    if (SizePreset() >= 0) {
+        FitSizePreset();
+        ShowSizeState();
+        emit Changed();
+        return;
+    }
     TTextSize size;
     size.KeepProportions = cbKeepProportions->isChecked();
-    if (cbSize->currentIndex() == 1) {
+    if (cbSize->currentIndex() == kCharactersEntry) {
         size.Columns = spinColumns->value();
         // Unlocking starts from the height the lock kept.
         size.Rows = spinRows->value();
@@ -258,9 +370,9 @@ void TPicturePanel::ColumnsChosen()
 {
     if (Filling)
         return;
-    if (cbSize->currentIndex() == 0) {
+    if (cbSize->currentIndex() != kCharactersEntry) {
         const QSignalBlocker quiet(cbSize);
-        cbSize->setCurrentIndex(1);
+        cbSize->setCurrentIndex(kCharactersEntry);
     }
     SizeChanged();
 }
@@ -275,15 +387,21 @@ void TPicturePanel::AdjustmentChanged()
 
 void TPicturePanel::ShowSizeState()
 {
-    const bool characters = cbSize->currentIndex() == 1;
+    const bool characters = cbSize->currentIndex() == kCharactersEntry;
     cbKeepProportions->setEnabled(characters);
     spinRows->setEnabled(characters && !cbKeepProportions->isChecked());
     ShowProportionalRows();
+    ShowCharacters();
 }
 
 void TPicturePanel::ShowProportionalRows()
 {
-    if (!CellsFor || !cbKeepProportions->isChecked() || cbSize->currentIndex() != 1)
+    if (SizePreset() >= 0) {
+        FitSizePreset();
+        return;
+    }
+    const auto shown = qScopeGuard([this] { ShowCharacters(); });
+    if (!CellsFor || !cbKeepProportions->isChecked() || cbSize->currentIndex() != kCharactersEntry)
         return;
     TTextSize size = Config.TextSize;
     size.Columns = spinColumns->value();

@@ -44,6 +44,15 @@ template <typename T> void Destroy(T *&global, std::unique_ptr<T> &object)
     global = nullptr;
 }
 
+// The base directory rules' place for state worth keeping between starts but not worth a backup;
+// a relative XDG_STATE_HOME is invalid and ignored, as they say.
+QString WindowStateFile()
+{
+    const QString named = qEnvironmentVariable("XDG_STATE_HOME");
+    const QString base = QDir::isAbsolutePath(named) ? named : QDir::homePath() + QStringLiteral("/.local/state");
+    return QDir::cleanPath(base + QStringLiteral("/Skribly/window.ini"));
+}
+
 } // namespace
 
 TProgram::TProgram(TDialogProvider &dialogs, const QString &programPath, int aboutDelayMs) : Dialogs(dialogs)
@@ -73,10 +82,12 @@ TProgram::TProgram(TDialogProvider &dialogs, const QString &programPath, int abo
     formMDI->SetWindows(*formBMP, *formText, *formPreferences, *formAbout);
     panelPicture = std::make_unique<TPicturePanel>(*Config);
     formMDI->SetPicturePanel(*panelPicture);
+    formMDI->SetStateFile(WindowStateFile());
 }
 
 TProgram::~TProgram()
 {
+    formMDI->SaveState();
     QString saveError;
     formMDI->OnSaveError = [&saveError](const QString &message) { saveError = message; };
     // The user's folder is made where the file is first written; if it cannot be made, saving

@@ -57,6 +57,11 @@ void ShowEveryFileUnder(QFileDialog &dialog, const QString &filterText)
     matchEverything();
 }
 
+bool UsesQtsOwnWidgets(const QFileDialog &dialog)
+{
+    return dialog.testOption(QFileDialog::DontUseNativeDialog) || dialog.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+}
+
 void AddPreviewPane(QFileDialog &dialog, const QString &firstFile)
 {
     auto *preview = new TPicturePreview(&dialog);
@@ -76,8 +81,6 @@ void AddPreviewPane(QFileDialog &dialog, const QString &firstFile)
 std::optional<QString> TQtDialogs::OpenPicture(QWidget *parent, const QString &lastFile)
 {
     QFileDialog dialog(parent);
-    // The preview pane lives inside Qt's own dialog; a native one has no room for it.
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setNameFilters({QStringLiteral("Bitmaps (*.bmp)"), PicturesFilter()});
@@ -86,7 +89,11 @@ std::optional<QString> TQtDialogs::OpenPicture(QWidget *parent, const QString &l
         dialog.selectNameFilter(PicturesFilter());
     if (!lastFile.isEmpty())
         dialog.selectFile(lastFile);
-    AddPreviewPane(dialog, lastFile);
+    // The desktop's own dialog where its platform theme gives one (GNOME's, KDE's, the portal's
+    // in a sandbox), with the previews it shows itself; Qt's, which builds its widgets only when
+    // there is none, gets a preview pane of ours.
+    if (UsesQtsOwnWidgets(dialog))
+        AddPreviewPane(dialog, lastFile);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     return dialog.selectedFiles().constFirst();

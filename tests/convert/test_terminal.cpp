@@ -8,6 +8,7 @@
 #include "convert_settings.h"
 #include "option_table.h"
 #include "symbol_sets.h"
+#include "terminal_capabilities.h"
 
 #include <QFontMetricsF>
 #include <QImage>
@@ -17,6 +18,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <functional>
 #include <pty.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -29,12 +31,22 @@ struct TTerminalRun {
     QByteArray Shown;
 };
 
-// Runs the converter with its standard output on a terminal of the given width, in raw mode so
-// that the bytes arrive as written. Standard error goes nowhere: it is not under test here.
-TTerminalRun RunInTerminal(const QStringList &arguments, const QStringList &environment, int columns)
+// The terminal the converter runs on: its size, and what it answers when asked (nothing: a
+// terminal that stays silent).
+struct TTerminal {
+    int Columns = 37;
+    int Rows = 40;
+    QByteArray Answer;
+};
+
+// Runs the converter with its standard output on a terminal, in raw mode so that the bytes
+// arrive as written; the question it may put to the terminal is taken out of what is shown.
+// Standard error goes nowhere: it is not under test here.
+TTerminalRun RunInTerminal(const QStringList &arguments, const QStringList &environment, const TTerminal &terminal)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const QString &name : QStringList{"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY", "TERM", "COLORTERM"})
+    for (const QString &name : QStringList{"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY", "TERM", "COLORTERM",
+                                           "NO_COLOR", "COLUMNS", "LINES"})
         env.remove(name);
     // Everything the child needs is made before the fork: after it only exec may run.
     std::vector<QByteArray> strings;
@@ -53,8 +65,8 @@ TTerminalRun RunInTerminal(const QStringList &arguments, const QStringList &envi
     termios raw{};
     cfmakeraw(&raw);
     winsize size{};
-    size.ws_col = ushort(columns);
-    size.ws_row = 40;
+    size.ws_col = ushort(terminal.Columns);
+    size.ws_row = ushort(terminal.Rows);
     int master = -1;
     const pid_t pid = forkpty(&master, nullptr, &raw, &size);
     if (pid == 0) {
@@ -68,14 +80,31 @@ TTerminalRun RunInTerminal(const QStringList &arguments, const QStringList &envi
         ADD_FAILURE() << "forkpty failed";
         return run;
     }
+    const QByteArray question = TerminalQuestion();
+    bool answered = terminal.Answer.isEmpty();
     char piece[4096];
-    for (ssize_t count; (count = read(master, piece, sizeof piece)) > 0;)
+    for (ssize_t count; (count = read(master, piece, sizeof piece)) > 0;) {
         run.Shown.append(piece, count);
+        if (!answered && run.Shown.contains(question)) {
+            EXPECT_EQ(write(master, terminal.Answer.constData(), size_t(terminal.Answer.size())),
+                      terminal.Answer.size());
+            answered = true;
+        }
+    }
     close(master);
     int status = 0;
     waitpid(pid, &status, 0);
     run.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (run.Shown.startsWith(question))
+        run.Shown.remove(0, question.size());
     return run;
+}
+
+TTerminalRun RunInTerminal(const QStringList &arguments, const QStringList &environment, int columns)
+{
+    TTerminal terminal;
+    terminal.Columns = columns;
+    return RunInTerminal(arguments, environment, terminal);
 }
 
 // One cell as it is shown: its character and the colour it is drawn in, as "r,g,b".
@@ -193,30 +222,62 @@ struct TColourCase {
     const char *Escape; // the pattern every colour escape matches; empty: no escape at all
     bool Cells;         // cells with backgrounds of their own
     bool Blocks;        // drawn in block elements
+    QByteArray Answer;  // what the terminal answers; empty: it stays silent
 };
+
+// Whether an SGR escape gives the cell a background colour of its own.
+bool SetsBackground(const QString &escape)
+{
+    const QStringList parameters = escape.mid(2, escape.size() - 3).split(';');
+    for (qsizetype i = 0; i < parameters.size(); ++i) {
+        const int p = parameters[i].toInt();
+        if (p == 48 || (p >= 40 && p <= 47) || (p >= 100 && p <= 107))
+            return true;
+        if (p == 38) // a colour's own numbers follow
+            i += parameters.value(i + 1) == "2" ? 4 : 2;
+    }
+    return false;
+}
+
+// What xterm answers: the colour as it was set, then its attributes.
+const QByteArray TrueColorAnswer = "\x1bP1$r0;48:2::1:2:3m\x1b\\\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c";
 
 } // namespace
 
-TEST_F(TerminalTest, OnATerminalTheDefaultIsAnsiAsWideAsTheTerminalInTheColoursItNames)
+TEST_F(TerminalTest, OnATerminalTheDefaultIsAnsiAsWideAsTheTerminalInTheColoursItShows)
 {
+    const char *truecolor = "(38;2;\\d+;\\d+;\\d+)?;?(48;2;\\d+;\\d+;\\d+|49)?";
+    const char *palette256 = "(38;5;\\d+)?;?(48;5;\\d+|49)?";
+    const char *palette16 = "(3[0-7]|9[0-7])?;?(4[0-7]|10[0-7]|49)?";
     const TColourCase cases[] = {
-        {"truecolor from COLORTERM", {"COLORTERM=truecolor", "TERM=xterm"}, {},
-         "(38;2;\\d+;\\d+;\\d+)?;?(48;2;\\d+;\\d+;\\d+)?", true, true},
-        {"256 from TERM", {"TERM=xterm-256color"}, {}, "(38;5;\\d+)?;?(48;5;\\d+)?", true, true},
-        {"16 from TERM", {"TERM=xterm"}, {}, "3[0-7]|9[0-7]", false, false},
-        {"chosen kind", {"COLORTERM=truecolor"}, {"--colors", "256"}, "(38;5;\\d+)?;?(48;5;\\d+)?", true, true},
-        {"chosen set", {"COLORTERM=truecolor"}, {"--chars", " .:-=+*#%@"}, "(38;2;[0-9;]+)?;?(48;2;[0-9;]+)?", true,
-         false},
-        {"chosen matching", {"TERM=xterm-256color"}, {"--match", "classic"}, "38;5;\\d+", false, true},
-        {"dumb terminal", {"TERM=dumb"}, {}, "", false, false},
-        {"mono", {"COLORTERM=truecolor"}, {"--mono"}, "", false, false},
+        {"truecolor from COLORTERM", {"COLORTERM=truecolor", "TERM=xterm"}, {}, truecolor, true, true, {}},
+        {"256 from TERM", {"TERM=xterm-256color"}, {}, palette256, true, true, {}},
+        {"16 from TERM", {"TERM=xterm"}, {}, palette16, true, true, {}},
+        {"16 from the terminal database", {"TERM=linux"}, {}, palette16, true, true, {}},
+        {"truecolor from the terminal's answer", {"TERM=xterm"}, {}, truecolor, true, true, TrueColorAnswer},
+        {"a 256-colour answer", {"TERM=xterm-256color"}, {}, palette256, true, true,
+         "\x1bP1$r0;48;5;16m\x1b\\\x1b[?62c"},
+        {"chosen kind", {"COLORTERM=truecolor"}, {"--colors", "256"}, palette256, true, true, {}},
+        {"chosen set", {"COLORTERM=truecolor"}, {"--chars", " .:-=+*#%@"}, "(38;2;[0-9;]+)?;?(48;2;[0-9;]+|49)?",
+         true, false, {}},
+        {"chosen matching", {"TERM=xterm-256color"}, {"--match", "classic"}, "38;5;\\d+", false, true, {}},
+        {"dumb terminal", {"TERM=dumb"}, {}, "", false, false, {}},
+        {"no colours in the terminal database", {"TERM=vt100"}, {}, "", false, false, {}},
+        {"mono", {"COLORTERM=truecolor"}, {"--mono"}, "", false, false, {}},
+        {"NO_COLOR", {"COLORTERM=truecolor", "NO_COLOR=1"}, {}, "", false, false, TrueColorAnswer},
+        {"NO_COLOR empty", {"TERM=xterm-256color", "NO_COLOR="}, {}, palette256, true, true, {}},
+        {"NO_COLOR and --color", {"TERM=xterm-256color", "NO_COLOR=1"}, {"--color"}, palette256, true, true, {}},
+        {"NO_COLOR and --colors", {"NO_COLOR=1"}, {"--colors", "16"}, palette16, true, true, {}},
     };
     const QRegularExpression colourEscape(QStringLiteral("\x1b\\[(?!0m)[0-9;]*m"));
     const QString blocks = SymbolSetChars(TSymbolSet::Blocks);
     for (const TColourCase &c : cases) {
         SCOPED_TRACE(c.Name);
-        const TTerminalRun run = RunInTerminal(c.Arguments + QStringList{Path("pic.png")}, c.Environment, 37);
+        TTerminal terminal;
+        terminal.Answer = c.Answer;
+        const TTerminalRun run = RunInTerminal(c.Arguments + QStringList{Path("pic.png")}, c.Environment, terminal);
         ASSERT_EQ(run.ExitCode, 0);
+        EXPECT_FALSE(run.Shown.contains("\x1bP")) << "the question is put before the picture, if at all";
         const QString shown = QString::fromUtf8(run.Shown);
         QStringList escapes;
         for (const QRegularExpressionMatch &m : colourEscape.globalMatch(shown))
@@ -229,7 +290,7 @@ TEST_F(TerminalTest, OnATerminalTheDefaultIsAnsiAsWideAsTheTerminalInTheColoursI
             for (const QString &e : escapes)
                 EXPECT_TRUE(allowed.match(e).hasMatch()) << e.toStdString();
         }
-        EXPECT_EQ(!escapes.filter(QRegularExpression("(\\[|;)48;")).isEmpty(), c.Cells);
+        EXPECT_EQ(std::any_of(escapes.begin(), escapes.end(), SetsBackground), c.Cells);
         QString plain = shown;
         plain.remove(colourEscape).remove("\x1b[0m");
         const QStringList lines = plain.split('\n', Qt::SkipEmptyParts);
@@ -406,7 +467,7 @@ TEST_F(TerminalTest, ResultForStandardOutputFollowsTheEndOfTheProgressLine)
     EXPECT_EQ(ReadFile(Path("stdout")), RunConverter({Path("pic.png")}).Out);
 }
 
-TEST(TerminalOptions, ColoursFollowTheTerminalsNames)
+TEST(TerminalOptions, ColoursFollowTheTerminalsNamesAndTheTerminalDatabase)
 {
     struct TCase {
         const char *ColorTerm;
@@ -416,10 +477,82 @@ TEST(TerminalOptions, ColoursFollowTheTerminalsNames)
         {"truecolor", "xterm", TAnsiColors::TrueColor}, {"24bit", "", TAnsiColors::TrueColor},
         {"", "xterm-256color", TAnsiColors::Palette256}, {"", "tmux-256color", TAnsiColors::Palette256},
         {"", "xterm", TAnsiColors::Palette16},           {"", "", TAnsiColors::Palette16},
-        {"", "dumb", TAnsiColors::None},
+        {"", "linux", TAnsiColors::Palette16},           {"", "vt100", TAnsiColors::None},
+        {"", "xterm-mono", TAnsiColors::None},           {"", "dumb", TAnsiColors::None},
+        // Names the database does not know.
+        {"", "no-such-256color", TAnsiColors::Palette256}, {"", "no-such-direct", TAnsiColors::TrueColor},
+        {"", "no-such-terminal", TAnsiColors::Palette16},
     };
     for (const TCase &c : cases)
         EXPECT_EQ(AnsiColorsFor(c.ColorTerm, c.Term), c.Colors) << c.ColorTerm << " " << c.Term;
+}
+
+TEST(TerminalOptions, TheTerminalsAnswerIsReadWhateverItsSeparators)
+{
+    struct TCase {
+        const char *Name;
+        QByteArray Answer;
+        bool Complete;
+        bool TrueColor;
+    } cases[] = {
+        {"xterm", TrueColorAnswer, true, true},
+        {"semicolons", "\x1bP1$r48;2;1;2;3m\x1b\\\x1b[?62;22c", true, true},
+        {"colons", "\x1bP1$r0;48:2:1:2:3m\x1b\\\x1b[?62c", true, true},
+        {"rounded to the palette", "\x1bP1$r0;48;5;16m\x1b\\\x1b[?62c", true, false},
+        {"question refused", "\x1bP0$r\x1b\\\x1b[?6c", true, false},
+        {"attributes alone", "\x1b[?6c", true, false},
+        {"not yet complete", "\x1bP1$r0;48:2::1:2:3m\x1b\\\x1b[?64;1", false, true},
+        {"nothing", "", false, false},
+    };
+    for (const TCase &c : cases) {
+        const TTerminalAnswer answer = ReadTerminalAnswer(c.Answer);
+        EXPECT_EQ(answer.Complete, c.Complete) << c.Name;
+        EXPECT_EQ(answer.TrueColor, c.TrueColor) << c.Name;
+    }
+}
+
+// The whole picture shows: it fits the terminal's columns and its rows, less the command's and the
+// prompt's,
+// and keeps its proportions; a terminal that does not know its size goes by COLUMNS and LINES.
+TEST_F(TerminalTest, TheDefaultPictureFitsTheTerminalWhole)
+{
+    struct TCase {
+        const char *Name;
+        TTerminal Terminal;
+        QStringList Environment;
+        int Columns; // 0: fewer than the terminal has
+        int Rows;    // 0: fewer than the terminal has
+    } cases[] = {
+        {"wide terminal", {200, 12, {}}, {}, 0, 10},
+        {"tall terminal", {30, 100, {}}, {}, 30, 0},
+        {"variables", {0, 0, {}}, {"COLUMNS=30", "LINES=100"}, 30, 0},
+        {"variables, rows first", {0, 0, {}}, {"COLUMNS=200", "LINES=12"}, 0, 10},
+        {"the terminal before the variables", {30, 100, {}}, {"COLUMNS=200", "LINES=12"}, 30, 0},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const TTerminalRun run = RunInTerminal({Path("pic.png")}, c.Environment + QStringList{"TERM=xterm-256color"},
+                                               c.Terminal);
+        ASSERT_EQ(run.ExitCode, 0);
+        QString plain = QString::fromUtf8(run.Shown);
+        plain.remove(QRegularExpression(QStringLiteral("\x1b\\[[0-9;]*m")));
+        const QStringList lines = plain.split('\n', Qt::SkipEmptyParts);
+        const int columns = int(lines.value(0).toUcs4().size());
+        const int widest = c.Columns ? c.Columns : c.Terminal.Columns ? c.Terminal.Columns : 200;
+        const int tallest = c.Rows ? c.Rows : c.Terminal.Rows ? c.Terminal.Rows - 2 : 10;
+        if (c.Columns) {
+            EXPECT_EQ(columns, c.Columns);
+        }
+        if (c.Rows) {
+            EXPECT_EQ(lines.size(), c.Rows);
+        }
+        EXPECT_LE(columns, widest);
+        EXPECT_LE(lines.size(), tallest);
+        for (const QString &line : lines)
+            EXPECT_EQ(line.toUcs4().size(), columns);
+        // 90 x 60 pixels, shown in cells about twice as high as wide.
+        EXPECT_NEAR(double(columns) / lines.size(), 3.0, 0.6);
+    }
 }
 
 // The manual page and the completion are written from the table behind --help; an option the
@@ -447,14 +580,27 @@ TEST(TerminalOptions, EveryDocumentedOptionIsKnownToTheParser)
     EXPECT_GT(documented, 20);
 }
 
-// The picture a terminal of many colours gets by default fills in only what the command line and
-// a settings file leave open; anywhere else the defaults are those of a page.
-TEST(TerminalOptions, ManyColoursOnATerminalDefaultToShapedCellsOfBlocks)
+TOutputTerminal Terminal(bool isTerminal, const char *colorTerm, const char *term)
 {
-    const TOutputTerminal truecolor{true, 80, "truecolor", "xterm"};
-    const TOutputTerminal palette256{true, 80, "", "xterm-256color"};
-    const TOutputTerminal palette16{true, 80, "", "xterm"};
-    const TOutputTerminal pipe{false, 0, "truecolor", "xterm-256color"};
+    TOutputTerminal terminal;
+    terminal.IsTerminal = isTerminal;
+    terminal.Columns = isTerminal ? 80 : 0;
+    terminal.Rows = isTerminal ? 24 : 0;
+    terminal.ColorTerm = colorTerm;
+    terminal.Term = term;
+    return terminal;
+}
+
+// The picture a terminal of colour gets by default fills in only what the command line and a
+// settings file leave open; anywhere else the defaults are those of a page.
+TEST(TerminalOptions, ColourTerminalsDefaultToShapedCellsOfBlocks)
+{
+    const TOutputTerminal truecolor = Terminal(true, "truecolor", "xterm");
+    const TOutputTerminal palette256 = Terminal(true, "", "xterm-256color");
+    const TOutputTerminal palette16 = Terminal(true, "", "xterm");
+    const TOutputTerminal pipe = Terminal(false, "truecolor", "xterm-256color");
+    TOutputTerminal noColor = truecolor;
+    noColor.NoColor = true;
     const QString blocks = SymbolSetChars(TSymbolSet::Blocks);
     struct TCase {
         const char *Name;
@@ -466,12 +612,15 @@ TEST(TerminalOptions, ManyColoursOnATerminalDefaultToShapedCellsOfBlocks)
     } cases[] = {
         {"truecolor", truecolor, {}, blocks, TMatching::Shape, std::nullopt},
         {"256", palette256, {}, blocks, TMatching::Shape, std::nullopt},
-        {"16", palette16, {}, std::nullopt, std::nullopt, std::nullopt},
+        {"16", palette16, {}, blocks, TMatching::Shape, std::nullopt},
+        {"NO_COLOR", noColor, {}, std::nullopt, std::nullopt, std::nullopt},
+        {"NO_COLOR and --color", noColor, {"--color"}, blocks, TMatching::Shape, std::nullopt},
         {"pipe", pipe, {}, std::nullopt, std::nullopt, std::nullopt},
         {"format asked for", truecolor, {"--format", "ansi"}, std::nullopt, std::nullopt, std::nullopt},
         {"file", truecolor, {"-o", "p.ans"}, std::nullopt, std::nullopt, std::nullopt},
         {"mono", truecolor, {"--mono"}, std::nullopt, std::nullopt, std::nullopt},
-        {"16 asked for", truecolor, {"--colors", "16"}, std::nullopt, std::nullopt, std::nullopt},
+        {"16 asked for", truecolor, {"--colors", "16"}, blocks, TMatching::Shape, std::nullopt},
+        {"none asked for", truecolor, {"--colors", "none"}, std::nullopt, std::nullopt, std::nullopt},
         {"settings file", truecolor, {"--settings", "Skribly.cfg"}, std::nullopt, std::nullopt, std::nullopt},
         {"chars", truecolor, {"--chars", "ab"}, "ab", TMatching::Shape, std::nullopt},
         {"slot", truecolor, {"--slot", "3"}, std::nullopt, TMatching::Shape, std::nullopt},
@@ -487,5 +636,55 @@ TEST(TerminalOptions, ManyColoursOnATerminalDefaultToShapedCellsOfBlocks)
         EXPECT_EQ(options.Chars, c.Chars);
         EXPECT_EQ(options.Matching, c.Matching);
         EXPECT_EQ(options.ColorCells, c.ColorCells);
+    }
+}
+
+// The colours and size the defaults take, and whether the terminal is worth asking: only where its
+// answer could change the picture it is about to show.
+TEST(TerminalOptions, TheDepthAndSizeFoundForEachTerminal)
+{
+    const auto with = [](TOutputTerminal terminal, const std::function<void(TOutputTerminal &)> &change) {
+        change(terminal);
+        return terminal;
+    };
+    const TOutputTerminal xterm = Terminal(true, "", "xterm");
+    struct TCase {
+        const char *Name;
+        TOutputTerminal Terminal;
+        QStringList Arguments;
+        TAnsiColors Colors;
+        TScaling Scaling;
+        bool Ask;
+    } cases[] = {
+        {"xterm, silent", xterm, {}, TAnsiColors::Palette16, {80, 22}, true},
+        {"xterm, answering", with(xterm, [](auto &t) { t.TrueColorAnswer = true; }), {}, TAnsiColors::TrueColor,
+         {80, 22}, true},
+        {"xterm, rounding", with(xterm, [](auto &t) { t.TrueColorAnswer = false; }), {}, TAnsiColors::Palette16,
+         {80, 22}, true},
+        {"COLORTERM", Terminal(true, "truecolor", "xterm"), {}, TAnsiColors::TrueColor, {80, 22}, false},
+        {"256", Terminal(true, "", "xterm-256color"), {}, TAnsiColors::Palette256, {80, 22}, true},
+        {"dumb", Terminal(true, "", "dumb"), {}, TAnsiColors::None, {80, 22}, false},
+        {"the Linux console", Terminal(true, "", "linux"), {}, TAnsiColors::Palette16, {80, 22}, false},
+        {"NO_COLOR", with(xterm, [](auto &t) { t.NoColor = true; }), {}, TAnsiColors::None, {80, 22}, false},
+        {"NO_COLOR, --color", with(xterm, [](auto &t) { t.NoColor = true; }), {"--color"}, TAnsiColors::Palette16,
+         {80, 22}, true},
+        {"size unknown", with(xterm, [](auto &t) { t.Columns = t.Rows = 0; }), {}, TAnsiColors::Palette16, {0, 0},
+         true},
+        {"columns only", with(xterm, [](auto &t) { t.Rows = 0; }), {}, TAnsiColors::Palette16, {80, 0}, true},
+        {"size asked for", xterm, {"--columns", "50"}, TAnsiColors::Palette16, {50, 0}, true},
+        {"colours asked for", xterm, {"--colors", "256"}, TAnsiColors::Palette256, {80, 22}, false},
+        {"mono", xterm, {"--mono"}, TAnsiColors::Palette16, {80, 22}, false},
+        {"text asked for", xterm, {"--format", "txt"}, TAnsiColors::Palette16, {0, 0}, false},
+        {"a file", xterm, {"-o", "p.ans"}, TAnsiColors::Palette16, {0, 0}, false},
+        {"pipe", Terminal(false, "", "xterm"), {}, TAnsiColors::Palette16, {0, 0}, false},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TConvertOptions options = ParseConvertOptions(c.Arguments + QStringList{"p.png"});
+        EXPECT_EQ(WorthAskingTerminal(options, c.Terminal), c.Ask);
+        ApplyTerminalDefaults(options, c.Terminal);
+        EXPECT_EQ(options.Colors, c.Colors);
+        EXPECT_EQ(options.Scaling.Columns, c.Scaling.Columns);
+        EXPECT_EQ(options.Scaling.Rows, c.Scaling.Rows);
     }
 }

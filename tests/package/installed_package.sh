@@ -37,9 +37,17 @@ dpkg-deb --contents "$deb" >"$artifacts/package-contents.txt"
 scratch=$work/root
 dpkg -x "$deb" "$scratch"
 for file in usr/share/applications/skribly.desktop usr/share/metainfo/org.skribly.Skribly.metainfo.xml \
-            usr/share/icons/hicolor/scalable/apps/skribly.svg usr/share/bash-completion/completions/skribly-convert \
+            usr/share/icons/hicolor/scalable/apps/skribly.svg usr/share/icons/hicolor/48x48/apps/skribly.png \
+            usr/share/icons/hicolor/64x64/apps/skribly.png usr/share/icons/hicolor/128x128/apps/skribly.png \
+            usr/share/bash-completion/completions/skribly-convert usr/share/zsh/vendor-completions/_skribly-convert \
+            usr/share/fish/vendor_completions.d/skribly-convert.fish \
             usr/share/doc/skribly/copyright usr/share/doc/skribly/changelog.Debian.gz; do
   [ -f "$scratch/$file" ] || fail "the package lacks /$file"
+done
+grep -q '^License: Expat$' "$scratch/usr/share/doc/skribly/copyright" || fail "the copyright file names no licence"
+for size in 48 64 128; do
+  [ "$(identify -format %wx%h "$scratch/usr/share/icons/hicolor/${size}x$size/apps/skribly.png")" = "${size}x$size" ] ||
+    fail "the ${size}x$size icon is not that size"
 done
 man -l "$scratch/usr/share/man/man1/skribly-convert.1.gz" 2>/dev/null | grep -q -- '--columns' ||
   fail "the manual page of skribly-convert does not read"

@@ -35,9 +35,10 @@ protected:
         return file.fileName();
     }
 
-    QString PrintToPdf()
+    QString PrintToPdf(QPageLayout::Orientation orientation = QPageLayout::Portrait)
     {
         QPrinter printer(QPrinter::HighResolution);
+        printer.setPageOrientation(orientation);
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(Path(QStringLiteral("out.pdf")));
         edit.Print(printer, QStringLiteral("Skribly"));
@@ -74,10 +75,10 @@ TEST_F(RichReadersTest, PrintoutHoldsTheLinesInTheJobTitledDocument)
     EXPECT_TRUE(info.contains(QStringLiteral("Skribly"))) << info.toStdString();
 }
 
-TEST_F(RichReadersTest, LongTextRunsOverSeveralPagesAndWideLinesAreNotCut)
+TEST_F(RichReadersTest, LongTextRunsOverSeveralPagesAndAWideLinePrintsWhole)
 {
     QString text;
-    for (int i = 0; i < 300; ++i)
+    for (int i = 0; i < 500; ++i)
         text += QStringLiteral("row %1\n").arg(i, 3, 10, QLatin1Char('0'));
     QString wide;
     for (int i = 0; i < 40; ++i)
@@ -86,13 +87,95 @@ TEST_F(RichReadersTest, LongTextRunsOverSeveralPagesAndWideLinesAreNotCut)
     const QString pdf = PrintToPdf();
 
     const QString out = RunReader(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    EXPECT_GE(out.count(QLatin1Char('\f')), 3) << "a page holds far fewer than 300 lines";
-    for (int i = 0; i < 300; i += 37)
+    EXPECT_GE(out.count(QLatin1Char('\f')), 3) << "a page holds far fewer than 500 lines";
+    for (int i = 0; i < 500; i += 37)
         EXPECT_TRUE(out.contains(QStringLiteral("row %1").arg(i, 3, 10, QLatin1Char('0')))) << i;
-    const QString lastPage = out.section(QLatin1Char('\f'), -2, -2);
-    QString joined = lastPage.section(QStringLiteral("row 299"), 1);
-    joined.remove(QRegularExpression(QStringLiteral("\\s")));
-    EXPECT_EQ(joined, wide) << out.toStdString();
+    EXPECT_TRUE(out.section(QLatin1Char('\f'), -2, -2).contains(QStringLiteral("row 499\n") + wide)) << out.toStdString();
+}
+
+// Rows of text art, each different, as wide as the columns asked for.
+QString ArtRows(int columns, int rows)
+{
+    const QString symbols = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789#%@&");
+    QString text;
+    for (int row = 0; row < rows; ++row) {
+        for (int column = 0; column < columns; ++column)
+            text += symbols[(row * 7 + column * (row % 5 + 1)) % symbols.size()];
+        text += '\n';
+    }
+    return text;
+}
+
+// The lines pdftotext reads on every page. It reads at most 50,000 characters of a page, fewer than
+// a page of small print holds, so each page is read in bands that overlap by more than a line.
+QStringList PrintedLines(const QString &pdf, const QString &info)
+{
+    const int pages = QRegularExpression(QStringLiteral("Pages: *(\\d+)")).match(info).captured(1).toInt();
+    EXPECT_GT(pages, 0) << info.toStdString();
+    QStringList lines;
+    for (int page = 1; page <= pages; ++page)
+        for (int y = 0; y < 842; y += 100) {
+            const QStringList band{QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"), QString::number(page),
+                                   QStringLiteral("-x"), QStringLiteral("0"), QStringLiteral("-y"), QString::number(y),
+                                   QStringLiteral("-W"), QStringLiteral("842"), QStringLiteral("-H"), QStringLiteral("150"),
+                                   QStringLiteral("-layout"), pdf, QStringLiteral("-")};
+            for (const QString &line : RunReader(QStringLiteral("pdftotext"), band).split(QLatin1Char('\n')))
+                lines << line.trimmed().remove(QLatin1Char('\f'));
+        }
+    return lines;
+}
+
+// Each row of the text prints on one line, whole, however wide the text and whichever way the
+// page is turned; text that fits prints at its own size.
+TEST_F(RichReadersTest, EveryRowPrintsOnOneLine)
+{
+    struct TCase {
+        int Columns;
+        int Rows;
+        QPageLayout::Orientation Orientation;
+        bool Fits;
+    } cases[] = {
+        {60, 30, QPageLayout::Portrait, true},
+        {100, 40, QPageLayout::Portrait, false},
+        {100, 40, QPageLayout::Landscape, true},
+        {445, 215, QPageLayout::Portrait, false},
+        {445, 215, QPageLayout::Landscape, false},
+    };
+    // The program's own font: Courier at 10 points, of which A4 holds about 95 columns.
+    TFontDesc font;
+    font.Name = QStringLiteral("Courier");
+    font.Size = 10;
+    double fullHeight = 0;
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Columns << " columns, " << (c.Fits ? "fitting" : "too wide")
+                                        << (c.Orientation == QPageLayout::Landscape ? ", landscape" : ""));
+        edit.Document().Empty();
+        edit.Document().SetDefaultFont(font);
+        const QString text = ArtRows(c.Columns, c.Rows);
+        Fill(edit.Document(), text);
+        const QString pdf = PrintToPdf(c.Orientation);
+        const QString info = RunReader(QStringLiteral("pdfinfo"), {pdf});
+        const QStringList printed = PrintedLines(pdf, info);
+        const QStringList rows = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        for (int row = 0; row < rows.size(); ++row)
+            ASSERT_TRUE(printed.contains(rows[row])) << "row " << row << ": " << rows[row].toStdString();
+
+        const QRegularExpressionMatch size = QRegularExpression(QStringLiteral("Page size: *([0-9.]+) x ([0-9.]+)")).match(info);
+        ASSERT_TRUE(size.hasMatch()) << info.toStdString();
+        EXPECT_EQ(size.captured(1).toDouble() > size.captured(2).toDouble(), c.Orientation == QPageLayout::Landscape);
+        // The font's own size where the text fits, as the first case does; smaller where it does not.
+        const QString fonts = RunReader(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+        const QRegularExpressionMatch word = QRegularExpression(QStringLiteral("yMin=\"([0-9.]+)\" xMax=\"[0-9.]+\" yMax=\"([0-9.]+)\"")).match(fonts);
+        ASSERT_TRUE(word.hasMatch());
+        const double height = word.captured(2).toDouble() - word.captured(1).toDouble();
+        if (fullHeight == 0)
+            fullHeight = height;
+        if (c.Fits) {
+            EXPECT_NEAR(height, fullHeight, 0.01);
+        } else {
+            EXPECT_LT(height, fullHeight * 0.99);
+        }
+    }
 }
 
 // Zoom is the view's alone: a page holds as many lines of the same size whatever the window shows.

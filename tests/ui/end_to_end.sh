@@ -24,6 +24,8 @@ convert -size 320x200 radial-gradient:white-black "BMP3:$work/picture.bmp"
 printf '[FILE HISTORY]\r\nFile1=%s\r\n' "$work/picture.bmp" >"$work/Skribly.cfg"
 
 export QT_QPA_PLATFORM=xcb
+# The window opens at its first size, whatever an earlier run left.
+export XDG_STATE_HOME=$work/state
 "$work/skribly" >"$work/skribly.log" 2>&1 &
 pid=$!
 main=$(pass_about_window)

@@ -1,7 +1,15 @@
 #include "ui_fixture.h"
 
 #include "form_preferences.h"
+#include "picture_panel.h"
+#include "translations.h"
 #include "version.h"
+#include "window_fit.h"
+#include <QScopeGuard>
+#include <QTranslator>
+#include <QComboBox>
+#include <QScreen>
+#include <QStyle>
 
 #include <QDir>
 #include <QMdiArea>
@@ -42,8 +50,6 @@ TEST_F(ProgramTest, MainWindowHasItsCaptionFrameAndHiddenProgressPanel)
     Start();
     EXPECT_EQ(Mdi().windowTitle(), QStringLiteral("Skribly - %1 (Beta)").arg(QLatin1String(kSkriblyVersion)));
     EXPECT_EQ(Mdi().MdiArea->background().color(), QColor(128, 128, 128));
-    EXPECT_EQ(Mdi().pos(), QPoint(269, 153));
-    EXPECT_EQ(Mdi().size(), QSize(538, 423));
     EXPECT_FALSE(Mdi().PanelProgress->isVisible());
     EXPECT_EQ(Mdi().labelProgress->text(), "Complete 0%");
     EXPECT_EQ(Mdi().ProgressBar->maximum(), 100);
@@ -74,6 +80,7 @@ TEST_F(ProgramTest, MenuTreeIsTheProgramsOwn)
         {"&Generate Text", "Ctrl+G", true}, {"-", "", true},
         {"&Copy  Text to Clipboard", "Ctrl+C", true},
         {"Copy as &Terminal Text", "Ctrl+Shift+C", true},
+        {"Copy as P&icture", "", true},
         {"&Paste BMP from Clipboard", "Ctrl+V", false},
         {"Select &All", "Ctrl+A", true}, {"-", "", true},
         {"&Preferences ...", "Ctrl+P", true},
@@ -193,4 +200,112 @@ TEST_F(ProgramTest, PreferencesSetTheTextBackgroundHoweverTheyClose)
     QTimer::singleShot(0, [&] { Program->formPreferences->reject(); });
     PressKeys(QKeySequence("Ctrl+P"));
     EXPECT_EQ(Text().BackgroundColor(), MakeColor(200, 100, 50));
+}
+
+// The frame at first start: the specified window, widened by the panel's room and as tall as the
+// panel needs; on a smaller screen moved and shrunk onto its free area.
+TEST(WindowFit, TheFirstFrameHoldsTheSpecifiedWindowAndThePanel)
+{
+    const QRect specified(269, 153, 538, 423);
+    struct TCase {
+        const char *Name;
+        QSize Room;
+        QRect Available;
+        QRect Frame;
+    } cases[] = {
+        {"1280 x 1024", {280, 600}, {0, 0, 1280, 1024}, {269, 153, 818, 600}},
+        {"a short panel", {280, 300}, {0, 0, 1280, 1024}, {269, 153, 818, 423}},
+        {"moved to stay on the screen", {280, 600}, {0, 0, 1000, 700}, {182, 100, 818, 600}},
+        {"shrunk on a small screen", {280, 600}, {0, 24, 800, 576}, {0, 24, 800, 576}},
+        {"no screen known", {280, 600}, {}, {269, 153, 818, 600}},
+    };
+    for (const TCase &c : cases)
+        EXPECT_EQ(FirstFrame(specified, c.Room, c.Available), c.Frame) << c.Name;
+}
+
+// Started for the first time, the panel takes only its own room: the picture and text windows
+// keep what the specified window gives them, wherever the screen is large enough, and the panel
+// shows every control unscrolled.
+TEST_F(ProgramTest, AtFirstStartTheFrameHoldsThePanelBesideTheSpecifiedWindow)
+{
+    Start();
+    TPicturePanel &panel = *Program->panelPicture;
+    const QSize whole = panel.WholeSize();
+    const QRect available = Mdi().screen()->availableGeometry();
+    EXPECT_LE(Mdi().width(), available.width()) << "on the screen";
+    EXPECT_LE(Mdi().height(), available.height()) << "on the screen";
+    EXPECT_EQ(Mdi().width() - Mdi().centralWidget()->width(),
+              whole.width() + Mdi().style()->pixelMetric(QStyle::PM_DockWidgetSeparatorExtent, nullptr, &Mdi()));
+    const int needed = Mdi().menuBar()->height() + whole.height();
+    if (available.height() >= needed) {
+        EXPECT_GE(panel.height(), whole.height()) << "the panel is cut off";
+    }
+    if (available.width() >= 538 + Mdi().width() - Mdi().centralWidget()->width()) {
+        EXPECT_EQ(Mdi().pos(), QPoint(269, 153));
+        EXPECT_EQ(Mdi().centralWidget()->width(), 538);
+    }
+    EXPECT_GE(Mdi().height(), 423);
+}
+
+// The frame's size and place and the panel's state come back at the next start, from a state
+// file of their own; the settings file is not touched.
+TEST_F(ProgramTest, TheFrameAndThePanelAreAsTheyWereLeft)
+{
+    WriteSettings("[FILE HISTORY]\r\nFile1=/pictures/first.bmp\r\n");
+    Start();
+    EXPECT_FALSE(QFile::exists(WindowStatePath()));
+    Mdi().move(40, 30);
+    Mdi().resize(700, 500);
+    Program->panelPicture->setFloating(true);
+    Program->panelPicture->move(500, 60);
+    QCoreApplication::processEvents();
+    const QRect frame = Mdi().geometry();
+    Program.reset();
+    ASSERT_TRUE(QFile::exists(WindowStatePath()));
+    const QByteArray settings = ReadSettings();
+
+    Start();
+    EXPECT_EQ(Mdi().geometry(), frame);
+    EXPECT_TRUE(Program->panelPicture->isFloating());
+    // Within the frame's margins, which the platform adds around a floating panel.
+    EXPECT_LE((Program->panelPicture->pos() - QPoint(500, 60)).manhattanLength(), 8);
+    Program->panelPicture->setFloating(false);
+    Program->panelPicture->hide();
+    Program.reset();
+    EXPECT_EQ(ReadSettings(), settings) << "the settings file holds nothing of the window";
+
+    Start();
+    EXPECT_EQ(Mdi().geometry(), frame);
+    EXPECT_FALSE(Program->panelPicture->isVisible()) << "a panel closed stays closed";
+}
+
+// On a German system the menus and the panel speak German; the program's English stays as it is
+// written, with no translation at all installed for it.
+TEST_F(ProgramTest, AGermanSystemShowsGermanMenus)
+{
+    InstallTranslations(*qApp, QLocale(QLocale::German, QLocale::Germany));
+    const auto english = qScopeGuard([] { RemoveTranslations(*qApp); });
+    Start();
+    const QList<QAction *> menus = Mdi().menuBar()->actions();
+    ASSERT_EQ(menus.size(), 4);
+    EXPECT_EQ(menus[0]->text(), "&Datei");
+    EXPECT_EQ(menus[1]->text(), "&Bearbeiten");
+    EXPECT_EQ(menus[2]->text(), "&Ansicht");
+    EXPECT_EQ(menus[3]->text(), "&Hilfe");
+    EXPECT_EQ(Mdi().mmLoadBMP->text(), "&Bild laden ...");
+    EXPECT_EQ(Mdi().mmEditCopyPicture->text(), "Als B&ild kopieren");
+    EXPECT_EQ(Program->panelPicture->windowTitle(), "Bild");
+    EXPECT_EQ(Program->panelPicture->cbSize->itemText(4), "Chatnachricht (2.000 Zeichen)");
+    Program.reset();
+    RemoveTranslations(*qApp);
+
+    for (const QLocale &locale : {QLocale(QLocale::English, QLocale::UnitedStates), QLocale::c()}) {
+        InstallTranslations(*qApp, locale);
+        EXPECT_EQ(qApp->findChildren<QTranslator *>().size(), 0) << locale.name().toStdString();
+    }
+    for (const auto &[language, file] : {std::pair{QLocale::French, "&Fichier"}, std::pair{QLocale::Spanish, "&Archivo"}}) {
+        InstallTranslations(*qApp, QLocale(language));
+        EXPECT_EQ(QCoreApplication::translate("TformMDI", "&File"), file);
+        RemoveTranslations(*qApp);
+    }
 }

@@ -12,6 +12,8 @@
 
 #include <QBuffer>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QLabel>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QPainter>
@@ -362,3 +364,78 @@ TEST_F(PicturePanelTest, EscInThePanelStopsARun)
 }
 
 } // namespace
+
+// A preset sizes the text by where it goes: a width, and where it has one, a budget the text
+// keeps within whatever the picture's shape; the panel counts the characters the text will have,
+// and the count is the text's own.
+TEST_F(PicturePanelTest, SizePresetsKeepTheTextWithinTheirWidthAndBudget)
+{
+    Start();
+    const std::vector<TPicturePanel::TSizePreset> &presets = TPicturePanel::SizePresets();
+    ASSERT_EQ(Panel().cbSize->itemText(2), "80 columns");
+    ASSERT_EQ(Panel().cbSize->itemText(4), "Chat message (2,000 characters)");
+    for (const QSize picture : {QSize(400, 300), QSize(200, 600), QSize(900, 100)}) {
+        Image().SetPicture(Photo(picture.width(), picture.height()));
+        for (int preset = 0; preset < int(presets.size()); ++preset) {
+            SCOPED_TRACE(testing::Message() << presets[size_t(preset)].Name << ", " << picture.width()
+                                            << " x " << picture.height());
+            Panel().cbSize->setCurrentIndex(2 + preset);
+            Mdi().mmEditGenerateText->trigger();
+            const auto &rows = Chars().Data.Rows;
+            ASSERT_GT(rows.size(), 1u);
+            const int columns = int(rows[0].size());
+            const int lines = int(rows.size()) - (rows.back().empty() ? 1 : 0);
+            const int characters = columns * lines + lines - 1;
+            EXPECT_LE(columns, presets[size_t(preset)].Columns);
+            if (presets[size_t(preset)].Budget == 0) {
+                EXPECT_EQ(columns, presets[size_t(preset)].Columns);
+            } else {
+                EXPECT_LE(characters, presets[size_t(preset)].Budget);
+                // The widest that stays within: one column more would not.
+                const QSize wider = Panel().CellsFor(TTextSize{columns + 1, 0, true});
+                EXPECT_TRUE(columns == presets[size_t(preset)].Columns ||
+                            wider.width() * wider.height() + wider.height() - 1 > presets[size_t(preset)].Budget);
+            }
+            EXPECT_EQ(Panel().TextCharacters(), characters);
+            EXPECT_EQ(Panel().labelCharacters->text(), QLocale().toString(characters) + " characters");
+            EXPECT_EQ(Text().Document().PlainText().trimmed().size(), characters);
+        }
+    }
+}
+
+// The preset chosen is remembered with the window's state; the settings hold only the size it
+// gave, as they would for that width typed in.
+TEST_F(PicturePanelTest, ThePresetChosenIsThereAtTheNextStart)
+{
+    Start();
+    Image().SetPicture(Photo(400, 300));
+    Panel().cbSize->setCurrentIndex(4);
+    const TTextSize size = Settings().TextSize;
+    EXPECT_FALSE(size.PictureSize());
+    Program.reset();
+    Start();
+    EXPECT_EQ(Panel().SizePreset(), 2);
+    EXPECT_EQ(Panel().cbSize->currentText(), "Chat message (2,000 characters)");
+    EXPECT_EQ(Settings().TextSize.Columns, size.Columns);
+}
+
+// Edit > Copy as Picture puts the whole text on the clipboard as the PNG picture it saves.
+TEST_F(PicturePanelTest, CopyAsPictureGivesThePngPictureOfTheText)
+{
+    Start();
+    Mdi().mmEditClick();
+    EXPECT_FALSE(Mdi().mmEditCopyPicture->isEnabled()) << "no text yet";
+    Image().SetPicture(Photo(200, 100));
+    Settings().AllowColor = true;
+    Mdi().mmEditGenerateText->trigger();
+    Mdi().mmEditClick();
+    ASSERT_TRUE(Mdi().mmEditCopyPicture->isEnabled());
+    Mdi().mmEditCopyPicture->trigger();
+    const QImage copied = QGuiApplication::clipboard()->image();
+    const QString saved = Dir.filePath("art.png");
+    Dialogs.Saves.push_back({saved, 4});
+    Mdi().mmSaveText->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !Mdi().Saving(); }, 30000));
+    EXPECT_FALSE(copied.isNull());
+    EXPECT_EQ(copied.convertToFormat(QImage::Format_RGB32), QImage(saved).convertToFormat(QImage::Format_RGB32));
+}

@@ -33,9 +33,18 @@ protected:
     TFakeDialogs Dialogs;
     std::unique_ptr<TProgram> Program;
 
+    // The window's state of each test apart, and never the user's.
+    void SetUp() override { qputenv("XDG_STATE_HOME", Dir.filePath(QStringLiteral("state")).toLocal8Bit()); }
     void TearDown() override { Program.reset(); }
 
     QString SettingsPath() const { return Dir.filePath(QStringLiteral("Skribly.cfg")); }
+    QString WindowStatePath() const { return Dir.filePath(QStringLiteral("state/Skribly/window.ini")); }
+
+    QByteArray ReadSettings() const
+    {
+        QFile file(SettingsPath());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
 
     void WriteSettings(const QByteArray &text)
     {

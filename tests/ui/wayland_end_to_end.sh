@@ -32,7 +32,7 @@ for _ in $(seq 100); do [ -S "$runtime/$socket" ] && break; sleep 0.1; done
 [ -S "$runtime/$socket" ] || fail "weston did not start: $(tail -5 "$work/weston.log")"
 
 on_wayland=(env -u DISPLAY -u XAUTHORITY XDG_RUNTIME_DIR="$runtime" WAYLAND_DISPLAY=$socket QT_QPA_PLATFORM=wayland
-            QT_SCALE_FACTOR=2 XDG_CONFIG_HOME="$work/config")
+            QT_SCALE_FACTOR=2 XDG_CONFIG_HOME="$work/config" XDG_STATE_HOME="$work/state")
 # The program as its users start it, with a picture, up to its about window.
 convert -size 64x48 gradient:white-black "$work/start.png"
 "${on_wayland[@]}" "$program" "$work/start.png" >"$work/program.log" 2>&1 &

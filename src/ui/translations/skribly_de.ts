@@ -1,0 +1,216 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="de_DE">
+<context>
+    <name>QObject</name>
+    <message>
+        <source>Reset</source>
+        <translation>Zurücksetzen</translation>
+    </message>
+</context>
+<context>
+    <name>TPicturePanel</name>
+    <message>
+        <source>Picture</source>
+        <translation>Bild</translation>
+    </message>
+    <message>
+        <source>&amp;Live</source>
+        <translation>&amp;Live</translation>
+    </message>
+    <message>
+        <source>Every change of the size, an adjustment, the picture, the font, the character set, the colour mode or the rendering makes the text again at once.</source>
+        <translation>Jede Änderung der Größe, einer Anpassung, des Bildes, der Schrift, des Zeichensatzes, des Farbmodus oder der Darstellung erzeugt den Text sofort neu.</translation>
+    </message>
+    <message>
+        <source>Colo&amp;ur</source>
+        <translation>Fa&amp;rbe</translation>
+    </message>
+    <message>
+        <source>Characters in the picture&apos;s colours.</source>
+        <translation>Zeichen in den Farben des Bildes.</translation>
+    </message>
+    <message>
+        <source>80 columns</source>
+        <translation>80 Spalten</translation>
+    </message>
+    <message>
+        <source>72 columns (e-mail)</source>
+        <translation>72 Spalten (E-Mail)</translation>
+    </message>
+    <message>
+        <source>Chat message (2,000 characters)</source>
+        <translation>Chatnachricht (2.000 Zeichen)</translation>
+    </message>
+    <message>
+        <source>Short post (500 characters)</source>
+        <translation>Kurzer Beitrag (500 Zeichen)</translation>
+    </message>
+    <message>
+        <source>%L1 characters</source>
+        <translation>%L1 Zeichen</translation>
+    </message>
+    <message>
+        <source>Size</source>
+        <translation>Größe</translation>
+    </message>
+    <message>
+        <source>Picture size</source>
+        <translation>Bildgröße</translation>
+    </message>
+    <message>
+        <source>Characters</source>
+        <translation>Zeichen</translation>
+    </message>
+    <message>
+        <source>Typing a width makes the text that many characters wide.</source>
+        <translation>Eine eingegebene Breite macht den Text so viele Zeichen breit.</translation>
+    </message>
+    <message>
+        <source>&amp;Keep proportions</source>
+        <translation>&amp;Seitenverhältnis beibehalten</translation>
+    </message>
+    <message>
+        <source>&amp;Width:</source>
+        <translation>Brei&amp;te:</translation>
+    </message>
+    <message>
+        <source>&amp;Height:</source>
+        <translation>H&amp;öhe:</translation>
+    </message>
+    <message>
+        <source>The characters the text will have, line breaks included.</source>
+        <translation>Die Zeichen, die der Text haben wird, Zeilenumbrüche eingeschlossen.</translation>
+    </message>
+    <message>
+        <source>Adjustments</source>
+        <translation>Anpassungen</translation>
+    </message>
+    <message>
+        <source>&amp;Brightness:</source>
+        <translation>Hell&amp;igkeit:</translation>
+    </message>
+    <message>
+        <source>&amp;Contrast:</source>
+        <translation>&amp;Kontrast:</translation>
+    </message>
+    <message>
+        <source>&amp;Invert</source>
+        <translation>&amp;Umkehren</translation>
+    </message>
+    <message>
+        <source>Light characters for a dark page: light parts of the picture get the heaviest characters.</source>
+        <translation>Helle Zeichen für eine dunkle Seite: helle Teile des Bildes erhalten die schwersten Zeichen.</translation>
+    </message>
+    <message>
+        <source>&amp;Gamma:</source>
+        <translation>&amp;Gamma:</translation>
+    </message>
+</context>
+<context>
+    <name>TformAbout</name>
+    <message>
+        <source>Version %1 (Beta)</source>
+        <translation>Version %1 (Beta)</translation>
+    </message>
+    <message>
+        <source>Turns a picture into text art: characters of one font that, seen from a distance, draw the picture &amp;mdash; in black and white or in colour.</source>
+        <translation>Macht aus einem Bild Textkunst: Zeichen einer Schrift, die aus der Ferne das Bild zeichnen &amp;mdash; schwarzweiß oder in Farbe.</translation>
+    </message>
+    <message>
+        <source>Load a picture, press Ctrl+G, then save the text as a web page, rich text, plain text, or a PNG or SVG picture.</source>
+        <translation>Bild laden, Strg+G drücken, dann den Text als Webseite, Rich Text, reinen Text oder als PNG- oder SVG-Bild speichern.</translation>
+    </message>
+    <message>
+        <source>Click to continue.</source>
+        <translation>Zum Fortfahren klicken.</translation>
+    </message>
+</context>
+<context>
+    <name>TformMDI</name>
+    <message>
+        <source>&amp;Load Picture ...</source>
+        <translation>&amp;Bild laden ...</translation>
+    </message>
+    <message>
+        <source>&amp;Save Text As ...</source>
+        <translation>Text &amp;speichern unter ...</translation>
+    </message>
+    <message>
+        <source>&amp;Print...</source>
+        <translation>&amp;Drucken...</translation>
+    </message>
+    <message>
+        <source>E&amp;xit</source>
+        <translation>&amp;Beenden</translation>
+    </message>
+    <message>
+        <source>&amp;Generate Text</source>
+        <translation>Text er&amp;zeugen</translation>
+    </message>
+    <message>
+        <source>&amp;Copy  Text to Clipboard</source>
+        <translation>Text in die Zwischenablage &amp;kopieren</translation>
+    </message>
+    <message>
+        <source>Copy as &amp;Terminal Text</source>
+        <translation>Als &amp;Terminaltext kopieren</translation>
+    </message>
+    <message>
+        <source>Copy as P&amp;icture</source>
+        <translation>Als B&amp;ild kopieren</translation>
+    </message>
+    <message>
+        <source>&amp;Paste BMP from Clipboard</source>
+        <translation>BMP aus der Zwischenablage ein&amp;fügen</translation>
+    </message>
+    <message>
+        <source>Select &amp;All</source>
+        <translation>&amp;Alles auswählen</translation>
+    </message>
+    <message>
+        <source>&amp;Preferences ...</source>
+        <translation>&amp;Einstellungen ...</translation>
+    </message>
+    <message>
+        <source>Zoom &amp;In</source>
+        <translation>Ver&amp;größern</translation>
+    </message>
+    <message>
+        <source>Zoom &amp;Out</source>
+        <translation>Ver&amp;kleinern</translation>
+    </message>
+    <message>
+        <source>&amp;Actual Size</source>
+        <translation>&amp;Originalgröße</translation>
+    </message>
+    <message>
+        <source>&amp;Contents</source>
+        <translation>&amp;Inhalt</translation>
+    </message>
+    <message>
+        <source>&amp;Keyword search </source>
+        <translation>&amp;Stichwortsuche </translation>
+    </message>
+    <message>
+        <source>About...</source>
+        <translation>Über...</translation>
+    </message>
+    <message>
+        <source>&amp;File</source>
+        <translation>&amp;Datei</translation>
+    </message>
+    <message>
+        <source>&amp;Edit</source>
+        <translation>&amp;Bearbeiten</translation>
+    </message>
+    <message>
+        <source>&amp;View</source>
+        <translation>&amp;Ansicht</translation>
+    </message>
+    <message>
+        <source>&amp;Help</source>
+        <translation>&amp;Hilfe</translation>
+    </message>
+</context>
+</TS>

@@ -1,0 +1,216 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="es_ES">
+<context>
+    <name>QObject</name>
+    <message>
+        <source>Reset</source>
+        <translation>Restablecer</translation>
+    </message>
+</context>
+<context>
+    <name>TPicturePanel</name>
+    <message>
+        <source>Picture</source>
+        <translation>Imagen</translation>
+    </message>
+    <message>
+        <source>&amp;Live</source>
+        <translation>E&amp;n vivo</translation>
+    </message>
+    <message>
+        <source>Every change of the size, an adjustment, the picture, the font, the character set, the colour mode or the rendering makes the text again at once.</source>
+        <translation>Cada cambio del tamaño, de un ajuste, de la imagen, de la fuente, del juego de caracteres, del modo de color o del dibujo vuelve a hacer el texto al instante.</translation>
+    </message>
+    <message>
+        <source>Colo&amp;ur</source>
+        <translation>Co&amp;lor</translation>
+    </message>
+    <message>
+        <source>Characters in the picture&apos;s colours.</source>
+        <translation>Caracteres en los colores de la imagen.</translation>
+    </message>
+    <message>
+        <source>80 columns</source>
+        <translation>80 columnas</translation>
+    </message>
+    <message>
+        <source>72 columns (e-mail)</source>
+        <translation>72 columnas (correo)</translation>
+    </message>
+    <message>
+        <source>Chat message (2,000 characters)</source>
+        <translation>Mensaje de chat (2.000 caracteres)</translation>
+    </message>
+    <message>
+        <source>Short post (500 characters)</source>
+        <translation>Publicación corta (500 caracteres)</translation>
+    </message>
+    <message>
+        <source>%L1 characters</source>
+        <translation>%L1 caracteres</translation>
+    </message>
+    <message>
+        <source>Size</source>
+        <translation>Tamaño</translation>
+    </message>
+    <message>
+        <source>Picture size</source>
+        <translation>Tamaño de la imagen</translation>
+    </message>
+    <message>
+        <source>Characters</source>
+        <translation>Caracteres</translation>
+    </message>
+    <message>
+        <source>Typing a width makes the text that many characters wide.</source>
+        <translation>Escribir un ancho hace el texto de tantos caracteres de ancho.</translation>
+    </message>
+    <message>
+        <source>&amp;Keep proportions</source>
+        <translation>&amp;Mantener proporciones</translation>
+    </message>
+    <message>
+        <source>&amp;Width:</source>
+        <translation>An&amp;cho:</translation>
+    </message>
+    <message>
+        <source>&amp;Height:</source>
+        <translation>Al&amp;to:</translation>
+    </message>
+    <message>
+        <source>The characters the text will have, line breaks included.</source>
+        <translation>Los caracteres que tendrá el texto, saltos de línea incluidos.</translation>
+    </message>
+    <message>
+        <source>Adjustments</source>
+        <translation>Ajustes</translation>
+    </message>
+    <message>
+        <source>&amp;Brightness:</source>
+        <translation>&amp;Brillo:</translation>
+    </message>
+    <message>
+        <source>&amp;Contrast:</source>
+        <translation>C&amp;ontraste:</translation>
+    </message>
+    <message>
+        <source>&amp;Invert</source>
+        <translation>&amp;Invertir</translation>
+    </message>
+    <message>
+        <source>Light characters for a dark page: light parts of the picture get the heaviest characters.</source>
+        <translation>Caracteres claros para una página oscura: las partes claras de la imagen reciben los caracteres más pesados.</translation>
+    </message>
+    <message>
+        <source>&amp;Gamma:</source>
+        <translation>&amp;Gamma:</translation>
+    </message>
+</context>
+<context>
+    <name>TformAbout</name>
+    <message>
+        <source>Version %1 (Beta)</source>
+        <translation>Versión %1 (beta)</translation>
+    </message>
+    <message>
+        <source>Turns a picture into text art: characters of one font that, seen from a distance, draw the picture &amp;mdash; in black and white or in colour.</source>
+        <translation>Convierte una imagen en arte de texto: caracteres de una fuente que, vistos de lejos, dibujan la imagen &amp;mdash; en blanco y negro o en color.</translation>
+    </message>
+    <message>
+        <source>Load a picture, press Ctrl+G, then save the text as a web page, rich text, plain text, or a PNG or SVG picture.</source>
+        <translation>Cargue una imagen, pulse Ctrl+G y guarde el texto como página web, texto enriquecido, texto plano o imagen PNG o SVG.</translation>
+    </message>
+    <message>
+        <source>Click to continue.</source>
+        <translation>Haga clic para continuar.</translation>
+    </message>
+</context>
+<context>
+    <name>TformMDI</name>
+    <message>
+        <source>&amp;Load Picture ...</source>
+        <translation>&amp;Cargar imagen ...</translation>
+    </message>
+    <message>
+        <source>&amp;Save Text As ...</source>
+        <translation>&amp;Guardar texto como ...</translation>
+    </message>
+    <message>
+        <source>&amp;Print...</source>
+        <translation>&amp;Imprimir...</translation>
+    </message>
+    <message>
+        <source>E&amp;xit</source>
+        <translation>&amp;Salir</translation>
+    </message>
+    <message>
+        <source>&amp;Generate Text</source>
+        <translation>&amp;Generar texto</translation>
+    </message>
+    <message>
+        <source>&amp;Copy  Text to Clipboard</source>
+        <translation>&amp;Copiar texto al portapapeles</translation>
+    </message>
+    <message>
+        <source>Copy as &amp;Terminal Text</source>
+        <translation>Copiar como texto de &amp;terminal</translation>
+    </message>
+    <message>
+        <source>Copy as P&amp;icture</source>
+        <translation>Copiar como &amp;imagen</translation>
+    </message>
+    <message>
+        <source>&amp;Paste BMP from Clipboard</source>
+        <translation>&amp;Pegar BMP del portapapeles</translation>
+    </message>
+    <message>
+        <source>Select &amp;All</source>
+        <translation>Seleccionar t&amp;odo</translation>
+    </message>
+    <message>
+        <source>&amp;Preferences ...</source>
+        <translation>P&amp;referencias ...</translation>
+    </message>
+    <message>
+        <source>Zoom &amp;In</source>
+        <translation>&amp;Acercar</translation>
+    </message>
+    <message>
+        <source>Zoom &amp;Out</source>
+        <translation>Ale&amp;jar</translation>
+    </message>
+    <message>
+        <source>&amp;Actual Size</source>
+        <translation>Tamaño &amp;real</translation>
+    </message>
+    <message>
+        <source>&amp;Contents</source>
+        <translation>&amp;Contenido</translation>
+    </message>
+    <message>
+        <source>&amp;Keyword search </source>
+        <translation>&amp;Buscar por palabra clave </translation>
+    </message>
+    <message>
+        <source>About...</source>
+        <translation>Acerca de...</translation>
+    </message>
+    <message>
+        <source>&amp;File</source>
+        <translation>&amp;Archivo</translation>
+    </message>
+    <message>
+        <source>&amp;Edit</source>
+        <translation>&amp;Editar</translation>
+    </message>
+    <message>
+        <source>&amp;View</source>
+        <translation>&amp;Ver</translation>
+    </message>
+    <message>
+        <source>&amp;Help</source>
+        <translation>A&amp;yuda</translation>
+    </message>
+</context>
+</TS>

@@ -1,0 +1,216 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="fr_FR">
+<context>
+    <name>QObject</name>
+    <message>
+        <source>Reset</source>
+        <translation>Réinitialiser</translation>
+    </message>
+</context>
+<context>
+    <name>TPicturePanel</name>
+    <message>
+        <source>Picture</source>
+        <translation>Image</translation>
+    </message>
+    <message>
+        <source>&amp;Live</source>
+        <translation>En &amp;direct</translation>
+    </message>
+    <message>
+        <source>Every change of the size, an adjustment, the picture, the font, the character set, the colour mode or the rendering makes the text again at once.</source>
+        <translation>Chaque changement de la taille, d&apos;un réglage, de l&apos;image, de la police, du jeu de caractères, du mode de couleur ou du rendu refait le texte aussitôt.</translation>
+    </message>
+    <message>
+        <source>Colo&amp;ur</source>
+        <translation>Co&amp;uleur</translation>
+    </message>
+    <message>
+        <source>Characters in the picture&apos;s colours.</source>
+        <translation>Des caractères aux couleurs de l&apos;image.</translation>
+    </message>
+    <message>
+        <source>80 columns</source>
+        <translation>80 colonnes</translation>
+    </message>
+    <message>
+        <source>72 columns (e-mail)</source>
+        <translation>72 colonnes (e-mail)</translation>
+    </message>
+    <message>
+        <source>Chat message (2,000 characters)</source>
+        <translation>Message de discussion (2 000 caractères)</translation>
+    </message>
+    <message>
+        <source>Short post (500 characters)</source>
+        <translation>Publication courte (500 caractères)</translation>
+    </message>
+    <message>
+        <source>%L1 characters</source>
+        <translation>%L1 caractères</translation>
+    </message>
+    <message>
+        <source>Size</source>
+        <translation>Taille</translation>
+    </message>
+    <message>
+        <source>Picture size</source>
+        <translation>Taille de l&apos;image</translation>
+    </message>
+    <message>
+        <source>Characters</source>
+        <translation>Caractères</translation>
+    </message>
+    <message>
+        <source>Typing a width makes the text that many characters wide.</source>
+        <translation>Saisir une largeur rend le texte large d&apos;autant de caractères.</translation>
+    </message>
+    <message>
+        <source>&amp;Keep proportions</source>
+        <translation>Garder les &amp;proportions</translation>
+    </message>
+    <message>
+        <source>&amp;Width:</source>
+        <translation>&amp;Largeur :</translation>
+    </message>
+    <message>
+        <source>&amp;Height:</source>
+        <translation>&amp;Hauteur :</translation>
+    </message>
+    <message>
+        <source>The characters the text will have, line breaks included.</source>
+        <translation>Les caractères qu&apos;aura le texte, sauts de ligne compris.</translation>
+    </message>
+    <message>
+        <source>Adjustments</source>
+        <translation>Réglages</translation>
+    </message>
+    <message>
+        <source>&amp;Brightness:</source>
+        <translation>Lu&amp;minosité :</translation>
+    </message>
+    <message>
+        <source>&amp;Contrast:</source>
+        <translation>&amp;Contraste :</translation>
+    </message>
+    <message>
+        <source>&amp;Invert</source>
+        <translation>&amp;Inverser</translation>
+    </message>
+    <message>
+        <source>Light characters for a dark page: light parts of the picture get the heaviest characters.</source>
+        <translation>Caractères clairs pour une page sombre : les parties claires de l&apos;image reçoivent les caractères les plus lourds.</translation>
+    </message>
+    <message>
+        <source>&amp;Gamma:</source>
+        <translation>&amp;Gamma :</translation>
+    </message>
+</context>
+<context>
+    <name>TformAbout</name>
+    <message>
+        <source>Version %1 (Beta)</source>
+        <translation>Version %1 (bêta)</translation>
+    </message>
+    <message>
+        <source>Turns a picture into text art: characters of one font that, seen from a distance, draw the picture &amp;mdash; in black and white or in colour.</source>
+        <translation>Transforme une image en art textuel : des caractères d&apos;une seule police qui, vus de loin, dessinent l&apos;image &amp;mdash; en noir et blanc ou en couleur.</translation>
+    </message>
+    <message>
+        <source>Load a picture, press Ctrl+G, then save the text as a web page, rich text, plain text, or a PNG or SVG picture.</source>
+        <translation>Chargez une image, appuyez sur Ctrl+G, puis enregistrez le texte comme page web, texte enrichi, texte brut ou image PNG ou SVG.</translation>
+    </message>
+    <message>
+        <source>Click to continue.</source>
+        <translation>Cliquez pour continuer.</translation>
+    </message>
+</context>
+<context>
+    <name>TformMDI</name>
+    <message>
+        <source>&amp;Load Picture ...</source>
+        <translation>&amp;Charger une image ...</translation>
+    </message>
+    <message>
+        <source>&amp;Save Text As ...</source>
+        <translation>&amp;Enregistrer le texte sous ...</translation>
+    </message>
+    <message>
+        <source>&amp;Print...</source>
+        <translation>&amp;Imprimer...</translation>
+    </message>
+    <message>
+        <source>E&amp;xit</source>
+        <translation>&amp;Quitter</translation>
+    </message>
+    <message>
+        <source>&amp;Generate Text</source>
+        <translation>&amp;Générer le texte</translation>
+    </message>
+    <message>
+        <source>&amp;Copy  Text to Clipboard</source>
+        <translation>&amp;Copier le texte dans le presse-papiers</translation>
+    </message>
+    <message>
+        <source>Copy as &amp;Terminal Text</source>
+        <translation>Copier comme texte de &amp;terminal</translation>
+    </message>
+    <message>
+        <source>Copy as P&amp;icture</source>
+        <translation>Copier comme &amp;image</translation>
+    </message>
+    <message>
+        <source>&amp;Paste BMP from Clipboard</source>
+        <translation>Coller le BMP du &amp;presse-papiers</translation>
+    </message>
+    <message>
+        <source>Select &amp;All</source>
+        <translation>Tout &amp;sélectionner</translation>
+    </message>
+    <message>
+        <source>&amp;Preferences ...</source>
+        <translation>P&amp;références ...</translation>
+    </message>
+    <message>
+        <source>Zoom &amp;In</source>
+        <translation>Zoom &amp;avant</translation>
+    </message>
+    <message>
+        <source>Zoom &amp;Out</source>
+        <translation>Zoom a&amp;rrière</translation>
+    </message>
+    <message>
+        <source>&amp;Actual Size</source>
+        <translation>Taille &amp;réelle</translation>
+    </message>
+    <message>
+        <source>&amp;Contents</source>
+        <translation>&amp;Sommaire</translation>
+    </message>
+    <message>
+        <source>&amp;Keyword search </source>
+        <translation>&amp;Recherche par mot-clé </translation>
+    </message>
+    <message>
+        <source>About...</source>
+        <translation>À propos...</translation>
+    </message>
+    <message>
+        <source>&amp;File</source>
+        <translation>&amp;Fichier</translation>
+    </message>
+    <message>
+        <source>&amp;Edit</source>
+        <translation>&amp;Édition</translation>
+    </message>
+    <message>
+        <source>&amp;View</source>
+        <translation>&amp;Affichage</translation>
+    </message>
+    <message>
+        <source>&amp;Help</source>
+        <translation>Aid&amp;e</translation>
+    </message>
+</context>
+</TS>
