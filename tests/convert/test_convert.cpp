@@ -1113,13 +1113,13 @@ TEST_F(ConvertTest, PicturesDamagedPartWayGiveWhatTheWholePictureGives)
         const QString out = Path(QStringLiteral("out%1").arg(size.size()));
         const TRun run = RunConverter(size + QStringList{"--output-dir", out, Path("damaged.png"), Path("cut.jpg")});
         EXPECT_EQ(run.ExitCode, 1);
-        // The PNG library may say more before it.
-        EXPECT_TRUE(run.Err.endsWith("skribly-convert: " + Path("damaged.png").toLocal8Bit() + ": " +
+        // The PNG library may say more before it; the two pictures fail in either order.
+        EXPECT_TRUE(run.Err.contains("skribly-convert: " + Path("damaged.png").toLocal8Bit() + ": " +
                                      pngFault.toLocal8Bit() + "\n"))
             << run.Err.toStdString();
         // The cut file is refused, as a cut PNG is, and nothing is written for it.
-        EXPECT_TRUE(run.Err.startsWith("skribly-convert: " + Path("cut.jpg").toLocal8Bit() +
-                                       ": The picture file is cut short\n"))
+        EXPECT_TRUE(run.Err.contains("skribly-convert: " + Path("cut.jpg").toLocal8Bit() +
+                                     ": The picture file is cut short\n"))
             << run.Err.toStdString();
         EXPECT_FALSE(QFile::exists(out + "/cut.txt"));
     }
