@@ -341,9 +341,11 @@ void ApplyTerminalDefaults(TConvertOptions &options, const TOutputTerminal &term
     if (!options.Colors)
         options.Colors = AnsiColorsFor(terminal.ColorTerm, terminal.Term);
     const bool plainStandardOutput = options.OutputFile.isEmpty() && options.OutputDir.isEmpty();
+    options.ForTerminal = terminal.IsTerminal && options.ToStandardOutput() && options.Format == TOutputFormat::Ansi;
     if (!terminal.IsTerminal || !plainStandardOutput || options.FormatGiven)
         return;
     options.Format = TOutputFormat::Ansi;
+    options.ForTerminal = true;
     if (!options.Scaling.Any() && terminal.Columns > 0)
         options.Scaling.Columns = terminal.Columns;
     const bool manyColours = *options.Colors == TAnsiColors::TrueColor || *options.Colors == TAnsiColors::Palette256;

@@ -64,6 +64,8 @@ struct TConvertOptions {
     std::optional<double> Gamma;
     TScaling Scaling;
     int Jobs = 0; // 0: one per core
+    // The result is ansi text for a terminal's standard output (see ApplyTerminalDefaults).
+    bool ForTerminal = false;
 
     bool ToStandardOutput() const { return OutputDir.isEmpty() && (OutputFile.isEmpty() || OutputFile == "-"); }
 };
@@ -82,7 +84,8 @@ struct TOutputTerminal {
 // The defaults that depend on where the result goes: a result for a terminal's standard output
 // that asked for no format is ansi text as wide as the terminal, on a terminal of 256 colours or
 // more drawn in block elements shaped in two colours each, and the colours of ansi text follow
-// what the terminal names itself.
+// what the terminal names itself. Ansi text that goes to a terminal, asked for or by default, is
+// marked ForTerminal.
 void ApplyTerminalDefaults(TConvertOptions &options, const TOutputTerminal &terminal);
 TAnsiColors AnsiColorsFor(const QString &colorTerm, const QString &term);
 // A picture's bytes would garble a terminal's screen: throws TUsageError when one would go there.

@@ -28,6 +28,8 @@ deb=$(tail -1 "$work/package.log")
 cp "$work/package.log" "$artifacts/package.log"
 depends=$(dpkg-deb --field "$deb" Depends)
 [[ $depends == *libqt6widgets6* ]] || fail "the package does not depend on Qt's widget library: $depends"
+# "Courier", the font of a new program's settings, is Liberation Mono on every machine that installs it.
+[[ $depends == *fonts-liberation2* ]] || fail "the package does not depend on the fonts its defaults name: $depends"
 dpkg-deb --contents "$deb" >"$artifacts/package-contents.txt"
 
 scratch=$work/root
