@@ -180,8 +180,8 @@ constexpr double kBoundEvenness = 1e-4;
 constexpr double kBoundMargin = 1e-6;
 
 // The blur the glyph of a black-and-white page is chosen under, in parts as above: about a
-// quarter of a cell's width each way. The page is seen as a field of cells like this one (the blur
-// wraps around the cell), so that a glyph is judged by the pattern its rows and columns make
+// quarter of a cell's width each way. The glyph is seen as one of a field of cells like it (its
+// blur wraps around the cell), so that it is judged by the pattern its rows and columns make
 // beside their like: ink bunched in a band of the cell shows as stripes across the page, ink that
 // spans the cell as an even tone. Tuned with scripts/bench-quality, as is the contrast below.
 constexpr double kInkBlurColumns = 2;
@@ -217,30 +217,41 @@ std::vector<double> BlurRows(int n, double sigma, bool periodic = false)
     return blur;
 }
 
-// M = B^T diag(pixels) B over the parts, row by row, B the blur.
-std::vector<double> FitMetric(const std::array<float, kCoverageParts> &partPixels,
-                              double sigmaColumns = kFitBlurColumns, double sigmaRows = kFitBlurRows,
-                              bool periodic = false)
+// B: the weight of part j in part k of the blurred cell, row by row.
+std::vector<double> BlurOfParts(double sigmaColumns, double sigmaRows, bool periodic)
 {
     const std::vector<double> across = BlurRows(kCoverageColumns, sigmaColumns, periodic);
     const std::vector<double> down = BlurRows(kCoverageRows, sigmaRows, periodic);
-    // B: the weight of part j in part k of the blurred cell.
     std::vector<double> b(size_t(kCoverageParts * kCoverageParts));
     for (int k = 0; k < kCoverageParts; ++k)
         for (int j = 0; j < kCoverageParts; ++j)
             b[size_t(k * kCoverageParts + j)] =
                 down[size_t((k / kCoverageColumns) * kCoverageRows + j / kCoverageColumns)] *
                 across[size_t((k % kCoverageColumns) * kCoverageColumns + j % kCoverageColumns)];
+    return b;
+}
+
+// M = B1^T diag(pixels) B2 over the parts, row by row.
+std::vector<double> MetricOf(const std::vector<double> &b1, const std::array<float, kCoverageParts> &partPixels,
+                             const std::vector<double> &b2)
+{
     std::vector<double> m(size_t(kCoverageParts * kCoverageParts), 0.0);
     for (int i = 0; i < kCoverageParts; ++i)
         for (int j = 0; j < kCoverageParts; ++j) {
             double sum = 0;
             for (int k = 0; k < kCoverageParts; ++k)
-                sum += b[size_t(k * kCoverageParts + i)] * double(partPixels[size_t(k)]) *
-                       b[size_t(k * kCoverageParts + j)];
+                sum += b1[size_t(k * kCoverageParts + i)] * double(partPixels[size_t(k)]) *
+                       b2[size_t(k * kCoverageParts + j)];
             m[size_t(i * kCoverageParts + j)] = sum;
         }
     return m;
+}
+
+// M = B^T diag(pixels) B over the parts, row by row, B the blur.
+std::vector<double> FitMetric(const std::array<float, kCoverageParts> &partPixels)
+{
+    const std::vector<double> b = BlurOfParts(kFitBlurColumns, kFitBlurRows, false);
+    return MetricOf(b, partPixels, b);
 }
 
 } // namespace
@@ -297,11 +308,16 @@ void TShapeMatcher::BuildFit(const std::vector<TInkCoverage> &coverages)
     BuildInkFit(coverages);
 }
 
-// The same for the fit with the ink fixed, under its own blur: each glyph's M c / pixels part by
-// part and c^T M c.
+// The same for the fit with the ink fixed, under its own blur. The glyph is blurred as one of a
+// field of like cells, the tile as itself (wrapped around, an edge along its top would darken its
+// foot as well): the error is |Bc (ink x c) - Bt d|^2, so each glyph keeps Bt^T D Bc c / pixels
+// part by part and c^T Bc^T D Bc c.
 void TShapeMatcher::BuildInkFit(const std::vector<TInkCoverage> &coverages)
 {
-    const std::vector<double> m = FitMetric(PartPixels, kInkBlurColumns, kInkBlurRows, true);
+    const std::vector<double> cellBlur = BlurOfParts(kInkBlurColumns, kInkBlurRows, true);
+    const std::vector<double> tileBlur = BlurOfParts(kInkBlurColumns, kInkBlurRows, false);
+    const std::vector<double> cells = MetricOf(cellBlur, PartPixels, cellBlur);
+    const std::vector<double> across = MetricOf(tileBlur, PartPixels, cellBlur);
     InkByPart.assign(size_t(Stride) * kCoverageParts, 0.0f);
     InkSquares.assign(coverages.size(), 0.0f);
     for (int i = 0; i < Count; ++i) {
@@ -310,11 +326,13 @@ void TShapeMatcher::BuildInkFit(const std::vector<TInkCoverage> &coverages)
             c[size_t(k)] = double(coverages[size_t(i)][size_t(k)]) / 255.0;
         double squares = 0;
         for (int k = 0; k < kCoverageParts; ++k) {
-            double sum = 0;
-            for (int j = 0; j < kCoverageParts; ++j)
-                sum += m[size_t(k * kCoverageParts + j)] * c[size_t(j)];
+            double sum = 0, seen = 0;
+            for (int j = 0; j < kCoverageParts; ++j) {
+                sum += cells[size_t(k * kCoverageParts + j)] * c[size_t(j)];
+                seen += across[size_t(k * kCoverageParts + j)] * c[size_t(j)];
+            }
             squares += sum * c[size_t(k)];
-            InkByPart[size_t(k) * size_t(Stride) + size_t(i)] = float(sum / double(PartPixels[size_t(k)]));
+            InkByPart[size_t(k) * size_t(Stride) + size_t(i)] = float(seen / double(PartPixels[size_t(k)]));
         }
         InkSquares[size_t(i)] = float(squares);
     }
