@@ -373,9 +373,11 @@ void ApplyTerminalDefaults(TConvertOptions &options, const TOutputTerminal &term
 {
     if (!options.Colors)
         options.Colors = ColourRefused(options, terminal) ? TAnsiColors::None : TerminalColors(terminal);
+    options.ForTerminal = terminal.IsTerminal && options.ToStandardOutput() && options.Format == TOutputFormat::Ansi;
     if (!DefaultsForTheTerminal(options, terminal))
         return;
     options.Format = TOutputFormat::Ansi;
+    options.ForTerminal = true;
     if (!options.Scaling.Any())
         options.Scaling = TerminalFit(terminal);
     if (*options.Colors != TAnsiColors::None && options.Color.value_or(true))

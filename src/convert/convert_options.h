@@ -64,6 +64,8 @@ struct TConvertOptions {
     std::optional<double> Gamma;
     TScaling Scaling;
     int Jobs = 0; // 0: one per core
+    // The result is ansi text for a terminal's standard output (see ApplyTerminalDefaults).
+    bool ForTerminal = false;
 
     bool ToStandardOutput() const { return OutputDir.isEmpty() && (OutputFile.isEmpty() || OutputFile == "-"); }
 };
@@ -85,7 +87,8 @@ struct TOutputTerminal {
 // The defaults that depend on where the result goes: a result for a terminal's standard output
 // that asked for no format is ansi text that fits the terminal whole, on a terminal of colour
 // drawn in block elements shaped in two colours each, and the colours of ansi text are those the
-// terminal shows, none where NO_COLOR asks for none.
+// terminal shows, none where NO_COLOR asks for none. Ansi text that goes to a terminal, asked
+// for or by default, is marked ForTerminal.
 void ApplyTerminalDefaults(TConvertOptions &options, const TOutputTerminal &terminal);
 // The colours the terminal shows, from what it answered, COLORTERM, TERM and the terminal database.
 TAnsiColors TerminalColors(const TOutputTerminal &terminal);

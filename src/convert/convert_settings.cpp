@@ -29,6 +29,11 @@ TConvertSettings ResolveSettings(const TConvertOptions &options)
 
     TConvertSettings s;
     s.Font = config.GetFont();
+    // A terminal draws its text in its own font, which is fontconfig's monospace unless the user
+    // chose another: the text is measured in it, unless the command line or a settings file names
+    // a font (every settings file the program writes names one).
+    if (options.ForTerminal && options.SettingsFile.isEmpty())
+        s.Font.Name = QStringLiteral("monospace");
     if (options.FontName)
         s.Font.Name = *options.FontName;
     if (options.FontSize)

@@ -25,6 +25,7 @@ struct TConvertSettings {
 
 // Starts from a new program's settings, or from the settings file named on the command line
 // (read only, never written), and applies the command line's choices. Text for a terminal is in
-// colour unless the command line says otherwise: the settings' colour mode is for pages. Throws
-// TUsageError when the settings file cannot be read.
+// colour unless the command line says otherwise: the settings' colour mode is for pages; and it
+// is measured in fontconfig's monospace, the terminal's font, unless the command line or a
+// settings file names one. Throws TUsageError when the settings file cannot be read.
 TConvertSettings ResolveSettings(const TConvertOptions &options);

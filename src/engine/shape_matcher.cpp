@@ -135,7 +135,6 @@ TShapeMatcher::TShapeMatcher(const std::vector<TInkCoverage> &coverages,
                              const std::array<float, kCoverageParts> &partPixels, TInkSide inkSide)
     : Count(int(coverages.size()))
     , Stride((Count + 7) / 8 * 8)
-    , CoverageByPart(size_t(Stride) * kCoverageParts, 0.0f)
     , Glyphs(coverages.size())
     , PartPixels(partPixels)
     , InkSide(inkSide)
@@ -146,12 +145,13 @@ TShapeMatcher::TShapeMatcher(const std::vector<TInkCoverage> &coverages,
         TGlyphSums &glyph = Glyphs[size_t(i)];
         for (int k = 0; k < kCoverageParts; ++k) {
             const float c = float(coverages[size_t(i)][size_t(k)]) / 255.0f;
-            CoverageByPart[size_t(k) * size_t(Stride) + size_t(i)] = c;
             glyph.Sum += PartPixels[size_t(k)] * c;
             glyph.Squares += PartPixels[size_t(k)] * c * c;
         }
         const float spread = glyph.Squares - glyph.Sum * glyph.Sum / Pixels;
         glyph.InverseSpread = spread > 1e-4f * Pixels ? 1.0f / spread : 0.0f;
+        if (glyph.Sum > Glyphs[size_t(Heaviest)].Sum)
+            Heaviest = i;
     }
     for (std::vector<float> *dots : {&Dots.Red, &Dots.Green, &Dots.Blue})
         dots->resize(size_t(Stride));
@@ -179,17 +179,35 @@ constexpr double kBoundEvenness = 1e-4;
 // out: far above the rounding of either, far below any difference a viewer could see.
 constexpr double kBoundMargin = 1e-6;
 
+// The blur the glyph of a black-and-white page is chosen under, in parts as above: about a
+// quarter of a cell's width each way. The glyph is seen as one of a field of cells like it (its
+// blur wraps around the cell), so that it is judged by the pattern its rows and columns make
+// beside their like: ink bunched in a band of the cell shows as stripes across the page, ink that
+// spans the cell as an even tone. Tuned with scripts/bench-quality, as is the contrast below.
+constexpr double kInkBlurColumns = 2;
+constexpr double kInkBlurRows = 1;
+// The slope of the tones around the middle grey when the ink is fixed: light greys become paper
+// and dark ones the set's heaviest glyph sooner, so that the glyphs' ink goes to the picture's
+// shapes rather than to a texture of mid-tones, which a viewer sees up close where the picture
+// has none.
+constexpr float kInkContrast = 2.5f;
+
 // Weights of a Gaussian of `sigma` parts over `n` parts, row by row, each row summing to one,
-// reflected at the ends.
-std::vector<double> BlurRows(int n, double sigma)
+// reflected at the ends or, `periodic`, wrapped around.
+std::vector<double> BlurRows(int n, double sigma, bool periodic = false)
 {
     std::vector<double> blur(size_t(n * n), 0.0);
     for (int i = 0; i < n; ++i) {
         double sum = 0;
         for (int j = 0; j < n; ++j) {
             double w = 0;
-            for (int image : {j, -1 - j, 2 * n - 1 - j})
-                w += std::exp(-double((i - image) * (i - image)) / (2 * sigma * sigma));
+            if (periodic) {
+                for (int image = j - 4 * n; image <= j + 4 * n; image += n)
+                    w += std::exp(-double((i - image) * (i - image)) / (2 * sigma * sigma));
+            } else {
+                for (int image : {j, -1 - j, 2 * n - 1 - j})
+                    w += std::exp(-double((i - image) * (i - image)) / (2 * sigma * sigma));
+            }
             blur[size_t(i * n + j)] = w;
             sum += w;
         }
@@ -199,28 +217,41 @@ std::vector<double> BlurRows(int n, double sigma)
     return blur;
 }
 
-// M = B^T diag(pixels) B over the parts, row by row, B the blur.
-std::vector<double> FitMetric(const std::array<float, kCoverageParts> &partPixels)
+// B: the weight of part j in part k of the blurred cell, row by row.
+std::vector<double> BlurOfParts(double sigmaColumns, double sigmaRows, bool periodic)
 {
-    const std::vector<double> across = BlurRows(kCoverageColumns, kFitBlurColumns);
-    const std::vector<double> down = BlurRows(kCoverageRows, kFitBlurRows);
-    // B: the weight of part j in part k of the blurred cell.
+    const std::vector<double> across = BlurRows(kCoverageColumns, sigmaColumns, periodic);
+    const std::vector<double> down = BlurRows(kCoverageRows, sigmaRows, periodic);
     std::vector<double> b(size_t(kCoverageParts * kCoverageParts));
     for (int k = 0; k < kCoverageParts; ++k)
         for (int j = 0; j < kCoverageParts; ++j)
             b[size_t(k * kCoverageParts + j)] =
                 down[size_t((k / kCoverageColumns) * kCoverageRows + j / kCoverageColumns)] *
                 across[size_t((k % kCoverageColumns) * kCoverageColumns + j % kCoverageColumns)];
+    return b;
+}
+
+// M = B1^T diag(pixels) B2 over the parts, row by row.
+std::vector<double> MetricOf(const std::vector<double> &b1, const std::array<float, kCoverageParts> &partPixels,
+                             const std::vector<double> &b2)
+{
     std::vector<double> m(size_t(kCoverageParts * kCoverageParts), 0.0);
     for (int i = 0; i < kCoverageParts; ++i)
         for (int j = 0; j < kCoverageParts; ++j) {
             double sum = 0;
             for (int k = 0; k < kCoverageParts; ++k)
-                sum += b[size_t(k * kCoverageParts + i)] * double(partPixels[size_t(k)]) *
-                       b[size_t(k * kCoverageParts + j)];
+                sum += b1[size_t(k * kCoverageParts + i)] * double(partPixels[size_t(k)]) *
+                       b2[size_t(k * kCoverageParts + j)];
             m[size_t(i * kCoverageParts + j)] = sum;
         }
     return m;
+}
+
+// M = B^T diag(pixels) B over the parts, row by row, B the blur.
+std::vector<double> FitMetric(const std::array<float, kCoverageParts> &partPixels)
+{
+    const std::vector<double> b = BlurOfParts(kFitBlurColumns, kFitBlurRows, false);
+    return MetricOf(b, partPixels, b);
 }
 
 } // namespace
@@ -273,6 +304,37 @@ void TShapeMatcher::BuildFit(const std::vector<TInkCoverage> &coverages)
         FitInverseSpreads[size_t(i)] = fit.InverseSpread;
         const double storedSpread = double(fit.Squares) - double(fit.Sum) * double(fit.Sum) / double(FitPixels);
         fit.BoundInverseSpread = storedSpread > kBoundEvenness * double(FitPixels) ? 1.0 / storedSpread : 0.0;
+    }
+    BuildInkFit(coverages);
+}
+
+// The same for the fit with the ink fixed, under its own blur. The glyph is blurred as one of a
+// field of like cells, the tile as itself (wrapped around, an edge along its top would darken its
+// foot as well): the error is |Bc (ink x c) - Bt d|^2, so each glyph keeps Bt^T D Bc c / pixels
+// part by part and c^T Bc^T D Bc c.
+void TShapeMatcher::BuildInkFit(const std::vector<TInkCoverage> &coverages)
+{
+    const std::vector<double> cellBlur = BlurOfParts(kInkBlurColumns, kInkBlurRows, true);
+    const std::vector<double> tileBlur = BlurOfParts(kInkBlurColumns, kInkBlurRows, false);
+    const std::vector<double> cells = MetricOf(cellBlur, PartPixels, cellBlur);
+    const std::vector<double> across = MetricOf(tileBlur, PartPixels, cellBlur);
+    InkByPart.assign(size_t(Stride) * kCoverageParts, 0.0f);
+    InkSquares.assign(coverages.size(), 0.0f);
+    for (int i = 0; i < Count; ++i) {
+        std::array<double, kCoverageParts> c;
+        for (int k = 0; k < kCoverageParts; ++k)
+            c[size_t(k)] = double(coverages[size_t(i)][size_t(k)]) / 255.0;
+        double squares = 0;
+        for (int k = 0; k < kCoverageParts; ++k) {
+            double sum = 0, seen = 0;
+            for (int j = 0; j < kCoverageParts; ++j) {
+                sum += cells[size_t(k * kCoverageParts + j)] * c[size_t(j)];
+                seen += across[size_t(k * kCoverageParts + j)] * c[size_t(j)];
+            }
+            squares += sum * c[size_t(k)];
+            InkByPart[size_t(k) * size_t(Stride) + size_t(i)] = float(seen / double(PartPixels[size_t(k)]));
+        }
+        InkSquares[size_t(i)] = float(squares);
     }
 }
 
@@ -451,16 +513,32 @@ TShapedCell TShapeMatcher::Flat(const std::array<float, 3> &sums, const TColorSh
     return {0, mean, mean};
 }
 
-// The error of a glyph is ink^2 x sum of n c^2 - 2 ink x (darkness . coverage), plus the same for
-// every glyph.
+// The tile's darkness d, each part's steepened around the middle grey, is compared with ink x c
+// under the blur: the error of a glyph is ink^2 x c^T M c - 2 ink x c^T M d, plus the same for
+// every glyph. Compared pixel by pixel, an ink stronger than twice the darkest tile's (any set
+// whose heaviest glyph covers less than half its cell) would leave every glyph more error than
+// the blank, whatever the tile; blurred, the ink of a glyph spreads as it does to the eye.
 int TShapeMatcher::ChooseForInk(const std::array<float, kCoverageParts> &darkness, float ink) const
 {
+    std::array<float, kCoverageParts> toned;
+    bool black = true;
+    for (size_t k = 0; k < toned.size(); ++k) {
+        const float n = PartPixels[k];
+        const float tone =
+            n > 0 ? std::clamp(127.5f + kInkContrast * (darkness[k] / n - 127.5f), 0.0f, 255.0f) : 255.0f;
+        black = black && tone >= 255.0f;
+        toned[k] = n * tone;
+    }
+    // Black stands for the heaviest glyph, as in the classic choice, though another of nearly its
+    // tone may lie more evenly.
+    if (black)
+        return Heaviest;
     std::fill(Dots.Red.begin(), Dots.Red.end(), 0.0f);
-    AddProducts(CoverageByPart.data(), size_t(Stride), kCoverageParts, darkness.data(), Dots.Red.data());
+    AddProducts(InkByPart.data(), size_t(Stride), kCoverageParts, toned.data(), Dots.Red.data());
     int best = 0;
     float bestError = 0;
     for (int i = 0; i < Count; ++i) {
-        const float error = ink * ink * Glyphs[size_t(i)].Squares - 2 * ink * Dots.Red[size_t(i)];
+        const float error = ink * ink * InkSquares[size_t(i)] - 2 * ink * Dots.Red[size_t(i)];
         if (i == 0 || error < bestError) {
             bestError = error;
             best = i;

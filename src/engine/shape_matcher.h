@@ -39,8 +39,10 @@ struct TShapedCell {
 // parts best: each part is seen as background + (ink - background) x coverage. For a glyph the
 // best pair follows from least squares, and of the glyphs the one with the smallest remaining
 // error wins; of equal ones the first. In colour the error is measured on tile and cell blurred
-// as a viewer sees them; in monochrome, part by part. The error a glyph leaves is worked out from a few sums:
-// one pass over the parts for all glyphs at once, so a tile costs parts x glyphs multiplications.
+// as a viewer sees them. In black and white the ink and the paper are the page's and only the
+// glyph is chosen, for how its ink lies and how dark it is, on tile and cell blurred less, and
+// as a field of like cells. The error a glyph leaves is worked out from a few sums: one pass over
+// the parts for all glyphs at once, so a tile costs parts x glyphs multiplications.
 class TShapeMatcher {
 public:
     // partPixels: how many pixels each part of a tile holds, row by row.
@@ -51,7 +53,8 @@ public:
     // TInkSide::Lighter the ink no darker than the background).
     TShapedCell Choose(const TShapeTile &tile, const TColorShift &shift = {}) const;
     // The ink fixed, the paper blank: `darkness` is each part's summed darkness, 0 to 255 a pixel,
-    // and `ink` the darkness a fully covered part shows.
+    // and `ink` the darkness a fully covered part shows (more than 255 where the set's heaviest
+    // glyph, which stands for black, covers less than its whole cell).
     int ChooseForInk(const std::array<float, kCoverageParts> &darkness, float ink) const;
     // The share of a tile the glyph covers.
     float MeanCoverage(int index) const { return Glyphs[size_t(index)].Sum / Pixels; }
@@ -72,6 +75,7 @@ private:
     };
     std::array<TChannelRange, 3> RangesOf(const TShapeTile &tile, const TColorShift &shift) const;
     void BuildFit(const std::vector<TInkCoverage> &coverages);
+    void BuildInkFit(const std::vector<TInkCoverage> &coverages);
     TShapedCell BestClamped(const std::array<float, 3> &sums, const TColorShift &shift,
                             const std::array<TChannelRange, 3> &ranges) const;
     // Both colours the tile's mean: the cell when no glyph's ink can take the side asked for.
@@ -80,8 +84,6 @@ private:
     int Count;
     // Glyph count rounded up, so the loop over glyphs runs in whole vectors.
     int Stride;
-    // Coverage 0 to 1, part by part, each part holding every glyph's (Stride of them).
-    std::vector<float> CoverageByPart;
     std::vector<TGlyphSums> Glyphs;
     std::array<float, kCoverageParts> PartPixels;
     float Pixels = 0;
@@ -94,6 +96,12 @@ private:
     std::vector<float> FitInverseSpreads;
     std::array<float, kCoverageParts> PartFitWeight{};
     float FitPixels = 0;
+    // The same for the fit with the ink fixed, under its own blur (see BuildInkFit): each glyph's
+    // blurred coverage part by part, Stride of them each, and its sum of squares.
+    std::vector<float> InkByPart;
+    std::vector<float> InkSquares;
+    // The glyph that covers the most of its cell, the first of equal ones.
+    int Heaviest = 0;
     TInkSide InkSide;
     // A glyph and the least error any pair of colours could leave with it.
     struct TBoundedGlyph {

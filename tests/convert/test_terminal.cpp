@@ -580,6 +580,50 @@ TEST(TerminalOptions, EveryDocumentedOptionIsKnownToTheParser)
     EXPECT_GT(documented, 20);
 }
 
+// Ansi text for a terminal, asked for or by default, is measured in fontconfig's monospace, the
+// font the terminal draws in; a font the command line or a settings file names wins, and pages,
+// files and ansi text that goes elsewhere keep the settings' font.
+TEST(TerminalOptions, AnsiForATerminalIsMeasuredInMonospace)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString settingsFile = dir.filePath("Skribly.cfg");
+    QFile file(settingsFile);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[FONT]\r\nNAME=DejaVu Sans Mono\r\nSIZE=12\r\n");
+    file.close();
+
+    TOutputTerminal pipe;
+    pipe.ColorTerm = "truecolor";
+    pipe.Term = "xterm";
+    TOutputTerminal terminal = pipe;
+    terminal.IsTerminal = true;
+    terminal.Columns = 80;
+    struct TCase {
+        const char *Name;
+        TOutputTerminal Terminal;
+        QStringList Arguments;
+        QString Font;
+    } cases[] = {
+        {"terminal default", terminal, {}, "monospace"},
+        {"ansi asked for", terminal, {"--format", "ansi"}, "monospace"},
+        {"ansi to standard output", terminal, {"--format", "ansi", "-o", "-"}, "monospace"},
+        {"mono", terminal, {"--mono"}, "monospace"},
+        {"font given", terminal, {"--font", "Courier New"}, "Courier New"},
+        {"ansi asked for, font given", terminal, {"--format", "ansi", "--font", "Courier New"}, "Courier New"},
+        {"settings file", terminal, {"--settings", settingsFile}, "DejaVu Sans Mono"},
+        {"ansi file", terminal, {"-o", dir.filePath("p.ans")}, "Courier"},
+        {"page", terminal, {"--format", "html"}, "Courier"},
+        {"pipe", pipe, {"--format", "ansi"}, "Courier"},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TConvertOptions options = ParseConvertOptions(c.Arguments + QStringList{"p.png"});
+        ApplyTerminalDefaults(options, c.Terminal);
+        EXPECT_EQ(ResolveSettings(options).Font.Name, c.Font);
+    }
+}
+
 TOutputTerminal Terminal(bool isTerminal, const char *colorTerm, const char *term)
 {
     TOutputTerminal terminal;

@@ -2,9 +2,11 @@
 #include "char_list.h"
 #include "engine_fakes.h"
 #include "shape_matcher.h"
+#include "symbol_sets.h"
 
 #include <QPainter>
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace {
 
@@ -171,6 +173,133 @@ TEST(ShapedCellsOfTheFont, CoverageTellsTopFromBottom)
     EXPECT_GT(half(1, true), 4 * half(1, false) + 100);
     EXPECT_EQ(half(2, true) + half(2, false), 0);
 }
+
+// How much ink a glyph has in all, and in the upper and the lower half of its cell.
+struct TInkOf {
+    int Total = 0, Upper = 0, Lower = 0;
+};
+
+TInkOf InkOf(const TCharRec &rec)
+{
+    TInkOf ink;
+    for (int k = 0; k < kCoverageParts; ++k) {
+        const int c = rec.Coverage[size_t(k)];
+        ink.Total += c;
+        (k / kCoverageColumns < kCoverageRows / 2 ? ink.Upper : ink.Lower) += c;
+    }
+    return ink;
+}
+
+// A run in black and white with shaped cells over tiles of one kind, four by three of them; its
+// cells' glyphs, row by row.
+std::vector<const TCharRec *> ShapedGlyphs(TCharList &list, const QImage &tiles)
+{
+    TImagePicture picture(tiles);
+    list.SetPicture(&picture);
+    list.UseColor = false;
+    list.Rendering.Matching = TMatching::Shape;
+    list.Convert();
+    std::vector<const TCharRec *> glyphs;
+    for (const TRow &row : list.Data.Rows)
+        for (const TCell &cell : row) {
+            const auto rec = std::find_if(list.Chars.begin(), list.Chars.end(),
+                                          [&](const auto &r) { return r->Ch == cell.Ch; });
+            glyphs.push_back(rec == list.Chars.end() ? nullptr : rec->get());
+        }
+    return glyphs;
+}
+
+class ShapedInBlackAndWhite : public ::testing::TestWithParam<TSymbolSet> {
+protected:
+    void SetUp() override
+    {
+        List.SetFont(Courier10());
+        List.AddCharSet(SymbolSetChars(GetParam()));
+        for (const auto &rec : List.Chars) {
+            const TInkOf ink = InkOf(*rec);
+            Heaviest = std::max(Heaviest, ink.Total);
+            Lightest = std::min(Lightest, ink.Total);
+        }
+    }
+    QImage Tiles(QColor top, QColor bottom) const
+    {
+        const int tileWidth = List.CellWidth + 1, tileHeight = List.CellHeight + 1;
+        QImage image = FilledImage(4 * tileWidth, 3 * tileHeight, bottom);
+        QPainter painter(&image);
+        for (int y = 0; y < 3; ++y)
+            painter.fillRect(0, y * tileHeight, image.width(), tileHeight / 2, top);
+        return image;
+    }
+
+    TCharList List;
+    int Heaviest = 0;
+    int Lightest = std::numeric_limits<int>::max();
+};
+
+// The page's ink and paper, only the glyph chosen: a black tile gets the set's heaviest glyph and
+// a white one its lightest, whatever the set. (Where the font's full block falls short of its
+// cell by a row of pixels, the part sums of the matcher and the plain sum here may rank it and
+// the seven eighths block either way.)
+TEST_P(ShapedInBlackAndWhite, BlackGetsTheHeaviestGlyphAndWhiteTheLightest)
+{
+    for (const bool black : {true, false}) {
+        SCOPED_TRACE(black ? "black" : "white");
+        const QColor tone = black ? Qt::black : Qt::white;
+        const std::vector<const TCharRec *> glyphs = ShapedGlyphs(List, Tiles(tone, tone));
+        ASSERT_EQ(glyphs.size(), 12u);
+        for (const TCharRec *glyph : glyphs) {
+            ASSERT_NE(glyph, nullptr);
+            const std::string shown = QString::fromUcs4(&glyph->Ch, 1).toStdString();
+            if (black)
+                EXPECT_GE(100 * InkOf(*glyph).Total, 99 * Heaviest) << shown;
+            else
+                EXPECT_EQ(InkOf(*glyph).Total, Lightest) << shown;
+        }
+        EXPECT_TRUE(List.Data.Backgrounds.empty());
+        for (const TRow &row : List.Data.Rows)
+            for (const TCell &cell : row)
+                EXPECT_EQ(cell.Color(), List.Font.Color);
+    }
+}
+
+// A tile dark above and light below gets a glyph with its ink above (half as much again as below,
+// and more than a trace of it), and the other way round.
+TEST_P(ShapedInBlackAndWhite, ATileDarkAboveGetsInkAbove)
+{
+    for (const bool darkAbove : {true, false}) {
+        SCOPED_TRACE(darkAbove ? "dark above" : "dark below");
+        const std::vector<const TCharRec *> glyphs =
+            ShapedGlyphs(List, darkAbove ? Tiles(Qt::black, Qt::white) : Tiles(Qt::white, Qt::black));
+        ASSERT_EQ(glyphs.size(), 12u);
+        for (const TCharRec *glyph : glyphs) {
+            ASSERT_NE(glyph, nullptr);
+            const TInkOf ink = InkOf(*glyph);
+            const std::string shown = QString::fromUcs4(&glyph->Ch, 1).toStdString();
+            EXPECT_GT(2 * (darkAbove ? ink.Upper : ink.Lower), 3 * (darkAbove ? ink.Lower : ink.Upper)) << shown;
+            EXPECT_GT(ink.Total, Lightest + (Heaviest - Lightest) / 8) << shown;
+        }
+    }
+}
+
+// A flat mid-grey tile gets a glyph near its tone: between a quarter and three quarters of the
+// way from the set's lightest glyph to its heaviest.
+TEST_P(ShapedInBlackAndWhite, AFlatMidGreyGetsAGlyphNearItsTone)
+{
+    const QColor grey(128, 128, 128);
+    const std::vector<const TCharRec *> glyphs = ShapedGlyphs(List, Tiles(grey, grey));
+    ASSERT_EQ(glyphs.size(), 12u);
+    for (const TCharRec *glyph : glyphs) {
+        ASSERT_NE(glyph, nullptr);
+        const double tone = double(InkOf(*glyph).Total - Lightest) / (Heaviest - Lightest);
+        EXPECT_GE(tone, 0.25) << QString::fromUcs4(&glyph->Ch, 1).toStdString();
+        EXPECT_LE(tone, 0.75) << QString::fromUcs4(&glyph->Ch, 1).toStdString();
+    }
+}
+
+// One line a set.
+INSTANTIATE_TEST_SUITE_P(Sets, ShapedInBlackAndWhite,
+                         ::testing::Values(TSymbolSet::Ascii, TSymbolSet::Blocks, TSymbolSet::Braille),
+                         [](const auto &test) { return SymbolSetName(test.param).toStdString(); });
 
 // Colours that least squares would put beyond the scale stay within it, and the glyph is then the
 // one that shows the tile best with colours that can be shown. Of a faint dot and a full one, both

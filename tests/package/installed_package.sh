@@ -32,6 +32,8 @@ depends=$(dpkg-deb --field "$deb" Depends)
 for library in libqt6svg6 qt6-image-formats-plugins libheif1 libjxl; do
   [[ $depends == *$library* ]] || fail "the package does not depend on $library: $depends"
 done
+# "Courier", the font of a new program's settings, is Liberation Mono on every machine that installs it.
+[[ $depends == *fonts-liberation2* ]] || fail "the package does not depend on the fonts its defaults name: $depends"
 dpkg-deb --contents "$deb" >"$artifacts/package-contents.txt"
 
 scratch=$work/root
