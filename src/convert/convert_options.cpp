@@ -135,7 +135,8 @@ QString SymbolsByName(const QString &name)
 {
     if (const std::optional<TSymbolSet> set = SymbolSetByName(name))
         return SymbolSetChars(*set);
-    throw TUsageError(QStringLiteral("--symbols wants ascii, blocks, braille, sextants or octants, not '%1'").arg(name));
+    throw TUsageError(
+        QStringLiteral("--symbols wants ascii, blocks, braille, sextants or octants, not '%1'").arg(name));
 }
 
 TDithering DitheringByName(const QString &name)

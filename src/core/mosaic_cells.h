@@ -182,7 +182,10 @@ inline char32_t OctantChar(int pattern)
 inline bool IsMosaic(char32_t ch)
 {
     using namespace mosaic_detail;
-    return (ch >= kBlocksFirst && ch <= kBlocksLast) || (ch >= kBrailleFirst && ch <= kBrailleLast) ||
+    // Letters, digits and punctuation, most of what a page holds, end the search at once.
+    if (ch < kBlocksFirst)
+        return false;
+    return ch <= kBlocksLast || (ch >= kBrailleFirst && ch <= kBrailleLast) ||
            (ch >= kSextantsFirst && ch <= kSextantsLast) || OctantPattern(ch) > 0;
 }
 

@@ -65,8 +65,9 @@ TFontDesc FontNamed(const QString &family, int size)
     return font;
 }
 
-// The fixed-pitch fonts installed, Nimbus Mono PS among them: its block elements do not fill
-// their cell as a terminal draws them (its lower half reaches above the middle).
+// The fixed-pitch fonts installed, Nimbus Mono PS among them (scripts/deps installs it): its block
+// elements do not fill their cell as a terminal draws them (its lower half reaches above the
+// middle), and those of the others fall short of the cell's right edge.
 QStringList MonospaceFamilies()
 {
     QStringList families;
