@@ -64,7 +64,7 @@ struct TRenderedRun {
 };
 
 // A matcher of its own, and each glyph's share of ink for the cell colours.
-class TRenderedChooser : public TCellChooser {
+class TRenderedChooser final : public TRowChooser<TRenderedChooser> {
 public:
     TRenderedChooser(const TRenderedRun &run, std::unique_ptr<TGlyphMatcher> matcher, std::vector<double> coverage)
         : Run(run), Matcher(std::move(matcher)), Coverage(std::move(coverage))
