@@ -200,7 +200,7 @@ private:
     int TileHeight;
 };
 
-class TClassicChooser final : public TCellChooser {
+class TClassicChooser final : public TRowChooser<TClassicChooser> {
 public:
     TClassicChooser(const std::array<int, 256> &choice, int tileWidth, const TToneMap *tone, bool color,
                     TColor fontColor)
@@ -216,12 +216,6 @@ public:
         cell.Index = Choice[size_t(cell.Weight)];
         cell.Ink = Color ? ColorOf(sums) : FontColor;
         return cell;
-    }
-    void ChooseRow(const TTileBand &band, int first, int end, int tileWidth, TChosenCell *cells) override
-    {
-        TTileCarry none;
-        for (int column = first; column < end; ++column)
-            cells[column] = Choose(band, column, column * tileWidth, none);
     }
 
 private:

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -64,10 +65,10 @@ struct TRenderedRun {
 };
 
 // A matcher of its own, and each glyph's share of ink for the cell colours.
-class TRenderedChooser : public TCellChooser {
+class TRenderedChooser final : public TRowChooser<TRenderedChooser> {
 public:
     TRenderedChooser(const TRenderedRun &run, std::unique_ptr<TGlyphMatcher> matcher, std::vector<double> coverage)
-        : Run(run), Matcher(std::move(matcher)), Coverage(std::move(coverage))
+        : Run(run), Matcher(std::move(matcher)), Layout(Matcher->NeedsLayout()), Coverage(std::move(coverage))
     {
     }
     TChosenCell Choose(const TTileBand &band, int column, int left, TTileCarry &carry) override
@@ -79,7 +80,8 @@ public:
         const int tone = diffusing ? carry.Wanted(0, column, wanted) : wanted;
         TChosenCell cell;
         cell.Weight = Run.Tone ? Run.Tone->GlyphWeight(tileWeight) : tileWeight;
-        cell.Index = Matcher->Choose(tone, LayoutForTone(ink.Layout, Run.Wanted, tone - wanted));
+        // A matcher that reads no layout is spared working one out for every tile.
+        cell.Index = Matcher->Choose(tone, Layout ? LayoutForTone(ink.Layout, Run.Wanted, tone - wanted) : TTileLayout{});
         if (diffusing)
             carry.Spread(0, column, wanted, Matcher->Tone(cell.Index));
         if (Run.Options.ColorCells) {
@@ -97,40 +99,58 @@ public:
 private:
     const TRenderedRun &Run;
     std::unique_ptr<TGlyphMatcher> Matcher;
+    bool Layout;
     std::vector<double> Coverage;
 };
 
 class TRenderedChoice : public TCellChoice {
 public:
-    TRenderedChoice(std::function<std::unique_ptr<TGlyphMatcher>()> newMatcher,
-                    std::function<std::unique_ptr<TCellChooser>()> newChooser, QSize tile, bool diffusing)
+    using TNewChooser = std::function<std::unique_ptr<TCellChooser>(std::unique_ptr<TGlyphMatcher>)>;
+    TRenderedChoice(std::function<std::unique_ptr<TGlyphMatcher>()> newMatcher, TNewChooser newChooser, QSize tile,
+                    bool diffusing)
         : MakeMatcher(std::move(newMatcher)), MakeChooser(std::move(newChooser)), Tile(tile), Diffusing(diffusing)
     {
     }
     std::unique_ptr<TTileBand> NewBand() const override
     {
-        return std::make_unique<TLayoutBand>(Tile.width(), Tile.height(), First().NeedsLayout());
+        return std::make_unique<TLayoutBand>(Tile.width(), Tile.height(), First().NeedsLayout);
     }
-    std::unique_ptr<TCellChooser> NewChooser() const override { return MakeChooser(); }
+    // The first chooser takes the matcher the run started with; the others, and those made after
+    // the table changed, one of their own.
+    std::unique_ptr<TCellChooser> NewChooser() const override
+    {
+        First();
+        std::unique_ptr<TGlyphMatcher> matcher = std::move(FirstMatcher);
+        return MakeChooser(matcher ? std::move(matcher) : MakeMatcher());
+    }
     int CarriedChannels() const override { return Diffusing ? 1 : 0; }
     // The share of the matcher the run starts with, kept for the whole run.
-    int CarriedError() const override { return First().CarriedError(); }
-    int CarriedErrorLimit() const override { return First().CarriedErrorLimit(); }
+    int CarriedError() const override { return First().CarriedError; }
+    int CarriedErrorLimit() const override { return First().CarriedErrorLimit; }
 
 private:
-    // The matcher of the table as the run starts.
-    const TGlyphMatcher &First() const
+    struct TFirst {
+        bool NeedsLayout;
+        int CarriedError;
+        int CarriedErrorLimit;
+    };
+    // What the matcher of the table as the run starts says.
+    const TFirst &First() const
     {
-        if (!FirstMatcher)
+        if (!FirstSays) {
             FirstMatcher = MakeMatcher();
-        return *FirstMatcher;
+            FirstSays = TFirst{FirstMatcher->NeedsLayout(), FirstMatcher->CarriedError(),
+                               FirstMatcher->CarriedErrorLimit()};
+        }
+        return *FirstSays;
     }
 
     std::function<std::unique_ptr<TGlyphMatcher>()> MakeMatcher;
-    mutable std::unique_ptr<TGlyphMatcher> FirstMatcher;
-    std::function<std::unique_ptr<TCellChooser>()> MakeChooser;
+    TNewChooser MakeChooser;
     QSize Tile;
     bool Diffusing;
+    mutable std::unique_ptr<TGlyphMatcher> FirstMatcher;
+    mutable std::optional<TFirst> FirstSays;
 };
 
 } // namespace
@@ -168,12 +188,12 @@ void TCharList::ConvertRendered(const TRgbPicture &picture, const TRenderOptions
     const TRenderedRun run{options, WantedTones(levels, Tone), Tone, UseColor, Font.Color};
     TRenderedChoice choice(
         [this, &run] { return MakeMatcher(run.Options.Matching); },
-        [this, &run] {
+        [this, &run](std::unique_ptr<TGlyphMatcher> matcher) {
             std::vector<double> coverage;
             coverage.reserve(Chars.size());
             for (const auto &rec : Chars)
                 coverage.push_back(InkCoverage(*rec, Font.Color));
-            return std::make_unique<TRenderedChooser>(run, MakeMatcher(run.Options.Matching), std::move(coverage));
+            return std::make_unique<TRenderedChooser>(run, std::move(matcher), std::move(coverage));
         },
         tile, options.Dithering == TDithering::Diffusion);
     TWholePictureBands bands(picture);

@@ -2,9 +2,6 @@
 
 namespace {
 
-// Reading the clock costs about as much as summing a small tile, so it is read every few tiles.
-constexpr qint64 kTilesPerClockCheck = 8;
-
 // Tiles are one pixel larger each way than the cell and start at the top-left corner; the last
 // column and row may reach past the picture's edges.
 qint64 TileCountOf(QSize picture, int cellWidth, int cellHeight)

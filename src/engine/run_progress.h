@@ -2,6 +2,7 @@
 
 #include <QElapsedTimer>
 #include <QSize>
+#include <algorithm>
 
 // Counts the tiles of a conversion run and decides when the run hands control to the window
 // system: whenever the percentage shown changes, and otherwise as soon as the last yield is
@@ -13,12 +14,16 @@ public:
     enum class TStep { None, Yield, NewPercent };
 
     static constexpr qint64 kYieldIntervalMs = 10;
+    // Reading the clock costs about as much as summing a small tile, so it is read every few tiles.
+    static constexpr qint64 kTilesPerClockCheck = 8;
 
     TRunProgress(QSize picture, int cellWidth, int cellHeight);
 
     // Called after each tile; says whether to yield now and whether the percentage changed.
     TStep TileDone();
     int Percent() const { return CurrentPercent; }
+    // The tiles that can be done before the run may yield: it yields, if at all, after the last.
+    qint64 QuietTiles() const { return std::min(NextPercentAt, (Done / kTilesPerClockCheck + 1) * kTilesPerClockCheck) - Done; }
     qint64 Tiles() const { return TileCount; }
 
 private:

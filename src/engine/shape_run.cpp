@@ -49,7 +49,7 @@ public:
 
 // Chooses the cells of a run's tiles with a matcher of its own, which keeps room for a tile.
 // Diffusing, it carries the error of each colour channel, or in monochrome of the tone.
-class TShapedChooser : public TCellChooser {
+class TShapedChooser final : public TRowChooser<TShapedChooser> {
 public:
     TShapedChooser(const std::array<float, kCoverageParts> &partPixels, const TToneMap *tone, bool color,
                    bool diffusing, TColor fontColor, std::unique_ptr<TShapeMatcher> matcher, float ink)

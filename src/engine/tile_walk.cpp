@@ -146,19 +146,20 @@ void TTileWalk::Run()
     TTileCarry carry;
     for (int row = 0; row < s.Rows; ++row) {
         TRowSlot &slot = s.SlotOf(row);
+        // On one thread, a row that carries nothing on is chosen at once; one that does, as far
+        // as the next tile after which the glyph table may change.
+        int chosen = 0;
         if (!s.Threaded) {
             ReadBand(row);
             Carry(row, carry);
-            // A row that carries nothing on is chosen at once, in one call.
             if (!s.Diffusing)
-                s.Choosers[0]->ChooseRow(*slot.Band, 0, s.Columns, Tile.width(), slot.Cells.data());
+                chosen = ChooseAhead(row, 0, s.Columns, carry);
         }
         for (int column = 0; column < s.Columns; ++column) {
             if (s.Threaded)
                 WaitForCell(row, column);
-            else if (s.Diffusing)
-                slot.Cells[size_t(column)] =
-                    s.Choosers[0]->Choose(*slot.Band, column, column * Tile.width(), carry);
+            else if (column == chosen)
+                chosen = ChooseAhead(row, column, int(std::min<qint64>(s.Columns, column + progress.QuietTiles())), carry);
             const TChosenCell &cell = slot.Cells[size_t(column)];
             Host.AddCell(cell);
             lastWeight = cell.Weight;
@@ -194,6 +195,13 @@ void TTileWalk::MakeSlots(int count)
     for (int i = 0; i < count; ++i)
         for (size_t k = 0; k < s.Slots[size_t(i)]->Diffusers.size(); ++k)
             s.Slots[size_t(i)]->Diffusers[k].CarryInto(&s.Slots[size_t((i + 1) % count)]->Diffusers[k]);
+}
+
+int TTileWalk::ChooseAhead(int row, int first, int end, TTileCarry &carry)
+{
+    TRowSlot &slot = State->SlotOf(row);
+    State->Choosers[0]->ChooseRow(*slot.Band, first, end, Tile.width(), slot.Cells.data(), carry);
+    return end;
 }
 
 void TTileWalk::ReadBand(int row)
@@ -343,6 +351,16 @@ void TTileWalk::ChooseRow(int row, TCellChooser &chooser)
     // The row above was read first and keeps its slot until this row is done.
     TRowSlot *above = s.Diffusing && row > 0 ? &s.SlotOf(row - 1) : nullptr;
     const qint64 start = s.StartOf(row);
+    if (!s.Diffusing) {
+        // A few tiles at a time, each handed on to the run's thread as soon as it is chosen.
+        for (int column = int(slot.Count.Get() - start); column < s.Columns && !s.Stop;) {
+            const int end = std::min(column + kCatchUpTiles, s.Columns);
+            chooser.ChooseRow(*slot.Band, column, end, Tile.width(), slot.Cells.data(), carry);
+            slot.Count.Set(start + end);
+            column = end;
+        }
+        return;
+    }
     for (int column = int(slot.Count.Get() - start); column < s.Columns; ++column) {
         if (s.Stop)
             return;
@@ -386,8 +404,8 @@ void TTileWalk::ChooseAgainAfter(int row, int column)
         chooser = Choice.NewChooser();
     if (!s.Threaded) {
         if (!s.Diffusing) {
-            TRowSlot &slot = s.SlotOf(row);
-            s.Choosers[0]->ChooseRow(*slot.Band, column + 1, s.Columns, Tile.width(), slot.Cells.data());
+            TTileCarry none;
+            ChooseAhead(row, column + 1, s.Columns, none);
         }
         return;
     }

@@ -59,12 +59,22 @@ public:
     virtual ~TCellChooser() = default;
     // The cell of the tile at `left` (column `column`) of the band.
     virtual TChosenCell Choose(const TTileBand &band, int column, int left, TTileCarry &carry) = 0;
-    // The cells of the tiles from column `first` to `end` of a row that carries nothing on.
-    virtual void ChooseRow(const TTileBand &band, int first, int end, int tileWidth, TChosenCell *cells)
+    // The cells of the tiles from column `first` to `end`, in order.
+    virtual void ChooseRow(const TTileBand &band, int first, int end, int tileWidth, TChosenCell *cells,
+                           TTileCarry &carry) = 0;
+};
+
+// A chooser that chooses a row's tiles in a loop of its own, without a call through the
+// interface for each tile.
+template <class TChooser>
+class TRowChooser : public TCellChooser {
+public:
+    void ChooseRow(const TTileBand &band, int first, int end, int tileWidth, TChosenCell *cells,
+                   TTileCarry &carry) final
     {
-        TTileCarry none;
+        TChooser &chooser = static_cast<TChooser &>(*this);
         for (int column = first; column < end; ++column)
-            cells[column] = Choose(band, column, column * tileWidth, none);
+            cells[column] = chooser.TChooser::Choose(band, column, column * tileWidth, carry);
     }
 };
 
@@ -130,6 +140,8 @@ private:
     // The row's diffusers, for its chooser.
     void Carry(int row, TTileCarry &carry);
     TAfterTile AfterTile(TRunProgress &progress, int lastWeight);
+    // On the run's thread: the cells of the row from `first` to `end`; gives `end`.
+    int ChooseAhead(int row, int first, int end, TTileCarry &carry);
 
     bool StartWorkers();
     void StopWorkers();
