@@ -33,12 +33,14 @@ TEST(SimdKernelsTest, PngRowsUnfilteredAndStored)
         for (size_t pixelBytes : {1, 3, 4})
             for (size_t width : {1, 2, 5, 16, 33}) {
                 const size_t bytes = width * pixelBytes;
-                const std::vector<uchar> in = Bytes(random, bytes + 4), above = Bytes(random, bytes + 4);
+                // A row's filter byte comes before its bytes, as in the file.
+                const std::vector<uchar> filtered = Bytes(random, 1 + bytes + 4), above = Bytes(random, bytes + 4);
+                const uchar *in = filtered.data() + 1;
                 for (uchar filter = 0; filter <= 5; ++filter) {
                     std::vector<uchar> vectorOut(bytes + 4), plainOut(bytes + 4);
-                    const bool known = vector.Unfilter(filter, in.data(), above.data(), vectorOut.data(), width,
+                    const bool known = vector.Unfilter(filter, in, above.data(), vectorOut.data(), width,
                                                        pixelBytes);
-                    EXPECT_EQ(known, plain.Unfilter(filter, in.data(), above.data(), plainOut.data(), width,
+                    EXPECT_EQ(known, plain.Unfilter(filter, in, above.data(), plainOut.data(), width,
                                                     pixelBytes));
                     EXPECT_EQ(known, filter <= 4);
                     vectorOut.resize(bytes);
