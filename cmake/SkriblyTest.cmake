@@ -1,5 +1,6 @@
 # skribly_add_test(NAME <target> SOURCES ... LIBS ... [WIDGETS] [LABELS ...])
-# One GoogleTest binary per source folder. Tests run under Qt's offscreen platform; WIDGETS gives
+# One GoogleTest binary per source folder, whose name labels each of its tests (scripts/test runs
+# some binaries' tests alone with ctest -L). Tests run under Qt's offscreen platform; WIDGETS gives
 # the binary a QApplication instead of a QGuiApplication.
 function(skribly_add_test)
   cmake_parse_arguments(T "WIDGETS" "NAME" "SOURCES;LIBS;LABELS" ${ARGN})
@@ -17,5 +18,5 @@ function(skribly_add_test)
     SKRIBLY_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data"
     SKRIBLY_BINARY_DIR="${PROJECT_BINARY_DIR}")
   gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                       PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS "${T_LABELS}")
+                       PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS "${T_LABELS};${T_NAME}")
 endfunction()

@@ -3,12 +3,12 @@
 #include "error.h"
 #include "huge_pages.h"
 #include "picture_limits.h"
+#include "simd/cell_scaling_kernels.h"
 
 #include <algorithm>
 #include <climits>
 #include <cstring>
 #include <cmath>
-#include <emmintrin.h>
 #include <memory>
 #include <new>
 
@@ -118,105 +118,31 @@ void SpanTaps(TTaps &taps, int from)
 
 using TChannels = TLineScaler::TChannels;
 
-// The loops below run once a line over every scaled pixel; they are built for AVX2 as well,
-// where the widening of a pixel's bytes to floats is one instruction.
-[[gnu::always_inline]] inline TChannels ChannelsOf(const quint32 *pixel)
+// The loops that run once a line over every scaled pixel are vector kernels
+// (simd/cell_scaling_kernels.h).
+void ScaleAcross(const quint32 *line, const TTaps &taps, TChannels *scaled, int width)
 {
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i bytes = _mm_cvtsi32_si128(int(*pixel));
-    return TChannels(_mm_cvtepi32_ps(_mm_unpacklo_epi16(_mm_unpacklo_epi8(bytes, zero), zero)));
+    CellScalingKernels().ScaleAcross(line, taps, scaled, width);
 }
 
-// A pixel of summed lines: four 16-bit channels.
-[[gnu::always_inline]] inline TChannels ChannelsOf(const TLineScaler::TSummedPixel *pixel)
+void ScaleAcross(const TLineScaler::TSummedPixel *line, const TTaps &taps, TChannels *scaled, int width)
 {
-    const __m128i words = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(pixel->data()));
-    return TChannels(_mm_cvtepi32_ps(_mm_unpacklo_epi16(words, _mm_setzero_si128())));
+    CellScalingKernels().ScaleSumsAcross(line, taps, scaled, width);
 }
 
-// Each scaled pixel sums `Span` source pixels, known when compiled for the spans that scaling
-// a picture down by up to eight times takes.
-template <int Span, typename TPixel>
-[[gnu::always_inline]] inline void ScaleAcrossBy(const TPixel *line, const TTaps &taps, TChannels *scaled,
-                                                 int width, int span = Span)
+void AddToSums(TLineScaler::TSummedPixel *__restrict sums, const quint32 *__restrict line, size_t width)
 {
-    if constexpr (Span > 0)
-        span = Span;
-    const float *weight = taps.SpanWeights.data();
-    for (int x = 0; x < width; ++x, weight += span) {
-        const TPixel *pixel = line + taps.SpanFirst[size_t(x)];
-        TChannels sum = {0, 0, 0, 0};
-        for (int k = 0; k < span; ++k)
-            sum += weight[k] * ChannelsOf(pixel + k);
-        scaled[x] = sum;
-    }
+    CellScalingKernels().AddToSums(sums, line, width);
 }
 
-template <typename TPixel>
-[[gnu::always_inline]] inline void ScaleAcrossAny(const TPixel *line, const TTaps &taps, TChannels *scaled,
-                                                  int width)
+void AddWeighted(TChannels *__restrict sums, const TChannels *__restrict scaled, float weight, int width)
 {
-    switch (taps.Span) {
-    case 1: return ScaleAcrossBy<1>(line, taps, scaled, width);
-    case 2: return ScaleAcrossBy<2>(line, taps, scaled, width);
-    case 3: return ScaleAcrossBy<3>(line, taps, scaled, width);
-    case 4: return ScaleAcrossBy<4>(line, taps, scaled, width);
-    case 5: return ScaleAcrossBy<5>(line, taps, scaled, width);
-    case 6: return ScaleAcrossBy<6>(line, taps, scaled, width);
-    case 7: return ScaleAcrossBy<7>(line, taps, scaled, width);
-    case 8: return ScaleAcrossBy<8>(line, taps, scaled, width);
-    case 9: return ScaleAcrossBy<9>(line, taps, scaled, width);
-    case 10: return ScaleAcrossBy<10>(line, taps, scaled, width);
-    default: return ScaleAcrossBy<0>(line, taps, scaled, width, taps.Span);
-    }
+    CellScalingKernels().AddWeighted(sums, scaled, weight, width);
 }
 
-[[gnu::target_clones("avx2", "default")]] void ScaleAcross(const quint32 *line, const TTaps &taps,
-                                                           TChannels *scaled, int width)
+void PackRow(TChannels *__restrict sums, quint32 *__restrict pixels, int width)
 {
-    ScaleAcrossAny(line, taps, scaled, width);
-}
-
-[[gnu::target_clones("avx2", "default")]] void ScaleAcross(const TLineScaler::TSummedPixel *line,
-                                                           const TTaps &taps, TChannels *scaled, int width)
-{
-    ScaleAcrossAny(line, taps, scaled, width);
-}
-
-[[gnu::target_clones("avx2", "default")]] void AddToSums(TLineScaler::TSummedPixel *__restrict sums,
-                                                         const quint32 *__restrict line, size_t width)
-{
-    const auto *bytes = reinterpret_cast<const uchar *>(line);
-    for (size_t x = 0; x < width; ++x)
-        for (size_t c = 0; c < 4; ++c)
-            sums[x][c] = quint16(sums[x][c] + bytes[4 * x + c]);
-}
-
-[[gnu::target_clones("avx2", "default")]] void AddWeighted(TChannels *__restrict sums,
-                                                           const TChannels *__restrict scaled, float weight,
-                                                           int width)
-{
-    for (int x = 0; x < width; ++x)
-        sums[x] += weight * scaled[x];
-}
-
-// The sums are weighted averages of 0 to 255, off by no more than rounding; the pixels are
-// opaque. The sums are cleared for the row that takes their place.
-[[gnu::target_clones("avx2", "default")]] void PackRow(TChannels *__restrict sums, quint32 *__restrict pixels,
-                                                       int width)
-{
-    const TChannels low = {0, 0, 0, 255}, high = {255, 255, 255, 255};
-    for (int x = 0; x < width; ++x) {
-        TChannels rounded = sums[x] + 0.5f;
-        rounded = rounded < low ? low : rounded;
-        rounded = rounded > high ? high : rounded;
-        // Within 0 to 255, the signed conversion gives the same whole numbers as the unsigned one,
-        // in one instruction.
-        const __m128i words = _mm_cvttps_epi32(__m128(rounded));
-        const __m128i halves = _mm_packs_epi32(words, words);
-        pixels[x] = quint32(_mm_cvtsi128_si32(_mm_packus_epi16(halves, halves)));
-        sums[x] = TChannels{0, 0, 0, 0};
-    }
+    CellScalingKernels().PackRow(sums, pixels, width);
 }
 
 } // namespace

@@ -1,79 +1,29 @@
 #include "shape_matcher.h"
 
+#include "simd/shape_kernels.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <immintrin.h>
 #include <limits>
 
 namespace {
 
-// Eight glyphs at a time, their sums held in registers through the parts rather than loaded and
-// stored again for every part; each glyph's sum still adds its parts in order. Built for AVX2 as
-// well, chosen when the program starts on a processor that has it. The stride is a multiple of 8.
+// Eight glyphs at a time in Choose.
 using TEightFloats = float __attribute__((vector_size(32)));
 
-// Taken by reference: by value, the vector would be passed differently with and without AVX.
-void AddEight(float *to, const TEightFloats &eight)
+// The dot products are vector kernels (simd/shape_kernels.h).
+void AddProducts(const float *__restrict coverage, size_t stride, size_t parts, const float *__restrict red,
+                 const float *__restrict green, const float *__restrict blue, float *__restrict dotRed,
+                 float *__restrict dotGreen, float *__restrict dotBlue)
 {
-    TEightFloats sum;
-    std::memcpy(&sum, to, sizeof sum);
-    sum += eight;
-    std::memcpy(to, &sum, sizeof sum);
+    ShapeKernels().AddColorProducts(coverage, stride, parts, red, green, blue, dotRed, dotGreen, dotBlue);
 }
 
-// `Blocks` runs of eight glyphs at once, so that each part's three values are broadcast once for
-// all of them; four runs' sums fill twelve of the sixteen AVX registers.
-template <size_t Blocks>
-[[gnu::always_inline]] inline void AddProductsOfBlocks(const float *__restrict coverage, size_t stride, size_t parts,
-                                                       const float *__restrict red, const float *__restrict green,
-                                                       const float *__restrict blue, float *__restrict dotRed,
-                                                       float *__restrict dotGreen, float *__restrict dotBlue)
+void AddProducts(const float *__restrict coverage, size_t stride, size_t parts, const float *__restrict values,
+                 float *__restrict dots)
 {
-    TEightFloats r[Blocks]{}, g[Blocks]{}, b[Blocks]{};
-    for (size_t k = 0; k < parts; ++k) {
-        const float *row = coverage + k * stride;
-        for (size_t j = 0; j < Blocks; ++j) {
-            TEightFloats c;
-            std::memcpy(&c, row + 8 * j, sizeof c);
-            r[j] += c * red[k];
-            g[j] += c * green[k];
-            b[j] += c * blue[k];
-        }
-    }
-    for (size_t j = 0; j < Blocks; ++j) {
-        AddEight(dotRed + 8 * j, r[j]);
-        AddEight(dotGreen + 8 * j, g[j]);
-        AddEight(dotBlue + 8 * j, b[j]);
-    }
-}
-
-[[gnu::target_clones("avx2", "default")]] void AddProducts(const float *__restrict coverage, size_t stride,
-                                                           size_t parts, const float *__restrict red,
-                                                           const float *__restrict green,
-                                                           const float *__restrict blue, float *__restrict dotRed,
-                                                           float *__restrict dotGreen, float *__restrict dotBlue)
-{
-    size_t i = 0;
-    for (; i + 32 <= stride; i += 32)
-        AddProductsOfBlocks<4>(coverage + i, stride, parts, red, green, blue, dotRed + i, dotGreen + i, dotBlue + i);
-    for (; i < stride; i += 8)
-        AddProductsOfBlocks<1>(coverage + i, stride, parts, red, green, blue, dotRed + i, dotGreen + i, dotBlue + i);
-}
-
-[[gnu::target_clones("avx2", "default")]] void AddProducts(const float *__restrict coverage, size_t stride,
-                                                           size_t parts, const float *__restrict values,
-                                                           float *__restrict dots)
-{
-    for (size_t i = 0; i < stride; i += 8) {
-        TEightFloats products{};
-        for (size_t k = 0; k < parts; ++k) {
-            TEightFloats c;
-            std::memcpy(&c, coverage + k * stride + i, sizeof c);
-            products += c * values[k];
-        }
-        AddEight(dots + i, products);
-    }
+    ShapeKernels().AddProducts(coverage, stride, parts, values, dots);
 }
 
 // One channel's background b and ink a for a glyph, by least squares over the parts with
@@ -410,23 +360,10 @@ TShapedCell TShapeMatcher::Choose(const TShapeTile &tile, const TColorShift &shi
 
 namespace {
 
-// The lowest and highest of a channel's means over the parts, four parts at a time: the order of
-// the comparisons does not change a minimum or a maximum. minps and maxps keep their second value
-// where the first is not a number, as std::min and std::max keep their first.
+// The lowest and highest of a channel's means over the parts: a vector kernel.
 void RangeOfMeans(const float *sums, const float *pixels, float &low, float &high)
 {
-    static_assert(kCoverageParts % 4 == 0);
-    __m128 lows = _mm_set1_ps(255), highs = _mm_setzero_ps();
-    for (size_t k = 0; k < size_t(kCoverageParts); k += 4) {
-        const __m128 value = _mm_div_ps(_mm_loadu_ps(sums + k), _mm_loadu_ps(pixels + k));
-        lows = _mm_min_ps(value, lows);
-        highs = _mm_max_ps(value, highs);
-    }
-    alignas(16) std::array<float, 4> lowLanes, highLanes;
-    _mm_store_ps(lowLanes.data(), lows);
-    _mm_store_ps(highLanes.data(), highs);
-    low = std::min({lowLanes[0], lowLanes[1], lowLanes[2], lowLanes[3]});
-    high = std::max({highLanes[0], highLanes[1], highLanes[2], highLanes[3]});
+    ShapeKernels().RangeOfMeans(sums, pixels, low, high);
 }
 
 } // namespace

@@ -2,9 +2,9 @@
 
 #include "run_messages.h"
 #include "error.h"
+#include "simd/tile_sums_kernels.h"
 
 #include <array>
-#include <immintrin.h>
 
 // Red and blue are added together in two 16-bit lanes of one word, green in a second word;
 // 256 pixels fit before a lane could run into the next, so the words are emptied into the
@@ -60,37 +60,7 @@ namespace {
 // Lines whose pixels a column's 16-bit lanes can add up without running into each other.
 constexpr int kLaneLines = 256;
 
-// The column lanes are loaded and stored once for four lines rather than once a line, which
-// halves the memory traffic of a band. Both loops are built for AVX2 as well, chosen when the
-// program starts on a processor that has it.
-[[gnu::target_clones("avx2", "default")]] void AddFourLines(const QRgb *__restrict a, const QRgb *__restrict b,
-                                                            const QRgb *__restrict c, const QRgb *__restrict d,
-                                                            size_t width, quint32 *__restrict redBlue,
-                                                            quint32 *__restrict green)
-{
-    for (size_t x = 0; x < width; ++x) {
-        redBlue[x] += (a[x] & 0x00FF00FF) + (b[x] & 0x00FF00FF) + (c[x] & 0x00FF00FF) + (d[x] & 0x00FF00FF);
-        green[x] += (a[x] & 0x0000FF00) + (b[x] & 0x0000FF00) + (c[x] & 0x0000FF00) + (d[x] & 0x0000FF00);
-    }
-}
-
-[[gnu::target_clones("avx2", "default")]] void SetLine(const QRgb *__restrict line, size_t width,
-                                                       quint32 *__restrict redBlue, quint32 *__restrict green)
-{
-    for (size_t x = 0; x < width; ++x) {
-        redBlue[x] = line[x] & 0x00FF00FF;
-        green[x] = line[x] & 0x0000FF00;
-    }
-}
-
-[[gnu::target_clones("avx2", "default")]] void AddLine(const QRgb *__restrict line, size_t width,
-                                                       quint32 *__restrict redBlue, quint32 *__restrict green)
-{
-    for (size_t x = 0; x < width; ++x) {
-        redBlue[x] += line[x] & 0x00FF00FF;
-        green[x] += line[x] & 0x0000FF00;
-    }
-}
+// The line loops are vector kernels (simd/tile_sums_kernels.h).
 
 } // namespace
 
@@ -116,11 +86,12 @@ void TBandSums::Load(const TPixels &pixels, int top, int bottom)
         quint32 *green = GreenLanes.data();
         const int chunkLast = std::min(last, chunk + kLaneLines - 1);
         int y = chunk;
+        const TTileSumKernels &kernels = TileSumKernels();
         for (; y + 3 <= chunkLast; y += 4)
-            AddFourLines(pixels.Line(y), pixels.Line(y + 1), pixels.Line(y + 2), pixels.Line(y + 3), width, redBlue,
+            kernels.AddFourLines(pixels.Line(y), pixels.Line(y + 1), pixels.Line(y + 2), pixels.Line(y + 3), width, redBlue,
                          green);
         for (; y <= chunkLast; ++y)
-            AddLine(pixels.Line(y), width, redBlue, green);
+            kernels.AddLine(pixels.Line(y), width, redBlue, green);
         for (size_t x = 0; x < width; ++x) {
             Red[x] += redBlue[x] >> 16;
             Green[x] += green[x] >> 8;
@@ -172,14 +143,15 @@ void TBandSums::LoadTotals(const TPixels &pixels, int top, int bottom)
     }
     RedBlueLanes.resize(width);
     GreenLanes.resize(width);
+    const TTileSumKernels &kernels = TileSumKernels();
     if (LinesInside == 0) {
         std::fill(RedBlueLanes.begin(), RedBlueLanes.end(), 0);
         std::fill(GreenLanes.begin(), GreenLanes.end(), 0);
     } else {
-        SetLine(pixels.Line(first), width, RedBlueLanes.data(), GreenLanes.data());
+        kernels.SetLine(pixels.Line(first), width, RedBlueLanes.data(), GreenLanes.data());
     }
     for (int y = first + 1; y <= last; ++y)
-        AddLine(pixels.Line(y), width, RedBlueLanes.data(), GreenLanes.data());
+        kernels.AddLine(pixels.Line(y), width, RedBlueLanes.data(), GreenLanes.data());
     quint64 red = 0, green = 0, blue = 0;
     for (size_t x = 0; x < width; ++x) {
         red += whiteBelow + (RedBlueLanes[x] >> 16);
@@ -211,73 +183,17 @@ void TBandSums::LoadTotalsOfTallBand(const TPixels &pixels, int first, int last,
     }
 }
 
-namespace {
-
-// Eight spans of each channel at once: the totals at the spans' edges are gathered and
-// subtracted, and each difference, far below 2^31 for a span of a band, converted from its low
-// 32 bits, which gives the same float as converting all 64.
-[[gnu::target("avx2")]] void EightSpans(const std::array<const quint64 *, 3> &totals, const int *edges, int left,
-                                        const std::array<float *, 3> &out)
-{
-    const __m256i shift = _mm256_set1_epi32(left);
-    const __m256i firsts = _mm256_add_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(edges)), shift);
-    const __m256i ends = _mm256_add_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(edges + 1)), shift);
-    const __m128i firstsLow = _mm256_castsi256_si128(firsts), firstsHigh = _mm256_extracti128_si256(firsts, 1);
-    const __m128i endsLow = _mm256_castsi256_si128(ends), endsHigh = _mm256_extracti128_si256(ends, 1);
-    const __m256i lowWords = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6);
-    for (size_t ch = 0; ch < 3; ++ch) {
-        const auto *t = reinterpret_cast<const long long *>(totals[ch]);
-        const __m256i low =
-            _mm256_sub_epi64(_mm256_i32gather_epi64(t, endsLow, 8), _mm256_i32gather_epi64(t, firstsLow, 8));
-        const __m256i high =
-            _mm256_sub_epi64(_mm256_i32gather_epi64(t, endsHigh, 8), _mm256_i32gather_epi64(t, firstsHigh, 8));
-        const __m256i words = _mm256_permute2x128_si256(_mm256_permutevar8x32_epi32(low, lowWords),
-                                                        _mm256_permutevar8x32_epi32(high, lowWords), 0x20);
-        _mm256_storeu_ps(out[ch], _mm256_cvtepi32_ps(words));
-    }
-}
-
-// The same where the first eight edges are the columns 0 to 7 (tiles of eight or nine columns,
-// the usual font's): the totals are read eight in a row, the last span's end on its own.
-[[gnu::target("avx2")]] void EightSpansInARow(const std::array<const quint64 *, 3> &totals, int lastEdge, int left,
-                                              const std::array<float *, 3> &out)
-{
-    const __m256i lowWords = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6);
-    for (size_t ch = 0; ch < 3; ++ch) {
-        const quint64 *t = totals[ch] + left;
-        const auto *from = reinterpret_cast<const __m256i *>(t);
-        const auto *to = reinterpret_cast<const __m256i *>(t + 1);
-        const __m256i lastEnd = _mm256_set1_epi64x(static_cast<long long>(t[lastEdge]));
-        const __m256i low = _mm256_sub_epi64(_mm256_loadu_si256(to), _mm256_loadu_si256(from));
-        const __m256i high = _mm256_sub_epi64(_mm256_blend_epi32(_mm256_loadu_si256(to + 1), lastEnd, 0xC0),
-                                              _mm256_loadu_si256(from + 1));
-        const __m256i words = _mm256_permute2x128_si256(_mm256_permutevar8x32_epi32(low, lowWords),
-                                                        _mm256_permutevar8x32_epi32(high, lowWords), 0x20);
-        _mm256_storeu_ps(out[ch], _mm256_cvtepi32_ps(words));
-    }
-}
-
-bool HasAvx2()
-{
-    static const bool has = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") != 0;
-    }();
-    return has;
-}
-
-} // namespace
-
 void TBandSums::SpansInside(int left, const int *edges, int spans, float *red, float *green, float *blue,
                             TTileSums &whole) const
 {
     const size_t first = size_t(left + edges[0]), last = size_t(left + edges[spans]);
     // Edges rise column by column, so the first eight are 0 to 7 when the first and the eighth are.
-    if (spans == 8 && HasAvx2() && edges[0] == 0 && edges[7] == 7) {
-        EightSpansInARow({RedTotals.data(), GreenTotals.data(), BlueTotals.data()}, edges[8], left,
+    const TTileSumKernels &kernels = TileSumKernels();
+    if (spans == 8 && edges[0] == 0 && edges[7] == 7) {
+        kernels.EightSpansInARow({RedTotals.data(), GreenTotals.data(), BlueTotals.data()}, edges[8], left,
                          {red, green, blue});
-    } else if (spans == 8 && HasAvx2()) {
-        EightSpans({RedTotals.data(), GreenTotals.data(), BlueTotals.data()}, edges, left, {red, green, blue});
+    } else if (spans == 8) {
+        kernels.EightSpans({RedTotals.data(), GreenTotals.data(), BlueTotals.data()}, edges, left, {red, green, blue});
     } else {
         for (int i = 0; i < spans; ++i) {
             const size_t from = size_t(left + edges[i]), to = size_t(left + edges[i + 1]);

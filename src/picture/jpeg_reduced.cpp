@@ -2,6 +2,13 @@
 
 #include "huge_pages.h"
 #include "jpeg_decoder.h"
+#if SKRIBLY_SIMD_X86
+#include "simd/x86/jpeg_sse2.h"
+namespace jpeg_simd = jpeg_sse2;
+#else
+#include "simd/jpeg_plain.h"
+namespace jpeg_simd = jpeg_plain;
+#endif
 
 #include <algorithm>
 #include <array>
@@ -12,7 +19,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <emmintrin.h>
 #include <functional>
 #include <mutex>
 #include <new>
@@ -367,7 +373,7 @@ struct TBlockCoding {
     TBlockDecoder Decode = nullptr;
     // For each coefficient in row order, its step times the weights of its column across the
     // block, four samples a vector; and eight times the weight of each row for each sample down.
-    __m128 AcrossWeights[64][2];
+    jpeg_simd::TFloats AcrossWeights[64][2];
     float DownWeights[8][8];
 
     void Set(const UINT16 *quant, int across, int down);
@@ -385,43 +391,36 @@ public:
     TAcSums()
     {
         for (auto &row : Rows)
-            std::fill_n(row, kVectors, _mm_setzero_ps());
+            std::fill_n(row, kVectors, jpeg_simd::Zero());
     }
 
     // Coefficient `n` (in row order) of this value.
     [[gnu::always_inline]] void Add(const TBlockCoding &coding, int n, int value)
     {
         const int v = n >> 3;
-        const __m128 scaled = _mm_set1_ps(float(value));
         for (int l = 0; l < kVectors; ++l)
-            Rows[v][l] = _mm_add_ps(Rows[v][l], _mm_mul_ps(scaled, coding.AcrossWeights[n][l]));
+            Rows[v][l] = jpeg_simd::AddProduct(Rows[v][l], float(value), coding.AcrossWeights[n][l]);
         Touched |= 1u << v;
     }
 
     // Rounded to the nearest and saturated, as the sums of a damaged file may be anything.
     [[gnu::always_inline]] void Store(const TBlockCoding &coding, int16_t *acEighths) const
     {
-        __m128 down[DOWN][kVectors];
+        jpeg_simd::TFloats down[DOWN][kVectors];
         for (auto &row : down)
-            std::fill_n(row, kVectors, _mm_setzero_ps());
+            std::fill_n(row, kVectors, jpeg_simd::Zero());
         for (unsigned rest = Touched; rest != 0; rest &= rest - 1) {
             const int v = __builtin_ctz(rest);
-            for (int j = 0; j < DOWN; ++j) {
-                const __m128 weight = _mm_set1_ps(coding.DownWeights[v][j]);
+            for (int j = 0; j < DOWN; ++j)
                 for (int l = 0; l < kVectors; ++l)
-                    down[j][l] = _mm_add_ps(down[j][l], _mm_mul_ps(weight, Rows[v][l]));
-            }
+                    down[j][l] = jpeg_simd::AddProduct(down[j][l], coding.DownWeights[v][j], Rows[v][l]);
         }
-        for (int j = 0; j < DOWN; ++j) {
-            const __m128i first = _mm_cvtps_epi32(down[j][0]);
-            const __m128i packed =
-                _mm_packs_epi32(first, kVectors > 1 ? _mm_cvtps_epi32(down[j][kVectors - 1]) : first);
-            std::memcpy(acEighths + j * ACROSS, &packed, ACROSS * sizeof(int16_t));
-        }
+        for (int j = 0; j < DOWN; ++j)
+            jpeg_simd::StoreRounded(down[j], ACROSS, acEighths + j * ACROSS);
     }
 
 private:
-    __m128 Rows[8][kVectors];
+    jpeg_simd::TFloats Rows[8][kVectors];
     unsigned Touched = 0;
 };
 
@@ -525,26 +524,12 @@ void TBlockCoding::Set(const UINT16 *quant, int across, int down)
         float lanes[8] = {};
         for (int i = 0; i < across; ++i)
             lanes[i] = float(quant[n]) * acrossWeights[size_t(i)][n & 7];
-        AcrossWeights[n][0] = _mm_loadu_ps(lanes);
-        AcrossWeights[n][1] = _mm_loadu_ps(lanes + 4);
+        AcrossWeights[n][0] = jpeg_simd::Load(lanes);
+        AcrossWeights[n][1] = jpeg_simd::Load(lanes + 4);
     }
     for (size_t v = 0; v < 8; ++v)
         for (size_t j = 0; j < 8; ++j)
             DownWeights[v][j] = 8 * downWeights[j][v];
-}
-
-// ACROSS 16-bit values, the rest of the vector zero. Loaded straight into the vector: one copied
-// in through memory would wait on the smaller stores before it.
-template <int ACROSS>
-__m128i LoadSamples(const int16_t *values)
-{
-    if constexpr (ACROSS == 8)
-        return _mm_loadu_si128(reinterpret_cast<const __m128i *>(values));
-    if constexpr (ACROSS == 4)
-        return _mm_loadl_epi64(reinterpret_cast<const __m128i *>(values));
-    int32_t bits = 0;
-    std::memcpy(&bits, values, ACROSS * sizeof(int16_t));
-    return _mm_cvtsi32_si128(bits);
 }
 
 // The decoded samples of a block from its DC sum and step and its AC part, as bytes.
@@ -557,15 +542,8 @@ void PlaceBlockAs(int32_t dcSum, const TBlockCoding &coding, const int16_t *acEi
             std::fill_n(line + stride * size_t(j), ACROSS, uchar(dcEighths < 0 ? 0 : 255));
         return;
     }
-    const __m128i dc = _mm_set1_epi32(int32_t(dcEighths));
-    for (int j = 0; j < coding.Down; ++j, acEighths += ACROSS, line += stride) {
-        // Sign-extended to 32 bits, added to the DC part, divided by eight, and clamped to 0..255.
-        const __m128i ac = LoadSamples<ACROSS>(acEighths);
-        const __m128i low = _mm_srai_epi32(_mm_add_epi32(_mm_srai_epi32(_mm_unpacklo_epi16(ac, ac), 16), dc), 3);
-        const __m128i high = _mm_srai_epi32(_mm_add_epi32(_mm_srai_epi32(_mm_unpackhi_epi16(ac, ac), 16), dc), 3);
-        const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(low, high), _mm_setzero_si128());
-        std::memcpy(line, &bytes, ACROSS);
-    }
+    for (int j = 0; j < coding.Down; ++j, acEighths += ACROSS, line += stride)
+        jpeg_simd::PlaceRow<ACROSS>(int32_t(dcEighths), acEighths, line);
 }
 
 void PlaceBlock(int32_t dcSum, const TBlockCoding &coding, const int16_t *acEighths, uchar *line, size_t stride)
@@ -588,58 +566,8 @@ struct TComponent {
     std::vector<uchar> Row;     // its samples in the row of groups at hand
 };
 
-// YCbCr to RGB as JFIF defines it, in 15-bit fixed point: red = Y + 1.402 Cr', green = Y -
-// 0.34414 Cb' - 0.71414 Cr', blue = Y + 1.772 Cb', where Cb' and Cr' are Cb and Cr less 128.
-constexpr int kCrRed = 45941, kCbGreen = 11277, kCrGreen = 23401, kCbBlue = 58065;
-
-quint32 RgbPixel(int y, int cb, int cr)
-{
-    cb -= 128;
-    cr -= 128;
-    const int red = y + ((kCrRed * cr + 16384) >> 15);
-    const int green = y - ((kCbGreen * cb + kCrGreen * cr + 16384) >> 15);
-    const int blue = y + ((kCbBlue * cb + 16384) >> 15);
-    return 0xff000000u | quint32(std::clamp(red, 0, 255)) << 16 | quint32(std::clamp(green, 0, 255)) << 8 |
-           quint32(std::clamp(blue, 0, 255));
-}
-
-__m128i EightSamples(const uchar *row, int x)
-{
-    return _mm_loadl_epi64(reinterpret_cast<const __m128i *>(row + x));
-}
-
-// (a * first + b * second + 2^14) >> 15 for eight pairs of 16-bit values, saturated to 16 bits.
-__m128i Weighted(__m128i a, __m128i b, int first, int second)
-{
-    const __m128i weights = _mm_set1_epi32(int32_t(uint32_t(uint16_t(first)) | uint32_t(second) << 16));
-    const __m128i half = _mm_set1_epi32(16384);
-    const __m128i low = _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(a, b), weights), half), 15);
-    const __m128i high = _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(a, b), weights), half), 15);
-    return _mm_packs_epi32(low, high);
-}
-
-// Eight pixels of 32-bit RGB from eight bytes each of red, green and blue.
-void StoreEightPixels(__m128i red, __m128i green, __m128i blue, quint32 *pixels)
-{
-    const __m128i blueGreen = _mm_unpacklo_epi8(blue, green);
-    const __m128i redOpaque = _mm_unpacklo_epi8(red, _mm_set1_epi8(-1));
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(pixels), _mm_unpacklo_epi16(blueGreen, redOpaque));
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(pixels + 4), _mm_unpackhi_epi16(blueGreen, redOpaque));
-}
-
-// Eight pixels converted from YCbCr as RgbPixel converts one, the weights of 1.402 and 1.772
-// split in two halves that fit 16 bits.
-void StoreEightYCbCr(__m128i y, __m128i cb, __m128i cr, quint32 *pixels)
-{
-    const __m128i zero = _mm_setzero_si128(), centre = _mm_set1_epi16(128);
-    const __m128i luma = _mm_unpacklo_epi8(y, zero);
-    const __m128i blue = _mm_sub_epi16(_mm_unpacklo_epi8(cb, zero), centre);
-    const __m128i red = _mm_sub_epi16(_mm_unpacklo_epi8(cr, zero), centre);
-    const __m128i r = _mm_add_epi16(luma, Weighted(red, red, kCrRed / 2, kCrRed - kCrRed / 2));
-    const __m128i g = _mm_sub_epi16(luma, Weighted(blue, red, kCbGreen, kCrGreen));
-    const __m128i b = _mm_add_epi16(luma, Weighted(blue, blue, kCbBlue / 2, kCbBlue - kCbBlue / 2));
-    StoreEightPixels(_mm_packus_epi16(r, r), _mm_packus_epi16(g, g), _mm_packus_epi16(b, b), pixels);
-}
+// YCbCr to RGB as JFIF defines it (simd/jpeg_kernels.h).
+using jpeg_kernels::RgbPixel;
 
 // A progressive file's AC part of a block from the coefficients kept of it, slot 0 being its DC
 // coefficient and the others in the order of the zigzag: the same sums as a baseline file's
@@ -1831,7 +1759,7 @@ void TDecoder::WaitForAhead(const std::function<bool()> &ready)
         for (int i = 0; i < 256; ++i) {
             if (ready())
                 return;
-            _mm_pause();
+            jpeg_simd::Pause();
         }
     } while (std::chrono::steady_clock::now() < until);
     std::unique_lock lock(WaitMutex);
@@ -2022,14 +1950,7 @@ bool TDecoder::ReadLines(uchar *lines, qsizetype stride, int count)
                 pixels[x] = 0xff000000u | quint32(rows[0][x]) * 0x010101u;
             continue;
         }
-        int x = 0;
-        for (; x + 8 <= OutWidth; x += 8) {
-            const __m128i a = EightSamples(rows[0], x), b = EightSamples(rows[1], x), c = EightSamples(rows[2], x);
-            if (Rgb)
-                StoreEightPixels(a, b, c, pixels + x);
-            else
-                StoreEightYCbCr(a, b, c, pixels + x);
-        }
+        int x = jpeg_simd::StoreEightsOfLine(rows[0], rows[1], rows[2], Rgb, OutWidth, pixels);
         for (; x < OutWidth; ++x) {
             const int a = rows[0][x], b = rows[1][x], c = rows[2][x];
             pixels[x] = Rgb ? 0xff000000u | quint32(a) << 16 | quint32(b) << 8 | quint32(c) : RgbPixel(a, b, c);

@@ -2,13 +2,13 @@
 
 #include "huge_pages.h"
 #include "picture_limits.h"
+#include "simd/png_kernels.h"
 
 #include <algorithm>
 #include <array>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
-#include <emmintrin.h>
 #include <functional>
 #include <isa-l/crc.h>
 #include <isa-l/igzip_lib.h>
@@ -85,196 +85,16 @@ int BytesPerPixel(QImage::Format format)
 // of three bytes can be read and written four bytes at a time.
 constexpr size_t kRowPadding = 4;
 
-quint32 FourBytes(const uchar *bytes)
-{
-    quint32 value;
-    std::memcpy(&value, bytes, sizeof value);
-    return value;
-}
-
-using TBytes16 = uchar __attribute__((vector_size(16)));
-
-TBytes16 SixteenBytes(const uchar *bytes)
-{
-    TBytes16 value;
-    std::memcpy(&value, bytes, sizeof value);
-    return value;
-}
-
-// Four pixels at a time: red, green, blue (and alpha) bytes put in the order of 0xAARRGGBB
-// words. Built for AVX2 as well, where that is one shuffle.
-template <size_t PixelBytes>
-[[gnu::always_inline]] inline void StoreRgbRow(const uchar *row, int width, quint32 *pixels)
-{
-    constexpr bool opaque = PixelBytes == 3;
-    const TBytes16 alpha = opaque ? TBytes16{0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255} : TBytes16{};
-    int x = 0;
-    for (; x + 4 <= width; x += 4) {
-        const TBytes16 bytes = SixteenBytes(row + size_t(x) * PixelBytes);
-        TBytes16 four;
-        if constexpr (opaque)
-            four = __builtin_shufflevector(bytes, bytes, 2, 1, 0, 0, 5, 4, 3, 0, 8, 7, 6, 0, 11, 10, 9, 0) | alpha;
-        else
-            four = __builtin_shufflevector(bytes, bytes, 2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15);
-        std::memcpy(pixels + x, &four, sizeof four);
-    }
-    for (; x < width; ++x) {
-        const quint32 swapped = __builtin_bswap32(FourBytes(row + size_t(x) * PixelBytes));
-        pixels[x] = opaque ? 0xff000000u | swapped >> 8 : swapped >> 8 | swapped << 24;
-    }
-}
-
-// Reads four bytes past the last pixel: `row` has kRowPadding bytes after its pixels.
-[[gnu::target_clones("avx2", "default")]] void StoreRow(const uchar *row, QImage::Format source,
-                                                        QImage::Format target, int width, uchar *line)
-{
-    if (source == QImage::Format_Grayscale8 && target == QImage::Format_Grayscale8) {
-        std::memcpy(line, row, size_t(width));
-        return;
-    }
-    auto *pixels = reinterpret_cast<quint32 *>(line);
-    if (source == QImage::Format_Grayscale8) {
-        for (int x = 0; x < width; ++x)
-            pixels[x] = 0xff000000u | quint32(row[x]) * 0x010101u;
-        return;
-    }
-    if (source == QImage::Format_RGB32)
-        StoreRgbRow<3>(row, width, pixels);
-    else
-        StoreRgbRow<4>(row, width, pixels);
-}
-
-uchar Paeth(int left, int above, int aboveLeft)
-{
-    const int estimate = left + above - aboveLeft;
-    const int toLeft = std::abs(estimate - left);
-    const int toAbove = std::abs(estimate - above);
-    const int toAboveLeft = std::abs(estimate - aboveLeft);
-    if (toLeft <= toAbove && toLeft <= toAboveLeft)
-        return uchar(left);
-    return uchar(toAbove <= toAboveLeft ? above : aboveLeft);
-}
-
-// Undoes the filter of a row of one-byte pixels, a byte at a time.
-void UnfilterBytes(uchar filter, const uchar *in, const uchar *above, uchar *out, size_t bytes)
-{
-    out[0] = uchar(in[0] + (filter == 1 ? 0 : filter == 3 ? above[0] >> 1 : above[0]));
-    for (size_t i = 1; i < bytes; ++i) {
-        const int left = out[i - 1];
-        const int predicted = filter == 1 ? left
-                            : filter == 3 ? (left + above[i]) >> 1
-                                          : Paeth(left, above[i], above[i - 1]);
-        out[i] = uchar(in[i] + predicted);
-    }
-}
-
-// One pixel in the low bytes of a vector, and back. A row's last pixel of three bytes is read
-// from the byte before it, as the filtered row it comes from has no byte after it.
-__m128i LoadPixel(const uchar *pixel)
-{
-    return _mm_cvtsi32_si128(int(FourBytes(pixel)));
-}
-template <size_t PixelBytes>
-__m128i LoadLastPixel(const uchar *pixel)
-{
-    if constexpr (PixelBytes == 4)
-        return LoadPixel(pixel);
-    return _mm_srli_epi32(LoadPixel(pixel - 1), 8);
-}
-void StorePixel(__m128i pixel, uchar *out)
-{
-    const quint32 value = quint32(_mm_cvtsi128_si32(pixel));
-    std::memcpy(out, &value, sizeof value);
-}
-
-// Undoes the filter of a row of three- or four-byte pixels a pixel at a time, the bytes of a pixel
-// side by side: each pixel depends on the one to its left. `predict` gives a pixel from its
-// filtered bytes, the pixel above and the one above left, and keeps the pixel to its left itself,
-// in a register as long as it is inlined here.
-template <size_t PixelBytes, class TPredict>
-[[gnu::always_inline]] inline void UnfilterEachPixel(const uchar *in, const uchar *above, uchar *out, size_t width,
-                                                  TPredict predict)
-{
-    __m128i aboveLeft = _mm_setzero_si128();
-    for (size_t x = 0; x < width; ++x) {
-        const size_t at = x * PixelBytes;
-        const __m128i filtered = x + 1 < width ? LoadPixel(in + at) : LoadLastPixel<PixelBytes>(in + at);
-        const __m128i up = LoadPixel(above + at);
-        StorePixel(predict(filtered, up, aboveLeft), out + at);
-        aboveLeft = up;
-    }
-}
-
-template <size_t PixelBytes>
-void UnfilterPixels(uchar filter, const uchar *in, const uchar *above, uchar *out, size_t width)
-{
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i ones = _mm_set1_epi8(-1);
-    if (filter == 1) {
-        UnfilterEachPixel<PixelBytes>(in, above, out, width, [left = zero](__m128i filtered, __m128i, __m128i) mutable {
-            return left = _mm_add_epi8(filtered, left);
-        });
-    } else if (filter == 3) {
-        // The floor of the mean of left and up is the complement of the rounded-up mean of their
-        // complements, so that the pixel to the left, kept as its complement, costs two steps.
-        const auto average = [=, notLeft = ones](__m128i filtered, __m128i up, __m128i) mutable {
-            notLeft = _mm_sub_epi8(_mm_avg_epu8(notLeft, _mm_xor_si128(up, ones)), filtered);
-            return _mm_xor_si128(notLeft, ones);
-        };
-        UnfilterEachPixel<PixelBytes>(in, above, out, width, average);
-    } else {
-        // Paeth's choice in 16-bit lanes, as in Paeth(): the nearest of left, up and up-left to
-        // left + up - up-left, ties going in that order. What does not depend on the pixel to the
-        // left is worked out first, out of the way of the pixels waiting for each other.
-        const auto paeth = [=, left = zero](__m128i filtered, __m128i up, __m128i upLeft) mutable {
-            const auto abs = [&](__m128i value) { return _mm_max_epi16(value, _mm_sub_epi16(zero, value)); };
-            const __m128i b = _mm_unpacklo_epi8(up, zero);
-            const __m128i c = _mm_unpacklo_epi8(upLeft, zero);
-            const __m128i bMinusC = _mm_sub_epi16(b, c);
-            const __m128i toLeft = abs(bMinusC);
-            const __m128i upXorUpLeft = _mm_xor_si128(b, c);
-            const __m128i aMinusC = _mm_sub_epi16(left, c);
-            const __m128i toAbove = abs(aMinusC);
-            const __m128i toAboveLeft = abs(_mm_add_epi16(aMinusC, bMinusC));
-            const __m128i notLeft = _mm_cmpgt_epi16(toLeft, _mm_min_epi16(toAbove, toAboveLeft));
-            const __m128i aboveOrAboveLeft =
-                _mm_xor_si128(b, _mm_and_si128(upXorUpLeft, _mm_cmpgt_epi16(toAbove, toAboveLeft)));
-            const __m128i predicted =
-                _mm_or_si128(_mm_and_si128(notLeft, aboveOrAboveLeft), _mm_andnot_si128(notLeft, left));
-            left = _mm_and_si128(_mm_add_epi16(predicted, _mm_unpacklo_epi8(filtered, zero)), _mm_set1_epi16(0xff));
-            return _mm_packus_epi16(left, left);
-        };
-        UnfilterEachPixel<PixelBytes>(in, above, out, width, paeth);
-    }
-}
-
-// Writes `out` with kRowPadding bytes to spare; `above` has them too. False for a filter that
-// does not exist.
+// Unfiltering and storing a row are vector kernels (simd/png_kernels.h). Both write `out` with
+// kRowPadding bytes to spare, and read as many past the end of `above` and `row`.
 bool Unfilter(uchar filter, const uchar *in, const uchar *above, uchar *out, size_t width, size_t pixelBytes)
 {
-    const size_t bytes = width * pixelBytes;
-    switch (filter) {
-    case 0:
-        std::memcpy(out, in, bytes);
-        return true;
-    case 2:
-        for (size_t i = 0; i < bytes; ++i)
-            out[i] = uchar(in[i] + above[i]);
-        return true;
-    case 1:
-    case 3:
-    case 4:
-        break;
-    default:
-        return false;
-    }
-    if (pixelBytes == 1)
-        UnfilterBytes(filter, in, above, out, bytes);
-    else if (pixelBytes == 3)
-        UnfilterPixels<3>(filter, in, above, out, width);
-    else
-        UnfilterPixels<4>(filter, in, above, out, width);
-    return true;
+    return PngKernels().Unfilter(filter, in, above, out, width, pixelBytes);
+}
+
+void StoreRow(const uchar *row, QImage::Format source, QImage::Format target, int width, uchar *line)
+{
+    PngKernels().StoreRow(row, source, target, width, line);
 }
 
 // Rows inflated on a thread of their own, a bounded number ahead of the rows being unfiltered:

@@ -927,6 +927,9 @@ TEST_F(ConvertTest, OnlyARunThatNeedsQtsDrawingLibraryLoadsIt)
 // missing for the pictures that do.
 TEST_F(ConvertTest, WithoutItsQtPartsOnlyThePicturesThatNeedThemFail)
 {
+#if SKRIBLY_TESTS_EMULATED
+    GTEST_SKIP() << "the converter copied alone would be the script that starts it in the emulator";
+#endif
     ASSERT_TRUE(MakePicture(64, 48, 0).save(Path("bitmap.bmp")));
     ASSERT_TRUE(QDir(Dir.path()).mkdir("bin"));
     const QString program = Path("bin/skribly-convert");

@@ -139,7 +139,7 @@ std::optional<QString> CheckRtf(const QByteArray &rtf)
             ++depth;
         } else if (rtf[i] == '}' && --depth < 0) {
             return QStringLiteral("the rich text closes a group it never opened");
-        } else if (rtf[i] < 0) {
+        } else if (uchar(rtf[i]) > 127) { // char is unsigned on arm64
             return QStringLiteral("the rich text holds a byte above 127 unescaped");
         }
     }

@@ -450,7 +450,7 @@ struct TMemory {
     qint64 Touched = 0;
 };
 
-TMemory MemoryNow()
+[[maybe_unused]] TMemory MemoryNow() // unused where the sanitizer skips the test below
 {
     QFile statm("/proc/self/statm");
     EXPECT_TRUE(statm.open(QIODevice::ReadOnly));
