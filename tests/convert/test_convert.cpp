@@ -493,8 +493,8 @@ TEST_F(ConvertTest, ANamedPipeAsThePictureIsRefusedAtOnce)
 // space left), each conversion runs on the one thread it has and gives the same text.
 TEST_F(ConvertTest, WithoutThreadsEveryPictureIsConvertedAllTheSame)
 {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the address sanitizer's shadow needs the address space this limit takes away";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizer's shadow memory needs the address space this limit takes away";
 #endif
     const QStringList pictures = {"a.png", "b.jpg", "c.png"};
     for (int i = 0; i < pictures.size(); ++i)

@@ -64,8 +64,8 @@ long VirtualMemoryBytes()
 // image waits for ever on helpers that never started.
 TEST(ImageBandsTest, FinishWhereNoThreadCanStart)
 {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the address sanitizer's shadow needs the address space this limit takes away";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizer's shadow memory needs the address space this limit takes away";
 #endif
     const QImage image = Noise(2048, 2048, QImage::Format_ARGB32);
     const pid_t child = fork();

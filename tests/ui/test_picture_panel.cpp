@@ -6,6 +6,7 @@
 #include "glyph_table.h"
 #include "live_preview.h"
 #include "form_preferences.h"
+#include "picture_files.h"
 #include "picture_panel.h"
 #include "test_jpeg.h"
 #include "ui_fixture.h"
@@ -189,6 +190,12 @@ TEST_P(SameTextOfEveryKindOfPicture, AtEachSizeInCharacters)
 // as the run reads eight pixels a cell across.
 constexpr int kPhotoWidth = 3300, kPhotoHeight = 2000;
 
+QImage PhotoImage()
+{
+    const std::vector<uchar> samples = TestJpegSamples(kPhotoWidth, kPhotoHeight, 3, true);
+    return QImage(samples.data(), kPhotoWidth, kPhotoHeight, kPhotoWidth * 3, QImage::Format_RGB888).copy();
+}
+
 QByteArray PhotoJpeg(TJpegKind kind, TJpegCoding coding = {})
 {
     return WriteTestJpeg(kind, kPhotoWidth, kPhotoHeight, true, coding);
@@ -201,18 +208,9 @@ INSTANTIATE_TEST_SUITE_P(
                       TSameTextPicture{"grey.jpg", [] { return PhotoJpeg(TJpegKind::Grey); }},
                       TSameTextPicture{"progressive.jpg", [] { return PhotoJpeg(TJpegKind::Ycc420, {true, 0}); }},
                       TSameTextPicture{"restart-markers.jpg", [] { return PhotoJpeg(TJpegKind::Ycc444, {false, 4}); }},
-                      TSameTextPicture{"photo.png",
-                                       [] {
-                                           QByteArray bytes;
-                                           QBuffer buffer(&bytes);
-                                           buffer.open(QIODevice::WriteOnly);
-                                           const std::vector<uchar> samples =
-                                               TestJpegSamples(kPhotoWidth, kPhotoHeight, 3, true);
-                                           QImage(samples.data(), kPhotoWidth, kPhotoHeight, kPhotoWidth * 3,
-                                                  QImage::Format_RGB888)
-                                               .save(&buffer, "png");
-                                           return bytes;
-                                       }}),
+                      TSameTextPicture{"photo.png", [] { return EncodeWithQt(PhotoImage(), "png"); }},
+                      TSameTextPicture{"photo.webp", [] { return EncodeWithQt(PhotoImage(), "webp", 90); }},
+                      TSameTextPicture{"photo.heic", [] { return EncodeHeic(PhotoImage()); }}),
     [](const auto &test) {
         std::string name = test.param.Name;
         std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(uchar(c)); }, '_');
