@@ -35,12 +35,11 @@ bool ReadsByBands(const TConvertSettings &settings)
 }
 
 // Parts converted apart give the cells of one run over the whole picture only when no tile hands
-// anything on to the next. A shaped run spends most of its time choosing cells, which its helper
-// shares from one decoder: a second decoder would pass over the upper lines for nothing.
+// anything on to the next. A shaped run chooses its cells on every core, so that one decoder would
+// keep them waiting: a second decodes the lower part, as for the classic run.
 bool SplitsIntoParts(const TConvertSettings &settings)
 {
-    return ReadsByBands(settings) && settings.Rendering.Dithering == TDithering::None &&
-           settings.Rendering.Matching != TMatching::Shape;
+    return ReadsByBands(settings) && settings.Rendering.Dithering == TDithering::None;
 }
 
 } // namespace

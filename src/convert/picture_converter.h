@@ -45,8 +45,9 @@ public:
 class TPictureConverter {
 public:
     // With two threads or more, a large picture whose lines can be decoded from the middle is
-    // converted in two parts at once, each by an engine of its own; the runs that choose cells
-    // on threads (shaped cells, detail matching, diffusion) take them all from one decoding.
+    // converted in two parts at once, each by an engine of its own, unless diffusion carries
+    // errors from one part to the other; shaped, detail and diffused runs choose their cells on
+    // all the threads.
     TPictureConverter(const TConvertSettings &settings, const TGlyphTable &glyphs, TOutputFormat format,
                       int threads = 1);
 

@@ -247,13 +247,21 @@ private:
 class TCharList::TRunHost : public TWalkHost {
 public:
     explicit TRunHost(TCharList &list) : List(list), BuiltFrom(list.TableState()) {}
-    void AddCell(const TChosenCell &cell) override
+    int AddCells(const TChosenCell *cells, int count) override
     {
-        const PCharRec rec = List.GetChar(cell.Index);
-        if (cell.HasBackground)
-            List.Data.AddCell(*rec, rec->Bold, rec->Underline, rec->Italic, rec->StrikeOut, cell.Ink, cell.Background);
-        else
-            List.Data.AddCell(*rec, rec->Bold, rec->Underline, rec->Italic, rec->StrikeOut, cell.Ink);
+        for (int i = 0; i < count; ++i) {
+            const TChosenCell &cell = cells[i];
+            const PCharRec rec = List.GetChar(cell.Index);
+            if (cell.HasBackground)
+                List.Data.AddCell(*rec, rec->Bold, rec->Underline, rec->Italic, rec->StrikeOut, cell.Ink,
+                                  cell.Background);
+            else
+                List.Data.AddCell(*rec, rec->Bold, rec->Underline, rec->Italic, rec->StrikeOut, cell.Ink);
+            // The text window's output may have cancelled the run.
+            if (List.Cancelled)
+                return i + 1;
+        }
+        return count;
     }
     void NewRow() override { List.Data.NewRow(); }
     void LeaveScores(int weight) override { List.ChooseChar(weight); }

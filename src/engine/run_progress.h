@@ -22,6 +22,8 @@ public:
     // Called after each tile; says whether to yield now and whether the percentage changed.
     TStep TileDone();
     int Percent() const { return CurrentPercent; }
+    // Tiles done before the next that may yield, fewer than QuietTiles.
+    void TilesDoneQuietly(qint64 tiles) { Done += tiles; }
     // The tiles that can be done before the run may yield: it yields, if at all, after the last.
     qint64 QuietTiles() const { return std::min(NextPercentAt, (Done / kTilesPerClockCheck + 1) * kTilesPerClockCheck) - Done; }
     qint64 Tiles() const { return TileCount; }

@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <exception>
 #include <limits>
+#include <stdexcept>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -155,14 +156,17 @@ void TTileWalk::Run()
             if (!s.Diffusing)
                 chosen = ChooseAhead(row, 0, s.Columns, carry);
         }
-        for (int column = 0; column < s.Columns; ++column) {
+        for (int column = 0; column < s.Columns;) {
+            const int quietEnd = int(std::min<qint64>(s.Columns, column + progress.QuietTiles()));
             if (s.Threaded)
-                WaitForCell(row, column);
+                chosen = WaitForCell(row, column);
             else if (column == chosen)
-                chosen = ChooseAhead(row, column, int(std::min<qint64>(s.Columns, column + progress.QuietTiles())), carry);
-            const TChosenCell &cell = slot.Cells[size_t(column)];
-            Host.AddCell(cell);
-            lastWeight = cell.Weight;
+                chosen = ChooseAhead(row, column, s.Diffusing ? quietEnd : s.Columns, carry);
+            // The tiles up to the next one after which the run may yield go to the store at once.
+            const int added = Host.AddCells(slot.Cells.data() + column, std::min(chosen, quietEnd) - column);
+            progress.TilesDoneQuietly(added - 1);
+            column += added;
+            lastWeight = slot.Cells[size_t(column - 1)].Weight;
 
             const TAfterTile next = AfterTile(progress, lastWeight);
             if (next == TAfterTile::Stop) {
@@ -170,7 +174,7 @@ void TTileWalk::Run()
                 return;
             }
             if (next == TAfterTile::TableChanged)
-                ChooseAgainAfter(row, column);
+                ChooseAgainAfter(row, column - 1);
         }
         if (s.Threaded)
             RowDone(row);
@@ -373,17 +377,19 @@ void TTileWalk::ChooseRow(int row, TCellChooser &chooser)
     }
 }
 
-void TTileWalk::WaitForCell(int row, int column)
+int TTileWalk::WaitForCell(int row, int column)
 {
     TShared &s = *State;
     TRowCount &count = s.SlotOf(row).Count;
-    if (count.Get() > s.StartOf(row) + column)
-        return;
-    if (count.WaitFor(s.StartOf(row) + std::min(column + kCatchUpTiles, s.Columns), s.Stop))
-        return;
-    StopWorkers();
-    if (s.Failure)
-        std::rethrow_exception(s.Failure);
+    if (count.Get() <= s.StartOf(row) + column &&
+        !count.WaitFor(s.StartOf(row) + std::min(column + kCatchUpTiles, s.Columns), s.Stop)) {
+        // Only a thread's failure stops the threads while the run's thread waits.
+        StopWorkers();
+        if (s.Failure)
+            std::rethrow_exception(s.Failure);
+        throw std::logic_error("the threads of a run stopped without a failure");
+    }
+    return int(std::min<qint64>(count.Get() - s.StartOf(row), s.Columns));
 }
 
 void TTileWalk::RowDone(int row)

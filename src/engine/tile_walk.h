@@ -100,7 +100,8 @@ public:
 class TWalkHost {
 public:
     virtual ~TWalkHost() = default;
-    virtual void AddCell(const TChosenCell &cell) = 0;
+    // Adds the cells in order, and stops after one that cancels the run; gives the cells added.
+    virtual int AddCells(const TChosenCell *cells, int count) = 0;
     virtual void NewRow() = 0;
     // The scores of the tile just converted, for whatever reads them in a yield or after the run.
     virtual void LeaveScores(int weight) = 0;
@@ -149,7 +150,8 @@ private:
     // The next row for a thread to choose, with its band read; none once the run is over or stops.
     int ClaimRow();
     void ChooseRow(int row, TCellChooser &chooser);
-    void WaitForCell(int row, int column);
+    // Waits for the cell at `column`; gives the cells of the row chosen so far.
+    int WaitForCell(int row, int column);
     void RowDone(int row);
     // The glyph table changed after this tile: every cell after it is chosen again with the
     // table as it is now, from what the cells before it carried on.
