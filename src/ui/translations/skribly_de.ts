@@ -7,6 +7,53 @@
         <source>Reset</source>
         <translation>Zurücksetzen</translation>
     </message>
+    <message>
+        <source>(too large to preview)</source>
+        <translation>(zu groß für eine Vorschau)</translation>
+    </message>
+    <message>
+        <source>(no preview)</source>
+        <translation>(keine Vorschau)</translation>
+    </message>
+</context>
+<context>
+    <name>TFontChooser</name>
+    <message>
+        <source>Font</source>
+        <translation>Schrift</translation>
+    </message>
+    <message>
+        <source>&amp;Font:</source>
+        <translation>&amp;Schrift:</translation>
+    </message>
+    <message>
+        <source>Font st&amp;yle:</source>
+        <translation>Schrift&amp;schnitt:</translation>
+    </message>
+    <message>
+        <source>&amp;Size:</source>
+        <translation>&amp;Größe:</translation>
+    </message>
+    <message>
+        <source>Stri&amp;keout</source>
+        <translation>&amp;Durchgestrichen</translation>
+    </message>
+    <message>
+        <source>&amp;Underline</source>
+        <translation>&amp;Unterstrichen</translation>
+    </message>
+    <message>
+        <source>Co&amp;lour...</source>
+        <translation>&amp;Farbe...</translation>
+    </message>
+    <message>
+        <source>Effects</source>
+        <translation>Effekte</translation>
+    </message>
+    <message>
+        <source>Sample</source>
+        <translation>Beispiel</translation>
+    </message>
 </context>
 <context>
     <name>TPicturePanel</name>
@@ -105,6 +152,13 @@
     <message>
         <source>&amp;Gamma:</source>
         <translation>&amp;Gamma:</translation>
+    </message>
+</context>
+<context>
+    <name>TPicturePreview</name>
+    <message>
+        <source>(no preview)</source>
+        <translation>(keine Vorschau)</translation>
     </message>
 </context>
 <context>
@@ -211,6 +265,133 @@
     <message>
         <source>&amp;Help</source>
         <translation>&amp;Hilfe</translation>
+    </message>
+</context>
+<context>
+    <name>TformPreferences</name>
+    <message>
+        <source>Preferences</source>
+        <translation>Einstellungen</translation>
+    </message>
+    <message>
+        <source>&amp;Cancel</source>
+        <translation>&amp;Abbrechen</translation>
+    </message>
+    <message>
+        <source>&amp;OK</source>
+        <translation>&amp;OK</translation>
+    </message>
+    <message>
+        <source>Font</source>
+        <translation>Schrift</translation>
+    </message>
+    <message>
+        <source>Character Set</source>
+        <translation>Zeichensatz</translation>
+    </message>
+    <message>
+        <source>Html</source>
+        <translation>HTML</translation>
+    </message>
+    <message>
+        <source>Rendering</source>
+        <translation>Darstellung</translation>
+    </message>
+    <message>
+        <source>Name:</source>
+        <translation>Name:</translation>
+    </message>
+    <message>
+        <source>&amp;Font...</source>
+        <translation>&amp;Schrift...</translation>
+    </message>
+    <message>
+        <source>Monochrome (B/W recommended)</source>
+        <translation>Einfarbig (S/W empfohlen)</translation>
+    </message>
+    <message>
+        <source>Chars:</source>
+        <translation>Zeichen:</translation>
+    </message>
+    <message>
+        <source>Fill:</source>
+        <translation>Füllen:</translation>
+    </message>
+    <message>
+        <source>ASCII</source>
+        <translation>ASCII</translation>
+    </message>
+    <message>
+        <source>Blocks</source>
+        <translation>Blöcke</translation>
+    </message>
+    <message>
+        <source>Braille</source>
+        <translation>Braille</translation>
+    </message>
+    <message>
+        <source>Sextants</source>
+        <translation>Sextanten</translation>
+    </message>
+    <message>
+        <source>Octants</source>
+        <translation>Oktanten</translation>
+    </message>
+    <message>
+        <source>Symbols...</source>
+        <translation>Symbole...</translation>
+    </message>
+    <message>
+        <source>TITLE:</source>
+        <translation>TITLE:</translation>
+    </message>
+    <message>
+        <source>BGCOLOR:</source>
+        <translation>BGCOLOR:</translation>
+    </message>
+    <message>
+        <source>BACKGROUND:</source>
+        <translation>BACKGROUND:</translation>
+    </message>
+    <message>
+        <source>Cascade Style Sheets</source>
+        <translation>Cascading Style Sheets</translation>
+    </message>
+    <message>
+        <source>Matching:</source>
+        <translation>Abgleich:</translation>
+    </message>
+    <message>
+        <source>Dithering:</source>
+        <translation>Rasterung:</translation>
+    </message>
+    <message>
+        <source>Classic</source>
+        <translation>Klassisch</translation>
+    </message>
+    <message>
+        <source>Detail</source>
+        <translation>Detail</translation>
+    </message>
+    <message>
+        <source>Shape</source>
+        <translation>Form</translation>
+    </message>
+    <message>
+        <source>None</source>
+        <translation>Keine</translation>
+    </message>
+    <message>
+        <source>Diffusion</source>
+        <translation>Fehlerstreuung</translation>
+    </message>
+    <message>
+        <source>Colour the cells</source>
+        <translation>Zellen einfärben</translation>
+    </message>
+    <message>
+        <source>No installed font has %1.</source>
+        <translation>Keine installierte Schrift hat %1.</translation>
     </message>
 </context>
 </TS>

@@ -7,6 +7,53 @@
         <source>Reset</source>
         <translation>Restablecer</translation>
     </message>
+    <message>
+        <source>(too large to preview)</source>
+        <translation>(demasiado grande para una vista previa)</translation>
+    </message>
+    <message>
+        <source>(no preview)</source>
+        <translation>(sin vista previa)</translation>
+    </message>
+</context>
+<context>
+    <name>TFontChooser</name>
+    <message>
+        <source>Font</source>
+        <translation>Fuente</translation>
+    </message>
+    <message>
+        <source>&amp;Font:</source>
+        <translation>&amp;Fuente:</translation>
+    </message>
+    <message>
+        <source>Font st&amp;yle:</source>
+        <translation>Est&amp;ilo:</translation>
+    </message>
+    <message>
+        <source>&amp;Size:</source>
+        <translation>&amp;Tamaño:</translation>
+    </message>
+    <message>
+        <source>Stri&amp;keout</source>
+        <translation>&amp;Tachado</translation>
+    </message>
+    <message>
+        <source>&amp;Underline</source>
+        <translation>&amp;Subrayado</translation>
+    </message>
+    <message>
+        <source>Co&amp;lour...</source>
+        <translation>Co&amp;lor...</translation>
+    </message>
+    <message>
+        <source>Effects</source>
+        <translation>Efectos</translation>
+    </message>
+    <message>
+        <source>Sample</source>
+        <translation>Muestra</translation>
+    </message>
 </context>
 <context>
     <name>TPicturePanel</name>
@@ -105,6 +152,13 @@
     <message>
         <source>&amp;Gamma:</source>
         <translation>&amp;Gamma:</translation>
+    </message>
+</context>
+<context>
+    <name>TPicturePreview</name>
+    <message>
+        <source>(no preview)</source>
+        <translation>(sin vista previa)</translation>
     </message>
 </context>
 <context>
@@ -211,6 +265,133 @@
     <message>
         <source>&amp;Help</source>
         <translation>A&amp;yuda</translation>
+    </message>
+</context>
+<context>
+    <name>TformPreferences</name>
+    <message>
+        <source>Preferences</source>
+        <translation>Preferencias</translation>
+    </message>
+    <message>
+        <source>&amp;Cancel</source>
+        <translation>&amp;Cancelar</translation>
+    </message>
+    <message>
+        <source>&amp;OK</source>
+        <translation>&amp;Aceptar</translation>
+    </message>
+    <message>
+        <source>Font</source>
+        <translation>Fuente</translation>
+    </message>
+    <message>
+        <source>Character Set</source>
+        <translation>Juego de caracteres</translation>
+    </message>
+    <message>
+        <source>Html</source>
+        <translation>HTML</translation>
+    </message>
+    <message>
+        <source>Rendering</source>
+        <translation>Representación</translation>
+    </message>
+    <message>
+        <source>Name:</source>
+        <translation>Nombre:</translation>
+    </message>
+    <message>
+        <source>&amp;Font...</source>
+        <translation>&amp;Fuente...</translation>
+    </message>
+    <message>
+        <source>Monochrome (B/W recommended)</source>
+        <translation>Monocromo (B/N recomendado)</translation>
+    </message>
+    <message>
+        <source>Chars:</source>
+        <translation>Caracteres:</translation>
+    </message>
+    <message>
+        <source>Fill:</source>
+        <translation>Rellenar:</translation>
+    </message>
+    <message>
+        <source>ASCII</source>
+        <translation>ASCII</translation>
+    </message>
+    <message>
+        <source>Blocks</source>
+        <translation>Bloques</translation>
+    </message>
+    <message>
+        <source>Braille</source>
+        <translation>Braille</translation>
+    </message>
+    <message>
+        <source>Sextants</source>
+        <translation>Sextantes</translation>
+    </message>
+    <message>
+        <source>Octants</source>
+        <translation>Octantes</translation>
+    </message>
+    <message>
+        <source>Symbols...</source>
+        <translation>Símbolos...</translation>
+    </message>
+    <message>
+        <source>TITLE:</source>
+        <translation>TITLE:</translation>
+    </message>
+    <message>
+        <source>BGCOLOR:</source>
+        <translation>BGCOLOR:</translation>
+    </message>
+    <message>
+        <source>BACKGROUND:</source>
+        <translation>BACKGROUND:</translation>
+    </message>
+    <message>
+        <source>Cascade Style Sheets</source>
+        <translation>Hojas de estilo en cascada</translation>
+    </message>
+    <message>
+        <source>Matching:</source>
+        <translation>Coincidencia:</translation>
+    </message>
+    <message>
+        <source>Dithering:</source>
+        <translation>Tramado:</translation>
+    </message>
+    <message>
+        <source>Classic</source>
+        <translation>Clásico</translation>
+    </message>
+    <message>
+        <source>Detail</source>
+        <translation>Detalle</translation>
+    </message>
+    <message>
+        <source>Shape</source>
+        <translation>Forma</translation>
+    </message>
+    <message>
+        <source>None</source>
+        <translation>Ninguno</translation>
+    </message>
+    <message>
+        <source>Diffusion</source>
+        <translation>Difusión</translation>
+    </message>
+    <message>
+        <source>Colour the cells</source>
+        <translation>Colorear las celdas</translation>
+    </message>
+    <message>
+        <source>No installed font has %1.</source>
+        <translation>Ninguna fuente instalada tiene %1.</translation>
     </message>
 </context>
 </TS>

@@ -7,6 +7,53 @@
         <source>Reset</source>
         <translation>Réinitialiser</translation>
     </message>
+    <message>
+        <source>(too large to preview)</source>
+        <translation>(trop grande pour un aperçu)</translation>
+    </message>
+    <message>
+        <source>(no preview)</source>
+        <translation>(pas d&apos;aperçu)</translation>
+    </message>
+</context>
+<context>
+    <name>TFontChooser</name>
+    <message>
+        <source>Font</source>
+        <translation>Police</translation>
+    </message>
+    <message>
+        <source>&amp;Font:</source>
+        <translation>&amp;Police :</translation>
+    </message>
+    <message>
+        <source>Font st&amp;yle:</source>
+        <translation>St&amp;yle :</translation>
+    </message>
+    <message>
+        <source>&amp;Size:</source>
+        <translation>&amp;Taille :</translation>
+    </message>
+    <message>
+        <source>Stri&amp;keout</source>
+        <translation>&amp;Barré</translation>
+    </message>
+    <message>
+        <source>&amp;Underline</source>
+        <translation>&amp;Souligné</translation>
+    </message>
+    <message>
+        <source>Co&amp;lour...</source>
+        <translation>Cou&amp;leur...</translation>
+    </message>
+    <message>
+        <source>Effects</source>
+        <translation>Effets</translation>
+    </message>
+    <message>
+        <source>Sample</source>
+        <translation>Exemple</translation>
+    </message>
 </context>
 <context>
     <name>TPicturePanel</name>
@@ -105,6 +152,13 @@
     <message>
         <source>&amp;Gamma:</source>
         <translation>&amp;Gamma :</translation>
+    </message>
+</context>
+<context>
+    <name>TPicturePreview</name>
+    <message>
+        <source>(no preview)</source>
+        <translation>(pas d&apos;aperçu)</translation>
     </message>
 </context>
 <context>
@@ -211,6 +265,133 @@
     <message>
         <source>&amp;Help</source>
         <translation>Aid&amp;e</translation>
+    </message>
+</context>
+<context>
+    <name>TformPreferences</name>
+    <message>
+        <source>Preferences</source>
+        <translation>Préférences</translation>
+    </message>
+    <message>
+        <source>&amp;Cancel</source>
+        <translation>&amp;Annuler</translation>
+    </message>
+    <message>
+        <source>&amp;OK</source>
+        <translation>&amp;OK</translation>
+    </message>
+    <message>
+        <source>Font</source>
+        <translation>Police</translation>
+    </message>
+    <message>
+        <source>Character Set</source>
+        <translation>Jeu de caractères</translation>
+    </message>
+    <message>
+        <source>Html</source>
+        <translation>HTML</translation>
+    </message>
+    <message>
+        <source>Rendering</source>
+        <translation>Rendu</translation>
+    </message>
+    <message>
+        <source>Name:</source>
+        <translation>Nom :</translation>
+    </message>
+    <message>
+        <source>&amp;Font...</source>
+        <translation>&amp;Police...</translation>
+    </message>
+    <message>
+        <source>Monochrome (B/W recommended)</source>
+        <translation>Monochrome (N/B recommandé)</translation>
+    </message>
+    <message>
+        <source>Chars:</source>
+        <translation>Caractères :</translation>
+    </message>
+    <message>
+        <source>Fill:</source>
+        <translation>Remplir :</translation>
+    </message>
+    <message>
+        <source>ASCII</source>
+        <translation>ASCII</translation>
+    </message>
+    <message>
+        <source>Blocks</source>
+        <translation>Blocs</translation>
+    </message>
+    <message>
+        <source>Braille</source>
+        <translation>Braille</translation>
+    </message>
+    <message>
+        <source>Sextants</source>
+        <translation>Sextants</translation>
+    </message>
+    <message>
+        <source>Octants</source>
+        <translation>Octants</translation>
+    </message>
+    <message>
+        <source>Symbols...</source>
+        <translation>Symboles...</translation>
+    </message>
+    <message>
+        <source>TITLE:</source>
+        <translation>TITLE :</translation>
+    </message>
+    <message>
+        <source>BGCOLOR:</source>
+        <translation>BGCOLOR :</translation>
+    </message>
+    <message>
+        <source>BACKGROUND:</source>
+        <translation>BACKGROUND :</translation>
+    </message>
+    <message>
+        <source>Cascade Style Sheets</source>
+        <translation>Feuilles de style en cascade</translation>
+    </message>
+    <message>
+        <source>Matching:</source>
+        <translation>Méthode :</translation>
+    </message>
+    <message>
+        <source>Dithering:</source>
+        <translation>Tramage :</translation>
+    </message>
+    <message>
+        <source>Classic</source>
+        <translation>Classique</translation>
+    </message>
+    <message>
+        <source>Detail</source>
+        <translation>Détail</translation>
+    </message>
+    <message>
+        <source>Shape</source>
+        <translation>Forme</translation>
+    </message>
+    <message>
+        <source>None</source>
+        <translation>Aucun</translation>
+    </message>
+    <message>
+        <source>Diffusion</source>
+        <translation>Diffusion</translation>
+    </message>
+    <message>
+        <source>Colour the cells</source>
+        <translation>Colorer les cellules</translation>
+    </message>
+    <message>
+        <source>No installed font has %1.</source>
+        <translation>Aucune police installée n&apos;a %1.</translation>
     </message>
 </context>
 </TS>
