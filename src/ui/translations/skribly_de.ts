@@ -162,6 +162,37 @@
     </message>
 </context>
 <context>
+    <name>TQtDialogs</name>
+    <message>
+        <source>Html File (*.htm)</source>
+        <translation>HTML-Datei (*.htm)</translation>
+    </message>
+    <message>
+        <source>Rich Text (*.rtf)</source>
+        <translation>Rich Text (*.rtf)</translation>
+    </message>
+    <message>
+        <source>Text File (*.txt)</source>
+        <translation>Textdatei (*.txt)</translation>
+    </message>
+    <message>
+        <source>PNG picture (*.png)</source>
+        <translation>PNG-Bild (*.png)</translation>
+    </message>
+    <message>
+        <source>SVG picture (*.svg)</source>
+        <translation>SVG-Bild (*.svg)</translation>
+    </message>
+    <message>
+        <source>Pictures (%1)</source>
+        <translation>Bilder (%1)</translation>
+    </message>
+    <message>
+        <source>Bitmaps (*.bmp)</source>
+        <translation>Bitmaps (*.bmp)</translation>
+    </message>
+</context>
+<context>
     <name>TformAbout</name>
     <message>
         <source>Version %1 (Beta)</source>
@@ -178,6 +209,13 @@
     <message>
         <source>Click to continue.</source>
         <translation>Zum Fortfahren klicken.</translation>
+    </message>
+</context>
+<context>
+    <name>TformBMP</name>
+    <message>
+        <source>BMP File</source>
+        <translation>BMP-Datei</translation>
     </message>
 </context>
 <context>
@@ -392,6 +430,13 @@
     <message>
         <source>No installed font has %1.</source>
         <translation>Keine installierte Schrift hat %1.</translation>
+    </message>
+</context>
+<context>
+    <name>TformText</name>
+    <message>
+        <source>Text File</source>
+        <translation>Textdatei</translation>
     </message>
 </context>
 </TS>

@@ -162,6 +162,37 @@
     </message>
 </context>
 <context>
+    <name>TQtDialogs</name>
+    <message>
+        <source>Html File (*.htm)</source>
+        <translation>Archivo HTML (*.htm)</translation>
+    </message>
+    <message>
+        <source>Rich Text (*.rtf)</source>
+        <translation>Texto enriquecido (*.rtf)</translation>
+    </message>
+    <message>
+        <source>Text File (*.txt)</source>
+        <translation>Archivo de texto (*.txt)</translation>
+    </message>
+    <message>
+        <source>PNG picture (*.png)</source>
+        <translation>Imagen PNG (*.png)</translation>
+    </message>
+    <message>
+        <source>SVG picture (*.svg)</source>
+        <translation>Imagen SVG (*.svg)</translation>
+    </message>
+    <message>
+        <source>Pictures (%1)</source>
+        <translation>Imágenes (%1)</translation>
+    </message>
+    <message>
+        <source>Bitmaps (*.bmp)</source>
+        <translation>Mapas de bits (*.bmp)</translation>
+    </message>
+</context>
+<context>
     <name>TformAbout</name>
     <message>
         <source>Version %1 (Beta)</source>
@@ -178,6 +209,13 @@
     <message>
         <source>Click to continue.</source>
         <translation>Haga clic para continuar.</translation>
+    </message>
+</context>
+<context>
+    <name>TformBMP</name>
+    <message>
+        <source>BMP File</source>
+        <translation>Archivo BMP</translation>
     </message>
 </context>
 <context>
@@ -392,6 +430,13 @@
     <message>
         <source>No installed font has %1.</source>
         <translation>Ninguna fuente instalada tiene %1.</translation>
+    </message>
+</context>
+<context>
+    <name>TformText</name>
+    <message>
+        <source>Text File</source>
+        <translation>Archivo de texto</translation>
     </message>
 </context>
 </TS>

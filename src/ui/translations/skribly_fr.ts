@@ -162,6 +162,37 @@
     </message>
 </context>
 <context>
+    <name>TQtDialogs</name>
+    <message>
+        <source>Html File (*.htm)</source>
+        <translation>Fichier HTML (*.htm)</translation>
+    </message>
+    <message>
+        <source>Rich Text (*.rtf)</source>
+        <translation>Texte enrichi (*.rtf)</translation>
+    </message>
+    <message>
+        <source>Text File (*.txt)</source>
+        <translation>Fichier texte (*.txt)</translation>
+    </message>
+    <message>
+        <source>PNG picture (*.png)</source>
+        <translation>Image PNG (*.png)</translation>
+    </message>
+    <message>
+        <source>SVG picture (*.svg)</source>
+        <translation>Image SVG (*.svg)</translation>
+    </message>
+    <message>
+        <source>Pictures (%1)</source>
+        <translation>Images (%1)</translation>
+    </message>
+    <message>
+        <source>Bitmaps (*.bmp)</source>
+        <translation>Images bitmap (*.bmp)</translation>
+    </message>
+</context>
+<context>
     <name>TformAbout</name>
     <message>
         <source>Version %1 (Beta)</source>
@@ -178,6 +209,13 @@
     <message>
         <source>Click to continue.</source>
         <translation>Cliquez pour continuer.</translation>
+    </message>
+</context>
+<context>
+    <name>TformBMP</name>
+    <message>
+        <source>BMP File</source>
+        <translation>Fichier BMP</translation>
     </message>
 </context>
 <context>
@@ -392,6 +430,13 @@
     <message>
         <source>No installed font has %1.</source>
         <translation>Aucune police installée n&apos;a %1.</translation>
+    </message>
+</context>
+<context>
+    <name>TformText</name>
+    <message>
+        <source>Text File</source>
+        <translation>Fichier texte</translation>
     </message>
 </context>
 </TS>
