@@ -56,6 +56,13 @@
     </message>
 </context>
 <context>
+    <name>TImageBMP</name>
+    <message>
+        <source>Cannot load picture %1: %2</source>
+        <translation>Das Bild %1 lässt sich nicht laden: %2</translation>
+    </message>
+</context>
+<context>
     <name>TPicturePanel</name>
     <message>
         <source>Picture</source>
@@ -193,6 +200,13 @@
     </message>
 </context>
 <context>
+    <name>TSkriblyApplication</name>
+    <message>
+        <source>Unexpected error</source>
+        <translation>Unerwarteter Fehler</translation>
+    </message>
+</context>
+<context>
     <name>TformAbout</name>
     <message>
         <source>Version %1 (Beta)</source>
@@ -303,6 +317,14 @@
     <message>
         <source>&amp;Help</source>
         <translation>&amp;Hilfe</translation>
+    </message>
+    <message>
+        <source>Cannot paste the picture: %1</source>
+        <translation>Das Bild lässt sich nicht einfügen: %1</translation>
+    </message>
+    <message>
+        <source>The clipboard holds no readable picture.</source>
+        <translation>Die Zwischenablage enthält kein lesbares Bild.</translation>
     </message>
 </context>
 <context>

@@ -56,6 +56,13 @@
     </message>
 </context>
 <context>
+    <name>TImageBMP</name>
+    <message>
+        <source>Cannot load picture %1: %2</source>
+        <translation>No se puede cargar la imagen %1: %2</translation>
+    </message>
+</context>
+<context>
     <name>TPicturePanel</name>
     <message>
         <source>Picture</source>
@@ -193,6 +200,13 @@
     </message>
 </context>
 <context>
+    <name>TSkriblyApplication</name>
+    <message>
+        <source>Unexpected error</source>
+        <translation>Error inesperado</translation>
+    </message>
+</context>
+<context>
     <name>TformAbout</name>
     <message>
         <source>Version %1 (Beta)</source>
@@ -303,6 +317,14 @@
     <message>
         <source>&amp;Help</source>
         <translation>A&amp;yuda</translation>
+    </message>
+    <message>
+        <source>Cannot paste the picture: %1</source>
+        <translation>No se puede pegar la imagen: %1</translation>
+    </message>
+    <message>
+        <source>The clipboard holds no readable picture.</source>
+        <translation>El portapapeles no contiene ninguna imagen legible.</translation>
     </message>
 </context>
 <context>
