@@ -53,6 +53,8 @@ TPictureConverter::TPictureConverter(const TConvertSettings &settings, const TGl
     , Threads(threads)
     , Setup(settings.Color, settings.Rendering, settings.Adjustments, threads)
 {
+    if (Format == TOutputFormat::Ansi)
+        Setup.ShowIn(Settings.AnsiColors);
     Setup.ApplyTo(CharList);
     CharList.ProgressBar = &Progress;
     TileScaling = &TileScalingFor(Settings.Rendering, CharList.Curve);

@@ -18,6 +18,7 @@ class TBandSums;
 class TRunProgress;
 class TGlyphMatcher;
 class TCellChoice;
+class TCellPalette;
 class TPixelCurve;
 class TShapeMatcher;
 struct TGlyphTable;
@@ -98,6 +99,8 @@ public:
     const TToneMap *Tone = nullptr;
     // Not owned; none: the run reads the picture's pixels as they are.
     const TPixelCurve *Curve = nullptr;
+    // Not owned; none: a shaped run's colours are any, as a 24-bit output shows them.
+    const TCellPalette *Palette = nullptr;
     // The threads a run may take where its cells are worth choosing on several: shaped cells,
     // detail matching, diffusion.
     int Threads = 1;

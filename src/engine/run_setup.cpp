@@ -19,4 +19,5 @@ void TRunSetup::ApplyTo(TCharList &list) const
     list.Tone = Tone();
     list.Curve = Curve();
     list.Threads = RunThreads;
+    list.Palette = Palette.get();
 }

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "ansi_writer.h"
+#include "cell_palette.h"
 #include "picture_adjustments.h"
 #include "pixel_curve.h"
 #include "render_options.h"
 #include "tone_map.h"
 
+#include <memory>
 #include <optional>
 
 class TCharList;
@@ -19,6 +22,9 @@ public:
     TRunSetup(const TRunSetup &) = delete;
     TRunSetup &operator=(const TRunSetup &) = delete;
 
+    // The runs' output shows only `colors` (a terminal of 16 or 256 colours): shaped cells choose
+    // their colours among those. By default a run's colours are any.
+    void ShowIn(TAnsiColors colors) { Palette = TerminalPalette(colors); }
     // Sets the engine up for the runs that follow.
     void ApplyTo(TCharList &list) const;
 
@@ -37,4 +43,5 @@ private:
     TMirroredTone Mirrored;
     std::optional<TPixelCurve> PixelCurve;
     int RunThreads;
+    std::unique_ptr<TCellPalette> Palette;
 };

@@ -6,6 +6,8 @@
 #include <array>
 #include <vector>
 
+class TCellPalette;
+
 // A tile read on the coverage grid: each part's red, green and blue summed over its pixels, row
 // by row. The pixels of each part are the matcher's; a tile's parts are as large as its glyphs'.
 struct TShapeTile {
@@ -52,6 +54,9 @@ public:
     // Both colours free within the range of the tile's parts, each channel (with
     // TInkSide::Lighter the ink no darker than the background).
     TShapedCell Choose(const TShapeTile &tile, const TColorShift &shift = {}) const;
+    // Both colours the palette's, whichever pair shows the tile best, within the tile's range or
+    // not: a coarse palette seldom has a colour there (shape_palette.cpp).
+    TShapedCell ChooseInPalette(const TShapeTile &tile, const TColorShift &shift, const TCellPalette &palette) const;
     // The ink fixed, the paper blank: `darkness` is each part's summed darkness, 0 to 255 a pixel,
     // and `ink` the darkness a fully covered part shows (more than 255 where the set's heaviest
     // glyph, which stands for black, covers less than its whole cell).
@@ -113,4 +118,6 @@ private:
     mutable TDots Dots;
     mutable std::vector<TBoundedGlyph> Order;
     mutable std::vector<float> Explained;
+    // Room for ChooseInPalette: the palette's colours near a glyph's best ink and background.
+    mutable std::vector<TColor> NearInk, NearBackground;
 };

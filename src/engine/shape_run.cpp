@@ -1,6 +1,7 @@
 // The run of shaped cells: each tile becomes the glyph and the pair of colours that reproduce its
 // parts best. The tile walk reads the picture a band of lines at a time, so a picture still being
 // decoded is converted as it comes.
+#include "cell_palette.h"
 #include "char_list.h"
 #include "shape_matcher.h"
 #include "tile_ink.h"
@@ -52,9 +53,10 @@ public:
 class TShapedChooser final : public TRowChooser<TShapedChooser> {
 public:
     TShapedChooser(const std::array<float, kCoverageParts> &partPixels, const TToneMap *tone, bool color,
-                   bool diffusing, TColor fontColor, std::unique_ptr<TShapeMatcher> matcher, float ink)
+                   bool diffusing, TColor fontColor, std::unique_ptr<TShapeMatcher> matcher, float ink,
+                   const TCellPalette *palette)
         : PartPixels(partPixels), Tone(tone), Color(color), Diffusing(diffusing), FontColor(fontColor),
-          Matcher(std::move(matcher)), Ink(ink)
+          Matcher(std::move(matcher)), Ink(ink), Palette(palette)
     {
     }
     TChosenCell Choose(const TTileBand &band, int column, int left, TTileCarry &carry) override
@@ -76,6 +78,7 @@ private:
     TColor FontColor;
     std::unique_ptr<TShapeMatcher> Matcher;
     float Ink;
+    const TCellPalette *Palette;
 };
 
 TChosenCell TShapedChooser::ChooseColored(const TTileReader &reader, int left, int column, TTileCarry &carry)
@@ -90,7 +93,7 @@ TChosenCell TShapedChooser::ChooseColored(const TTileReader &reader, int left, i
         shift.Green = float(carry.Wanted(kGreen, column, GreenOf(mean)) - GreenOf(mean));
         shift.Blue = float(carry.Wanted(kBlue, column, BlueOf(mean)) - BlueOf(mean));
     }
-    const TShapedCell shaped = Matcher->Choose(tile, shift);
+    const TShapedCell shaped = Palette ? Matcher->ChooseInPalette(tile, shift, *Palette) : Matcher->Choose(tile, shift);
     if (Diffusing) {
         const float share = Matcher->MeanCoverage(shaped.Index);
         carry.Spread(kRed, column, RedOf(mean), ChannelOfMix(RedOf(shaped.Background), RedOf(shaped.Ink), share));
@@ -174,7 +177,7 @@ void TCharList::ConvertShaped(TPictureBands &picture, bool diffuse)
                 matcherBuiltFrom = TableState();
             }
             return std::make_unique<TShapedChooser>(partPixels, Tone, UseColor, diffuse, Font.Color,
-                                                    std::make_unique<TShapeMatcher>(*matcher), ink);
+                                                    std::make_unique<TShapeMatcher>(*matcher), ink, Palette);
         },
         tile, diffuse ? (UseColor ? 3 : 1) : 0);
     Walk(picture, choice);

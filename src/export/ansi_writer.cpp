@@ -212,6 +212,20 @@ int NearestPalette16(TColor color)
     return best;
 }
 
+TColor PaletteColor(int index)
+{
+    if (index < 16) {
+        const auto &c = BasicColors[size_t(std::max(index, 0))];
+        return MakeColor(c[0], c[1], c[2]);
+    }
+    if (index < 232) {
+        const int cube = index - 16;
+        return MakeColor(CubeLevels[size_t(cube / 36)], CubeLevels[size_t(cube / 6 % 6)], CubeLevels[size_t(cube % 6)]);
+    }
+    const int level = 8 + 10 * (std::min(index, 255) - 232);
+    return MakeColor(level, level, level);
+}
+
 QByteArray AnsiText(const TRows &rows, TAnsiColors colors, const TBackgroundRows &backgrounds)
 {
     QByteArray out;

@@ -20,3 +20,7 @@ int NearestPalette256(TColor color);
 
 // The nearest of the sixteen basic colours as xterm shows them: 0 to 7 normal, 8 to 15 bright.
 int NearestPalette16(TColor color);
+
+// The colour xterm shows for an entry of the 256-colour palette (the first sixteen its basic
+// colours): the colours that NearestPalette16 and NearestPalette256 choose among.
+TColor PaletteColor(int index);

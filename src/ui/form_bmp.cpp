@@ -5,7 +5,7 @@
 #include <QScrollArea>
 
 TformBMP::TformBMP(TCharList &charList, QWidget *parent)
-    : TformChild(charList, QStringLiteral("BMP File"), parent)
+    : TformChild(charList, tr("BMP File"), parent)
 {
     ImageBMP = new TImageBMP;
     ScrollBox = new QScrollArea;

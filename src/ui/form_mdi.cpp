@@ -522,10 +522,10 @@ void TformMDI::PasteBitmap()
     try {
         bitmap = ReadPastedPicture(*QGuiApplication::clipboard()->mimeData());
     } catch (const TError &error) {
-        throw TError(QStringLiteral("Cannot paste the picture: %1").arg(error.Message()));
+        throw TError(tr("Cannot paste the picture: %1").arg(error.Message()));
     }
     if (bitmap.isNull())
-        throw TError(QStringLiteral("The clipboard holds no readable picture."));
+        throw TError(tr("The clipboard holds no readable picture."));
     formBMP->ImageBMP->SetPicture(bitmap);
 }
 

@@ -5,7 +5,7 @@
 #include <cmath>
 
 TformText::TformText(TCharList &charList, QWidget *parent)
-    : TformChild(charList, QStringLiteral("Text File"), parent)
+    : TformChild(charList, tr("Text File"), parent)
 {
     reText = new TRichTextEdit;
     reText->SetBackgroundColor(MakeColor(255, 255, 255));
@@ -18,7 +18,7 @@ TformText::TformText(TCharList &charList, QWidget *parent)
     resize(320, 240);
     // The caption says when the text is not shown at its own size.
     connect(reText, &TRichTextEdit::ZoomChanged, this, [this](double zoom) {
-        const QString caption = QStringLiteral("Text File");
+        const QString caption = tr("Text File");
         setWindowTitle(zoom == 1 ? caption : QStringLiteral("%1 (%2%)").arg(caption).arg(std::lround(zoom * 100)));
     });
 }

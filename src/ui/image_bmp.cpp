@@ -17,7 +17,7 @@ void TImageBMP::LoadFromFile(const QString &path)
     try {
         image = ReadPictureFile(path);
     } catch (const TError &error) {
-        throw TError(QStringLiteral("Cannot load picture %1: %2").arg(path, error.Message()));
+        throw TError(tr("Cannot load picture %1: %2").arg(path, error.Message()));
     }
     SetPicture(image);
 }

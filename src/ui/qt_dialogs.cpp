@@ -5,6 +5,7 @@
 #include "picture_reader.h"
 
 #include <QColorDialog>
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
@@ -17,13 +18,17 @@
 
 namespace {
 
-const QStringList SaveFilters = {
-    QStringLiteral("Html File (*.htm)"),
-    QStringLiteral("Rich Text (*.rtf)"),
-    QStringLiteral("Text File (*.txt)"),
-    QStringLiteral("PNG picture (*.png)"),
-    QStringLiteral("SVG picture (*.svg)"),
-};
+// In the language of the system, so made when a dialog opens rather than when the program starts.
+QStringList SaveFilters()
+{
+    return {
+        QCoreApplication::translate("TQtDialogs", "Html File (*.htm)"),
+        QCoreApplication::translate("TQtDialogs", "Rich Text (*.rtf)"),
+        QCoreApplication::translate("TQtDialogs", "Text File (*.txt)"),
+        QCoreApplication::translate("TQtDialogs", "PNG picture (*.png)"),
+        QCoreApplication::translate("TQtDialogs", "SVG picture (*.svg)"),
+    };
+}
 const QStringList SaveSuffixes = {QStringLiteral("htm"), QStringLiteral("rtf"), QStringLiteral("txt"),
                                   QStringLiteral("png"), QStringLiteral("svg")};
 
@@ -41,7 +46,7 @@ std::optional<int> PictureTypeNamed(const QString &fileName)
 // Every format the loader reads, as one more file type after the bitmaps.
 QString PicturesFilter()
 {
-    return QStringLiteral("Pictures (%1)").arg(PictureFilePatterns().join(QLatin1Char(' ')));
+    return QCoreApplication::translate("TQtDialogs", "Pictures (%1)").arg(PictureFilePatterns().join(QLatin1Char(' ')));
 }
 
 // Keeps the filter's familiar text but lists every file: "*.*" would hide names without a dot,
@@ -83,7 +88,7 @@ std::optional<QString> TQtDialogs::OpenPicture(QWidget *parent, const QString &l
     QFileDialog dialog(parent);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setNameFilters({QStringLiteral("Bitmaps (*.bmp)"), PicturesFilter()});
+    dialog.setNameFilters({QCoreApplication::translate("TQtDialogs", "Bitmaps (*.bmp)"), PicturesFilter()});
     // The photo opened last is shown among its own kind, not hidden behind the bitmaps' type.
     if (!lastFile.isEmpty() && QFileInfo(lastFile).suffix().toLower() != QLatin1String("bmp"))
         dialog.selectNameFilter(PicturesFilter());
@@ -104,13 +109,14 @@ std::optional<TDialogProvider::SaveChoice> TQtDialogs::SaveText(QWidget *parent,
     QFileDialog dialog(parent);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilters(SaveFilters);
+    const QStringList filters = SaveFilters();
+    dialog.setNameFilters(filters);
     // A name typed without an extension gets the chosen type's; the type alone decides the format.
-    const auto useSuffixOf = [&dialog](const QString &filter) {
-        dialog.setDefaultSuffix(SaveSuffixes.value(SaveFilters.indexOf(filter)));
+    const auto useSuffixOf = [&dialog, &filters](const QString &filter) {
+        dialog.setDefaultSuffix(SaveSuffixes.value(filters.indexOf(filter)));
     };
     QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, useSuffixOf);
-    dialog.selectNameFilter(SaveFilters.value(qBound(1, previous.Type, int(SaveFilters.size())) - 1));
+    dialog.selectNameFilter(filters.value(qBound(1, previous.Type, int(filters.size())) - 1));
     useSuffixOf(dialog.selectedNameFilter());
     bool typePicked = false;
     QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&typePicked] { typePicked = true; });
@@ -120,7 +126,7 @@ std::optional<TDialogProvider::SaveChoice> TQtDialogs::SaveText(QWidget *parent,
         return std::nullopt;
     SaveChoice choice;
     choice.FileName = dialog.selectedFiles().constFirst();
-    choice.Type = int(SaveFilters.indexOf(dialog.selectedNameFilter())) + 1;
+    choice.Type = int(filters.indexOf(dialog.selectedNameFilter())) + 1;
     if (choice.Type < 1)
         choice.Type = 1;
     if (!typePicked)

@@ -14,7 +14,7 @@ bool TSkriblyApplication::notify(QObject *receiver, QEvent *event)
             Dialogs->ShowError(activeWindow(), ErrorMessage(error));
     } catch (...) {
         if (Dialogs)
-            Dialogs->ShowError(activeWindow(), QStringLiteral("Unexpected error"));
+            Dialogs->ShowError(activeWindow(), tr("Unexpected error"));
     }
     return false;
 }

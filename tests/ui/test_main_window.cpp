@@ -295,6 +295,8 @@ TEST_F(ProgramTest, AGermanSystemShowsGermanMenus)
     EXPECT_EQ(Mdi().mmLoadBMP->text(), "&Bild laden ...");
     EXPECT_EQ(Mdi().mmEditCopyPicture->text(), "Als B&ild kopieren");
     EXPECT_EQ(Program->panelPicture->windowTitle(), "Bild");
+    EXPECT_EQ(Program->formBMP->windowTitle(), "BMP-Datei");
+    EXPECT_EQ(Program->formText->windowTitle(), "Textdatei");
     EXPECT_EQ(Program->panelPicture->cbSize->itemText(4), "Chatnachricht (2.000 Zeichen)");
     Program.reset();
     RemoveTranslations(*qApp);

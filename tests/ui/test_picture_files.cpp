@@ -3,9 +3,12 @@
 #include "error.h"
 #include "grey_ramp.h"
 #include "image_bmp.h"
+#include "translations.h"
 #include "ui_fixture.h"
 
 #include <QDir>
+#include <QLocale>
+#include <QScopeGuard>
 #include <gtest/gtest.h>
 
 namespace {
@@ -26,6 +29,21 @@ TEST(PictureFilesTest, AGoodBitmapLoadsAtItsOwnSizeWithItsPixels)
     EXPECT_EQ(picture.pixel(9, 13), qRgb(0, 0, 0));
     EXPECT_EQ(picture.pixel(10, 0), qRgb(255, 255, 255));
     EXPECT_EQ(picture.format(), QImage::Format_RGB32);
+}
+
+// The box that says so speaks the system's language, the file's name and the reason within it.
+TEST(PictureFilesTest, AFileThatCannotBeLoadedIsReportedInTheSystemsLanguage)
+{
+    InstallTranslations(*qApp, QLocale(QLocale::German, QLocale::Germany));
+    const auto english = qScopeGuard([] { RemoveTranslations(*qApp); });
+    TImageBMP image;
+    const QString path = Fixture("does-not-exist.bmp");
+    try {
+        image.LoadFromFile(path);
+        FAIL() << "loading a missing file did not fail";
+    } catch (const TError &error) {
+        EXPECT_TRUE(error.Message().startsWith("Das Bild " + path + " lässt sich nicht laden: ")) << error.what();
+    }
 }
 
 class BadPictureFileTest : public ::testing::TestWithParam<const char *> {};

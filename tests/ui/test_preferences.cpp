@@ -3,6 +3,7 @@
 #include "form_preferences.h"
 #include "qt_dialogs.h"
 #include "symbol_sets.h"
+#include "translations.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -15,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -70,6 +72,28 @@ public:
     {
         Form->open();
         ASSERT_TRUE(Form->isVisible());
+    }
+
+    void ExpectLabelsClearOfTheirFields()
+    {
+        auto *pages = Find<QTabWidget>("PageControl");
+        for (int i = 0; i < pages->count(); ++i) {
+            QWidget *page = pages->widget(i);
+            pages->setCurrentWidget(page);
+            const QList<QWidget *> children = page->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+            for (const QLabel *label : page->findChildren<QLabel *>(Qt::FindDirectChildrenOnly)) {
+                const QRect text = label->geometry();
+                for (const QWidget *field : children) {
+                    const QRect box = field->geometry();
+                    const bool sameRow = box.top() <= text.bottom() && text.top() <= box.bottom();
+                    if (field == label || !sameRow || box.left() < text.left())
+                        continue;
+                    EXPECT_GE(box.left() - text.right(), 3) << label->objectName().toStdString() << " touches "
+                                                             << field->objectName().toStdString();
+                    EXPECT_LE(box.right(), page->width()) << field->objectName().toStdString();
+                }
+            }
+        }
     }
 
     void Click(const char *name) { QTest::mouseClick(Find<QAbstractButton>(name), Qt::LeftButton); }
@@ -214,23 +238,35 @@ TEST_F(PreferencesTest, PresetIsReadOnlyAndUserSetEditableAgainWithItsText)
 TEST_F(PreferencesTest, LabelsKeepClearOfTheirFields)
 {
     Open();
-    auto *pages = Find<QTabWidget>("PageControl");
-    for (int i = 0; i < pages->count(); ++i) {
-        QWidget *page = pages->widget(i);
-        pages->setCurrentWidget(page);
-        const QList<QWidget *> children = page->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
-        for (const QLabel *label : page->findChildren<QLabel *>(Qt::FindDirectChildrenOnly)) {
-            const QRect text = label->geometry();
-            for (const QWidget *field : children) {
-                const QRect box = field->geometry();
-                const bool sameRow = box.top() <= text.bottom() && text.top() <= box.bottom();
-                if (field == label || !sameRow || box.left() < text.left())
-                    continue;
-                EXPECT_GE(box.left() - text.right(), 3)
-                    << label->objectName().toStdString() << " touches " << field->objectName().toStdString();
-                EXPECT_LE(box.right(), page->width()) << field->objectName().toStdString();
-            }
-        }
+    ExpectLabelsClearOfTheirFields();
+}
+
+// On a German, French or Spanish system the dialog speaks that language, its longer words still
+// clear of the fields beside them; on an English one it is as written.
+TEST_F(PreferencesTest, SpeakTheSystemsLanguageWithLabelsClear)
+{
+    const struct {
+        QLocale::Language Language;
+        const char *Title, *FontTab, *Rendering, *Cancel;
+    } languages[] = {
+        {QLocale::German, "Einstellungen", "Schrift", "Darstellung", "&Abbrechen"},
+        {QLocale::French, "Préférences", "Police", "Rendu", "&Annuler"},
+        {QLocale::Spanish, "Preferencias", "Fuente", "Representación", "&Cancelar"},
+        {QLocale::English, "Preferences", "Font", "Rendering", "&Cancel"},
+    };
+    for (const auto &language : languages) {
+        SCOPED_TRACE(QLocale::languageToString(language.Language).toStdString());
+        InstallTranslations(*qApp, QLocale(language.Language));
+        const auto english = qScopeGuard([] { RemoveTranslations(*qApp); });
+        Form = std::make_unique<TformPreferences>(Config, Dialogs);
+        Open();
+        EXPECT_EQ(Form->windowTitle(), QString::fromUtf8(language.Title));
+        auto *pages = Find<QTabWidget>("PageControl");
+        EXPECT_EQ(pages->tabText(0), QString::fromUtf8(language.FontTab));
+        EXPECT_EQ(pages->tabText(3), QString::fromUtf8(language.Rendering));
+        EXPECT_EQ(Find<QPushButton>("btnCancel")->text(), QString::fromUtf8(language.Cancel));
+        ExpectLabelsClearOfTheirFields();
+        Form.reset();
     }
 }
 

@@ -1,9 +1,12 @@
 #include "qt_dialogs.h"
+#include "translations.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QLocale>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -78,6 +81,28 @@ TEST(SaveDialogTest, ATypedPictureNameChoosesItsTypeUnlessATypeWasPicked)
         EXPECT_EQ(choice->FileName, dir.filePath(c.Typed));
         EXPECT_EQ(choice->Type, c.Type);
     }
+}
+
+// On a German system the types are named in German and still decide the format and extension.
+TEST(SaveDialogTest, ASystemsLanguageNamesTheTypesAndTheyStillDecide)
+{
+    InstallTranslations(*qApp, QLocale(QLocale::German, QLocale::Germany));
+    const auto english = qScopeGuard([] { RemoveTranslations(*qApp); });
+    QTemporaryDir dir;
+    QStringList shown;
+    QTimer::singleShot(0, [&] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        shown = dialog->nameFilters();
+    });
+    AnswerSaveDialog(dir.filePath("art"), 3);
+    TQtDialogs dialogs;
+    const std::optional<TDialogProvider::SaveChoice> choice = dialogs.SaveText(nullptr, {});
+    ASSERT_TRUE(choice);
+    EXPECT_EQ(shown, QStringList({"HTML-Datei (*.htm)", "Rich Text (*.rtf)", "Textdatei (*.txt)", "PNG-Bild (*.png)",
+                                  "SVG-Bild (*.svg)"}));
+    EXPECT_EQ(choice->FileName, dir.filePath("art.png"));
+    EXPECT_EQ(choice->Type, 4);
 }
 
 } // namespace

@@ -7,6 +7,60 @@
         <source>Reset</source>
         <translation>Zurücksetzen</translation>
     </message>
+    <message>
+        <source>(too large to preview)</source>
+        <translation>(zu groß für eine Vorschau)</translation>
+    </message>
+    <message>
+        <source>(no preview)</source>
+        <translation>(keine Vorschau)</translation>
+    </message>
+</context>
+<context>
+    <name>TFontChooser</name>
+    <message>
+        <source>Font</source>
+        <translation>Schrift</translation>
+    </message>
+    <message>
+        <source>&amp;Font:</source>
+        <translation>&amp;Schrift:</translation>
+    </message>
+    <message>
+        <source>Font st&amp;yle:</source>
+        <translation>Schrift&amp;schnitt:</translation>
+    </message>
+    <message>
+        <source>&amp;Size:</source>
+        <translation>&amp;Größe:</translation>
+    </message>
+    <message>
+        <source>Stri&amp;keout</source>
+        <translation>&amp;Durchgestrichen</translation>
+    </message>
+    <message>
+        <source>&amp;Underline</source>
+        <translation>&amp;Unterstrichen</translation>
+    </message>
+    <message>
+        <source>Co&amp;lour...</source>
+        <translation>&amp;Farbe...</translation>
+    </message>
+    <message>
+        <source>Effects</source>
+        <translation>Effekte</translation>
+    </message>
+    <message>
+        <source>Sample</source>
+        <translation>Beispiel</translation>
+    </message>
+</context>
+<context>
+    <name>TImageBMP</name>
+    <message>
+        <source>Cannot load picture %1: %2</source>
+        <translation>Das Bild %1 lässt sich nicht laden: %2</translation>
+    </message>
 </context>
 <context>
     <name>TPicturePanel</name>
@@ -108,6 +162,51 @@
     </message>
 </context>
 <context>
+    <name>TPicturePreview</name>
+    <message>
+        <source>(no preview)</source>
+        <translation>(keine Vorschau)</translation>
+    </message>
+</context>
+<context>
+    <name>TQtDialogs</name>
+    <message>
+        <source>Html File (*.htm)</source>
+        <translation>HTML-Datei (*.htm)</translation>
+    </message>
+    <message>
+        <source>Rich Text (*.rtf)</source>
+        <translation>Rich Text (*.rtf)</translation>
+    </message>
+    <message>
+        <source>Text File (*.txt)</source>
+        <translation>Textdatei (*.txt)</translation>
+    </message>
+    <message>
+        <source>PNG picture (*.png)</source>
+        <translation>PNG-Bild (*.png)</translation>
+    </message>
+    <message>
+        <source>SVG picture (*.svg)</source>
+        <translation>SVG-Bild (*.svg)</translation>
+    </message>
+    <message>
+        <source>Pictures (%1)</source>
+        <translation>Bilder (%1)</translation>
+    </message>
+    <message>
+        <source>Bitmaps (*.bmp)</source>
+        <translation>Bitmaps (*.bmp)</translation>
+    </message>
+</context>
+<context>
+    <name>TSkriblyApplication</name>
+    <message>
+        <source>Unexpected error</source>
+        <translation>Unerwarteter Fehler</translation>
+    </message>
+</context>
+<context>
     <name>TformAbout</name>
     <message>
         <source>Version %1 (Beta)</source>
@@ -124,6 +223,13 @@
     <message>
         <source>Click to continue.</source>
         <translation>Zum Fortfahren klicken.</translation>
+    </message>
+</context>
+<context>
+    <name>TformBMP</name>
+    <message>
+        <source>BMP File</source>
+        <translation>BMP-Datei</translation>
     </message>
 </context>
 <context>
@@ -211,6 +317,148 @@
     <message>
         <source>&amp;Help</source>
         <translation>&amp;Hilfe</translation>
+    </message>
+    <message>
+        <source>Cannot paste the picture: %1</source>
+        <translation>Das Bild lässt sich nicht einfügen: %1</translation>
+    </message>
+    <message>
+        <source>The clipboard holds no readable picture.</source>
+        <translation>Die Zwischenablage enthält kein lesbares Bild.</translation>
+    </message>
+</context>
+<context>
+    <name>TformPreferences</name>
+    <message>
+        <source>Preferences</source>
+        <translation>Einstellungen</translation>
+    </message>
+    <message>
+        <source>&amp;Cancel</source>
+        <translation>&amp;Abbrechen</translation>
+    </message>
+    <message>
+        <source>&amp;OK</source>
+        <translation>&amp;OK</translation>
+    </message>
+    <message>
+        <source>Font</source>
+        <translation>Schrift</translation>
+    </message>
+    <message>
+        <source>Character Set</source>
+        <translation>Zeichensatz</translation>
+    </message>
+    <message>
+        <source>Html</source>
+        <translation>HTML</translation>
+    </message>
+    <message>
+        <source>Rendering</source>
+        <translation>Darstellung</translation>
+    </message>
+    <message>
+        <source>Name:</source>
+        <translation>Name:</translation>
+    </message>
+    <message>
+        <source>&amp;Font...</source>
+        <translation>&amp;Schrift...</translation>
+    </message>
+    <message>
+        <source>Monochrome (B/W recommended)</source>
+        <translation>Einfarbig (S/W empfohlen)</translation>
+    </message>
+    <message>
+        <source>Chars:</source>
+        <translation>Zeichen:</translation>
+    </message>
+    <message>
+        <source>Fill:</source>
+        <translation>Füllen:</translation>
+    </message>
+    <message>
+        <source>ASCII</source>
+        <translation>ASCII</translation>
+    </message>
+    <message>
+        <source>Blocks</source>
+        <translation>Blöcke</translation>
+    </message>
+    <message>
+        <source>Braille</source>
+        <translation>Braille</translation>
+    </message>
+    <message>
+        <source>Sextants</source>
+        <translation>Sextanten</translation>
+    </message>
+    <message>
+        <source>Octants</source>
+        <translation>Oktanten</translation>
+    </message>
+    <message>
+        <source>Symbols...</source>
+        <translation>Symbole...</translation>
+    </message>
+    <message>
+        <source>TITLE:</source>
+        <translation>TITLE:</translation>
+    </message>
+    <message>
+        <source>BGCOLOR:</source>
+        <translation>BGCOLOR:</translation>
+    </message>
+    <message>
+        <source>BACKGROUND:</source>
+        <translation>BACKGROUND:</translation>
+    </message>
+    <message>
+        <source>Cascade Style Sheets</source>
+        <translation>Cascading Style Sheets</translation>
+    </message>
+    <message>
+        <source>Matching:</source>
+        <translation>Abgleich:</translation>
+    </message>
+    <message>
+        <source>Dithering:</source>
+        <translation>Rasterung:</translation>
+    </message>
+    <message>
+        <source>Classic</source>
+        <translation>Klassisch</translation>
+    </message>
+    <message>
+        <source>Detail</source>
+        <translation>Detail</translation>
+    </message>
+    <message>
+        <source>Shape</source>
+        <translation>Form</translation>
+    </message>
+    <message>
+        <source>None</source>
+        <translation>Keine</translation>
+    </message>
+    <message>
+        <source>Diffusion</source>
+        <translation>Fehlerstreuung</translation>
+    </message>
+    <message>
+        <source>Colour the cells</source>
+        <translation>Zellen einfärben</translation>
+    </message>
+    <message>
+        <source>No installed font has %1.</source>
+        <translation>Keine installierte Schrift hat %1.</translation>
+    </message>
+</context>
+<context>
+    <name>TformText</name>
+    <message>
+        <source>Text File</source>
+        <translation>Textdatei</translation>
     </message>
 </context>
 </TS>

@@ -7,6 +7,60 @@
         <source>Reset</source>
         <translation>Restablecer</translation>
     </message>
+    <message>
+        <source>(too large to preview)</source>
+        <translation>(demasiado grande para una vista previa)</translation>
+    </message>
+    <message>
+        <source>(no preview)</source>
+        <translation>(sin vista previa)</translation>
+    </message>
+</context>
+<context>
+    <name>TFontChooser</name>
+    <message>
+        <source>Font</source>
+        <translation>Fuente</translation>
+    </message>
+    <message>
+        <source>&amp;Font:</source>
+        <translation>&amp;Fuente:</translation>
+    </message>
+    <message>
+        <source>Font st&amp;yle:</source>
+        <translation>Est&amp;ilo:</translation>
+    </message>
+    <message>
+        <source>&amp;Size:</source>
+        <translation>&amp;Tamaño:</translation>
+    </message>
+    <message>
+        <source>Stri&amp;keout</source>
+        <translation>&amp;Tachado</translation>
+    </message>
+    <message>
+        <source>&amp;Underline</source>
+        <translation>&amp;Subrayado</translation>
+    </message>
+    <message>
+        <source>Co&amp;lour...</source>
+        <translation>Co&amp;lor...</translation>
+    </message>
+    <message>
+        <source>Effects</source>
+        <translation>Efectos</translation>
+    </message>
+    <message>
+        <source>Sample</source>
+        <translation>Muestra</translation>
+    </message>
+</context>
+<context>
+    <name>TImageBMP</name>
+    <message>
+        <source>Cannot load picture %1: %2</source>
+        <translation>No se puede cargar la imagen %1: %2</translation>
+    </message>
 </context>
 <context>
     <name>TPicturePanel</name>
@@ -108,6 +162,51 @@
     </message>
 </context>
 <context>
+    <name>TPicturePreview</name>
+    <message>
+        <source>(no preview)</source>
+        <translation>(sin vista previa)</translation>
+    </message>
+</context>
+<context>
+    <name>TQtDialogs</name>
+    <message>
+        <source>Html File (*.htm)</source>
+        <translation>Archivo HTML (*.htm)</translation>
+    </message>
+    <message>
+        <source>Rich Text (*.rtf)</source>
+        <translation>Texto enriquecido (*.rtf)</translation>
+    </message>
+    <message>
+        <source>Text File (*.txt)</source>
+        <translation>Archivo de texto (*.txt)</translation>
+    </message>
+    <message>
+        <source>PNG picture (*.png)</source>
+        <translation>Imagen PNG (*.png)</translation>
+    </message>
+    <message>
+        <source>SVG picture (*.svg)</source>
+        <translation>Imagen SVG (*.svg)</translation>
+    </message>
+    <message>
+        <source>Pictures (%1)</source>
+        <translation>Imágenes (%1)</translation>
+    </message>
+    <message>
+        <source>Bitmaps (*.bmp)</source>
+        <translation>Mapas de bits (*.bmp)</translation>
+    </message>
+</context>
+<context>
+    <name>TSkriblyApplication</name>
+    <message>
+        <source>Unexpected error</source>
+        <translation>Error inesperado</translation>
+    </message>
+</context>
+<context>
     <name>TformAbout</name>
     <message>
         <source>Version %1 (Beta)</source>
@@ -124,6 +223,13 @@
     <message>
         <source>Click to continue.</source>
         <translation>Haga clic para continuar.</translation>
+    </message>
+</context>
+<context>
+    <name>TformBMP</name>
+    <message>
+        <source>BMP File</source>
+        <translation>Archivo BMP</translation>
     </message>
 </context>
 <context>
@@ -211,6 +317,148 @@
     <message>
         <source>&amp;Help</source>
         <translation>A&amp;yuda</translation>
+    </message>
+    <message>
+        <source>Cannot paste the picture: %1</source>
+        <translation>No se puede pegar la imagen: %1</translation>
+    </message>
+    <message>
+        <source>The clipboard holds no readable picture.</source>
+        <translation>El portapapeles no contiene ninguna imagen legible.</translation>
+    </message>
+</context>
+<context>
+    <name>TformPreferences</name>
+    <message>
+        <source>Preferences</source>
+        <translation>Preferencias</translation>
+    </message>
+    <message>
+        <source>&amp;Cancel</source>
+        <translation>&amp;Cancelar</translation>
+    </message>
+    <message>
+        <source>&amp;OK</source>
+        <translation>&amp;Aceptar</translation>
+    </message>
+    <message>
+        <source>Font</source>
+        <translation>Fuente</translation>
+    </message>
+    <message>
+        <source>Character Set</source>
+        <translation>Juego de caracteres</translation>
+    </message>
+    <message>
+        <source>Html</source>
+        <translation>HTML</translation>
+    </message>
+    <message>
+        <source>Rendering</source>
+        <translation>Representación</translation>
+    </message>
+    <message>
+        <source>Name:</source>
+        <translation>Nombre:</translation>
+    </message>
+    <message>
+        <source>&amp;Font...</source>
+        <translation>&amp;Fuente...</translation>
+    </message>
+    <message>
+        <source>Monochrome (B/W recommended)</source>
+        <translation>Monocromo (B/N recomendado)</translation>
+    </message>
+    <message>
+        <source>Chars:</source>
+        <translation>Caracteres:</translation>
+    </message>
+    <message>
+        <source>Fill:</source>
+        <translation>Rellenar:</translation>
+    </message>
+    <message>
+        <source>ASCII</source>
+        <translation>ASCII</translation>
+    </message>
+    <message>
+        <source>Blocks</source>
+        <translation>Bloques</translation>
+    </message>
+    <message>
+        <source>Braille</source>
+        <translation>Braille</translation>
+    </message>
+    <message>
+        <source>Sextants</source>
+        <translation>Sextantes</translation>
+    </message>
+    <message>
+        <source>Octants</source>
+        <translation>Octantes</translation>
+    </message>
+    <message>
+        <source>Symbols...</source>
+        <translation>Símbolos...</translation>
+    </message>
+    <message>
+        <source>TITLE:</source>
+        <translation>TITLE:</translation>
+    </message>
+    <message>
+        <source>BGCOLOR:</source>
+        <translation>BGCOLOR:</translation>
+    </message>
+    <message>
+        <source>BACKGROUND:</source>
+        <translation>BACKGROUND:</translation>
+    </message>
+    <message>
+        <source>Cascade Style Sheets</source>
+        <translation>Hojas de estilo en cascada</translation>
+    </message>
+    <message>
+        <source>Matching:</source>
+        <translation>Coincidencia:</translation>
+    </message>
+    <message>
+        <source>Dithering:</source>
+        <translation>Tramado:</translation>
+    </message>
+    <message>
+        <source>Classic</source>
+        <translation>Clásico</translation>
+    </message>
+    <message>
+        <source>Detail</source>
+        <translation>Detalle</translation>
+    </message>
+    <message>
+        <source>Shape</source>
+        <translation>Forma</translation>
+    </message>
+    <message>
+        <source>None</source>
+        <translation>Ninguno</translation>
+    </message>
+    <message>
+        <source>Diffusion</source>
+        <translation>Difusión</translation>
+    </message>
+    <message>
+        <source>Colour the cells</source>
+        <translation>Colorear las celdas</translation>
+    </message>
+    <message>
+        <source>No installed font has %1.</source>
+        <translation>Ninguna fuente instalada tiene %1.</translation>
+    </message>
+</context>
+<context>
+    <name>TformText</name>
+    <message>
+        <source>Text File</source>
+        <translation>Archivo de texto</translation>
     </message>
 </context>
 </TS>

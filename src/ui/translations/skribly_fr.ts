@@ -7,6 +7,60 @@
         <source>Reset</source>
         <translation>Réinitialiser</translation>
     </message>
+    <message>
+        <source>(too large to preview)</source>
+        <translation>(trop grande pour un aperçu)</translation>
+    </message>
+    <message>
+        <source>(no preview)</source>
+        <translation>(pas d&apos;aperçu)</translation>
+    </message>
+</context>
+<context>
+    <name>TFontChooser</name>
+    <message>
+        <source>Font</source>
+        <translation>Police</translation>
+    </message>
+    <message>
+        <source>&amp;Font:</source>
+        <translation>&amp;Police :</translation>
+    </message>
+    <message>
+        <source>Font st&amp;yle:</source>
+        <translation>St&amp;yle :</translation>
+    </message>
+    <message>
+        <source>&amp;Size:</source>
+        <translation>&amp;Taille :</translation>
+    </message>
+    <message>
+        <source>Stri&amp;keout</source>
+        <translation>&amp;Barré</translation>
+    </message>
+    <message>
+        <source>&amp;Underline</source>
+        <translation>&amp;Souligné</translation>
+    </message>
+    <message>
+        <source>Co&amp;lour...</source>
+        <translation>Cou&amp;leur...</translation>
+    </message>
+    <message>
+        <source>Effects</source>
+        <translation>Effets</translation>
+    </message>
+    <message>
+        <source>Sample</source>
+        <translation>Exemple</translation>
+    </message>
+</context>
+<context>
+    <name>TImageBMP</name>
+    <message>
+        <source>Cannot load picture %1: %2</source>
+        <translation>Impossible de charger l&apos;image %1 : %2</translation>
+    </message>
 </context>
 <context>
     <name>TPicturePanel</name>
@@ -108,6 +162,51 @@
     </message>
 </context>
 <context>
+    <name>TPicturePreview</name>
+    <message>
+        <source>(no preview)</source>
+        <translation>(pas d&apos;aperçu)</translation>
+    </message>
+</context>
+<context>
+    <name>TQtDialogs</name>
+    <message>
+        <source>Html File (*.htm)</source>
+        <translation>Fichier HTML (*.htm)</translation>
+    </message>
+    <message>
+        <source>Rich Text (*.rtf)</source>
+        <translation>Texte enrichi (*.rtf)</translation>
+    </message>
+    <message>
+        <source>Text File (*.txt)</source>
+        <translation>Fichier texte (*.txt)</translation>
+    </message>
+    <message>
+        <source>PNG picture (*.png)</source>
+        <translation>Image PNG (*.png)</translation>
+    </message>
+    <message>
+        <source>SVG picture (*.svg)</source>
+        <translation>Image SVG (*.svg)</translation>
+    </message>
+    <message>
+        <source>Pictures (%1)</source>
+        <translation>Images (%1)</translation>
+    </message>
+    <message>
+        <source>Bitmaps (*.bmp)</source>
+        <translation>Images bitmap (*.bmp)</translation>
+    </message>
+</context>
+<context>
+    <name>TSkriblyApplication</name>
+    <message>
+        <source>Unexpected error</source>
+        <translation>Erreur inattendue</translation>
+    </message>
+</context>
+<context>
     <name>TformAbout</name>
     <message>
         <source>Version %1 (Beta)</source>
@@ -124,6 +223,13 @@
     <message>
         <source>Click to continue.</source>
         <translation>Cliquez pour continuer.</translation>
+    </message>
+</context>
+<context>
+    <name>TformBMP</name>
+    <message>
+        <source>BMP File</source>
+        <translation>Fichier BMP</translation>
     </message>
 </context>
 <context>
@@ -211,6 +317,148 @@
     <message>
         <source>&amp;Help</source>
         <translation>Aid&amp;e</translation>
+    </message>
+    <message>
+        <source>Cannot paste the picture: %1</source>
+        <translation>Impossible de coller l&apos;image : %1</translation>
+    </message>
+    <message>
+        <source>The clipboard holds no readable picture.</source>
+        <translation>Le presse-papiers ne contient aucune image lisible.</translation>
+    </message>
+</context>
+<context>
+    <name>TformPreferences</name>
+    <message>
+        <source>Preferences</source>
+        <translation>Préférences</translation>
+    </message>
+    <message>
+        <source>&amp;Cancel</source>
+        <translation>&amp;Annuler</translation>
+    </message>
+    <message>
+        <source>&amp;OK</source>
+        <translation>&amp;OK</translation>
+    </message>
+    <message>
+        <source>Font</source>
+        <translation>Police</translation>
+    </message>
+    <message>
+        <source>Character Set</source>
+        <translation>Jeu de caractères</translation>
+    </message>
+    <message>
+        <source>Html</source>
+        <translation>HTML</translation>
+    </message>
+    <message>
+        <source>Rendering</source>
+        <translation>Rendu</translation>
+    </message>
+    <message>
+        <source>Name:</source>
+        <translation>Nom :</translation>
+    </message>
+    <message>
+        <source>&amp;Font...</source>
+        <translation>&amp;Police...</translation>
+    </message>
+    <message>
+        <source>Monochrome (B/W recommended)</source>
+        <translation>Monochrome (N/B recommandé)</translation>
+    </message>
+    <message>
+        <source>Chars:</source>
+        <translation>Caractères :</translation>
+    </message>
+    <message>
+        <source>Fill:</source>
+        <translation>Remplir :</translation>
+    </message>
+    <message>
+        <source>ASCII</source>
+        <translation>ASCII</translation>
+    </message>
+    <message>
+        <source>Blocks</source>
+        <translation>Blocs</translation>
+    </message>
+    <message>
+        <source>Braille</source>
+        <translation>Braille</translation>
+    </message>
+    <message>
+        <source>Sextants</source>
+        <translation>Sextants</translation>
+    </message>
+    <message>
+        <source>Octants</source>
+        <translation>Octants</translation>
+    </message>
+    <message>
+        <source>Symbols...</source>
+        <translation>Symboles...</translation>
+    </message>
+    <message>
+        <source>TITLE:</source>
+        <translation>TITLE :</translation>
+    </message>
+    <message>
+        <source>BGCOLOR:</source>
+        <translation>BGCOLOR :</translation>
+    </message>
+    <message>
+        <source>BACKGROUND:</source>
+        <translation>BACKGROUND :</translation>
+    </message>
+    <message>
+        <source>Cascade Style Sheets</source>
+        <translation>Feuilles de style en cascade</translation>
+    </message>
+    <message>
+        <source>Matching:</source>
+        <translation>Méthode :</translation>
+    </message>
+    <message>
+        <source>Dithering:</source>
+        <translation>Tramage :</translation>
+    </message>
+    <message>
+        <source>Classic</source>
+        <translation>Classique</translation>
+    </message>
+    <message>
+        <source>Detail</source>
+        <translation>Détail</translation>
+    </message>
+    <message>
+        <source>Shape</source>
+        <translation>Forme</translation>
+    </message>
+    <message>
+        <source>None</source>
+        <translation>Aucun</translation>
+    </message>
+    <message>
+        <source>Diffusion</source>
+        <translation>Diffusion</translation>
+    </message>
+    <message>
+        <source>Colour the cells</source>
+        <translation>Colorer les cellules</translation>
+    </message>
+    <message>
+        <source>No installed font has %1.</source>
+        <translation>Aucune police installée n&apos;a %1.</translation>
+    </message>
+</context>
+<context>
+    <name>TformText</name>
+    <message>
+        <source>Text File</source>
+        <translation>Fichier texte</translation>
     </message>
 </context>
 </TS>

@@ -1,0 +1,185 @@
+// The shaped cell of a terminal with a palette of its own: the glyph and a pair of the palette's
+// colours whose mix, seen under the colour fit's blur, shows the tile best.
+#include "cell_palette.h"
+#include "shape_matcher.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+using TPoint = std::array<double, 3>;
+
+TPoint PointOf(TColor color)
+{
+    return {double(RedOf(color)), double(GreenOf(color)), double(BlueOf(color))};
+}
+
+double Dot(const TPoint &a, const TPoint &b)
+{
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
+
+TPoint OnScale(const TPoint &p)
+{
+    return {std::clamp(p[0], 0.0, 255.0), std::clamp(p[1], 0.0, 255.0), std::clamp(p[2], 0.0, 255.0)};
+}
+
+double Lightness(const TPoint &p)
+{
+    return 0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2];
+}
+
+// Where least squares puts a glyph's ink and background without a palette: the colours a pair
+// of the palette's is looked for around.
+struct TFreePair {
+    TPoint Ink, Background;
+};
+
+// What the fit of a glyph keeps of a tile: N, the sums of n c and n c^2 under the blur, and
+// per channel the tile's total and its dot product with the coverage.
+struct TGlyphFit {
+    double Pixels, Sum, Squares;
+    TPoint Totals, Dots;
+    double Uu() const { return Pixels - 2 * Sum + Squares; } // sum of n (1 - c)^2
+    double Uc() const { return Sum - Squares; }             // sum of n c (1 - c)
+    double Cc() const { return Squares; }                   // sum of n c^2
+};
+
+TFreePair FreePair(const TGlyphFit &fit)
+{
+    const double uu = fit.Uu(), uc = fit.Uc(), cc = fit.Cc(), det = uu * cc - uc * uc;
+    TFreePair pair;
+    for (size_t ch = 0; ch < 3; ++ch) {
+        const double su = fit.Totals[ch] - fit.Dots[ch], sc = fit.Dots[ch];
+        if (det <= 1e-9 * fit.Pixels * fit.Pixels) {
+            pair.Ink[ch] = pair.Background[ch] = fit.Totals[ch] / fit.Pixels;
+        } else {
+            pair.Background[ch] = (su * cc - sc * uc) / det;
+            pair.Ink[ch] = (sc * uu - su * uc) / det;
+        }
+    }
+    return {OnScale(pair.Ink), OnScale(pair.Background)};
+}
+
+struct TPairChoice {
+    bool Found = false;
+    double Error = 0;
+    TColor Ink = 0, Background = 0;
+};
+
+// The error of ink a and background b, less what is the same for every pair, is
+// cc |a|^2 - 2 a.dots + uu |b|^2 - 2 b.(totals - dots) + 2 uc a.b: one term of each colour and
+// one of the pair, so each colour's term is worked out once.
+TPairChoice BestPair(const TGlyphFit &fit, const std::vector<TColor> &inks, const std::vector<TColor> &backgrounds,
+                     bool lighterInk)
+{
+    const double uu = fit.Uu(), uc = fit.Uc(), cc = fit.Cc();
+    const TPoint rest{fit.Totals[0] - fit.Dots[0], fit.Totals[1] - fit.Dots[1], fit.Totals[2] - fit.Dots[2]};
+    std::array<TPoint, TCellPalette::kMostNear> backgroundPoints;
+    std::array<double, TCellPalette::kMostNear> backgroundTerms;
+    const size_t backgroundCount = std::min(backgrounds.size(), TCellPalette::kMostNear);
+    for (size_t j = 0; j < backgroundCount; ++j) {
+        const TPoint b = PointOf(backgrounds[j]);
+        backgroundPoints[j] = b;
+        backgroundTerms[j] = uu * Dot(b, b) - 2 * Dot(b, rest);
+    }
+    TPairChoice best;
+    for (size_t i = 0; i < std::min(inks.size(), TCellPalette::kMostNear); ++i) {
+        const TPoint a = PointOf(inks[i]);
+        const double inkTerm = cc * Dot(a, a) - 2 * Dot(a, fit.Dots);
+        for (size_t j = 0; j < backgroundCount; ++j) {
+            const TPoint &b = backgroundPoints[j];
+            if (lighterInk && Lightness({a[0] - b[0], a[1] - b[1], a[2] - b[2]}) < 0)
+                continue;
+            const double error = inkTerm + backgroundTerms[j] + 2 * uc * Dot(a, b);
+            if (!best.Found || error < best.Error)
+                best = {true, error, inks[i], backgrounds[j]};
+        }
+    }
+    return best;
+}
+
+} // namespace
+
+// The glyphs are tried in the order of the least error any pair of colours could leave with them
+// (as in BestClamped), and the search ends where that bound passes the smallest error found: the
+// winner is the glyph and pair a search of every glyph finds, of equal ones the first glyph.
+TShapedCell TShapeMatcher::ChooseInPalette(const TShapeTile &tile, const TColorShift &shift,
+                                           const TCellPalette &palette) const
+{
+    const std::array<const std::array<float, kCoverageParts> *, 3> channels{&tile.Red, &tile.Green, &tile.Blue};
+    const TPoint shifts{shift.Red, shift.Green, shift.Blue};
+    const std::array<std::vector<float> *, 3> dots{&Dots.Red, &Dots.Green, &Dots.Blue};
+    const double pixels = FitPixels;
+    TPoint totals{};
+    for (size_t ch = 0; ch < 3; ++ch) {
+        std::vector<float> &dot = *dots[ch];
+        std::fill(dot.begin(), dot.end(), 0.0f);
+        float sum = 0;
+        for (size_t k = 0; k < size_t(kCoverageParts); ++k) {
+            const float value = (*channels[ch])[k];
+            sum += PartFitWeight[k] * value;
+            const float *coverage = FitByPart.data() + k * size_t(Stride);
+            for (size_t i = 0; i < size_t(Count); ++i)
+                dot[i] += coverage[i] * value;
+        }
+        totals[ch] = double(sum) + shifts[ch] * pixels;
+    }
+    const TPoint means{totals[0] / pixels, totals[1] / pixels, totals[2] / pixels};
+    const double common = -Dot(totals, totals) / pixels;
+    const auto fitOf = [&](int i) {
+        const TGlyphSums &glyph = Fits[size_t(i)];
+        TGlyphFit fit{pixels, glyph.Sum, glyph.Squares, totals, {}};
+        for (size_t ch = 0; ch < 3; ++ch)
+            fit.Dots[ch] = double((*dots[ch])[size_t(i)]) + shifts[ch] * glyph.Sum;
+        return fit;
+    };
+    for (int i = 0; i < Count; ++i) {
+        const TGlyphFit fit = fitOf(i);
+        const double inverse = Fits[size_t(i)].BoundInverseSpread;
+        const TPoint centred{fit.Dots[0] - means[0] * fit.Sum, fit.Dots[1] - means[1] * fit.Sum,
+                             fit.Dots[2] - means[2] * fit.Sum};
+        Order[size_t(i)] = {inverse > 0 ? common - Dot(centred, centred) * inverse
+                                        : -std::numeric_limits<double>::infinity(),
+                            i};
+    }
+    std::sort(Order.begin(), Order.end(), [](const TBoundedGlyph &a, const TBoundedGlyph &b) {
+        return a.Bound < b.Bound || (a.Bound == b.Bound && a.Index < b.Index);
+    });
+    const double margin = 1e-6 * 3 * 255.0 * 255.0 * pixels;
+
+    TShapedCell best;
+    TPairChoice bestPair;
+    for (const TBoundedGlyph &candidate : Order) {
+        if (bestPair.Found && candidate.Bound - margin > bestPair.Error)
+            break;
+        const TGlyphFit fit = fitOf(candidate.Index);
+        const TFreePair free = FreePair(fit);
+        palette.ColorsNear(free.Ink, NearInk);
+        palette.ColorsNear(free.Background, NearBackground);
+        const TPairChoice pair = BestPair(fit, NearInk, NearBackground, InkSide == TInkSide::Lighter);
+        if (!pair.Found)
+            continue;
+        if (!bestPair.Found || pair.Error < bestPair.Error ||
+            (pair.Error == bestPair.Error && candidate.Index < best.Index)) {
+            bestPair = pair;
+            best = {candidate.Index, pair.Ink, pair.Background};
+        }
+    }
+    if (bestPair.Found)
+        return best;
+    // No glyph's ink can take the side asked for: the palette's colour nearest the tile's mean.
+    palette.ColorsNear(OnScale(means), NearInk);
+    TColor nearest = NearInk.front();
+    const auto distance = [&](TColor c) {
+        const TPoint p = PointOf(c);
+        const TPoint d{p[0] - means[0], p[1] - means[1], p[2] - means[2]};
+        return Dot(d, d);
+    };
+    for (TColor c : NearInk)
+        if (distance(c) < distance(nearest))
+            nearest = c;
+    return {0, nearest, nearest};
+}
