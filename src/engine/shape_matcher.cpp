@@ -136,6 +136,13 @@ constexpr double kBoundMargin = 1e-6;
 // spans the cell as an even tone. Tuned with scripts/bench-quality, as is the contrast below.
 constexpr double kInkBlurColumns = 2;
 constexpr double kInkBlurRows = 1;
+// A set of few glyphs (the letters of ASCII) cannot follow a tile's shapes as closely as one of
+// many patterns (Braille's 256), so it is judged by a viewer a little further off: at the
+// quarter cell, letters chosen for where their strokes lie draw a picture that is busier at a
+// distance and no sharper up close than letters chosen for how their ink spreads.
+constexpr int kManyPatterns = 128;
+constexpr double kFewGlyphsBlurColumns = 3;
+constexpr double kFewGlyphsBlurRows = 1.5;
 // The slope of the tones around the middle grey when the ink is fixed: light greys become paper
 // and dark ones the set's heaviest glyph sooner, so that the glyphs' ink goes to the picture's
 // shapes rather than to a texture of mid-tones, which a viewer sees up close where the picture
@@ -264,8 +271,11 @@ void TShapeMatcher::BuildFit(const std::vector<TInkCoverage> &coverages)
 // part by part and c^T Bc^T D Bc c.
 void TShapeMatcher::BuildInkFit(const std::vector<TInkCoverage> &coverages)
 {
-    const std::vector<double> cellBlur = BlurOfParts(kInkBlurColumns, kInkBlurRows, true);
-    const std::vector<double> tileBlur = BlurOfParts(kInkBlurColumns, kInkBlurRows, false);
+    const bool few = Count < kManyPatterns;
+    const double columns = few ? kFewGlyphsBlurColumns : kInkBlurColumns;
+    const double rows = few ? kFewGlyphsBlurRows : kInkBlurRows;
+    const std::vector<double> cellBlur = BlurOfParts(columns, rows, true);
+    const std::vector<double> tileBlur = BlurOfParts(columns, rows, false);
     const std::vector<double> cells = MetricOf(cellBlur, PartPixels, cellBlur);
     const std::vector<double> across = MetricOf(tileBlur, PartPixels, cellBlur);
     InkByPart.assign(size_t(Stride) * kCoverageParts, 0.0f);
