@@ -20,9 +20,10 @@ std::vector<TOptionGroup> BuildGroups()
          {
              {"--format KIND",
               "html, rtf, txt, ansi (text in colour for a terminal), png or svg (a picture of the text in its "
-              "font, as the desktop program shows it); default: from the -o name's extension (.htm or .html, "
-              ".rtf, .ans, .png, .svg), else txt, and ansi when standard output is a terminal",
-              {"--format"}, TValueKind::Words, {"html", "rtf", "txt", "ansi", "png", "svg"}},
+              "font, as the desktop program shows it), or cast (an asciinema recording of the ansi text, every frame "
+              "of an animation); default: from the -o name's extension (.htm or .html, "
+              ".rtf, .ans, .png, .svg, .cast), else txt, and ansi when standard output is a terminal",
+              {"--format"}, TValueKind::Words, {"html", "rtf", "txt", "ansi", "png", "svg", "cast"}},
              {"-o FILE", "write the one picture's result to FILE ('-': standard output)", {"-o"}, file, {}},
              {"--output-dir DIR",
               "write each picture's result to DIR, named after the picture (.htm, .rtf, .txt, .ans, .png or .svg)",
@@ -99,6 +100,20 @@ std::vector<TOptionGroup> BuildGroups()
          },
          "The other side follows, so that the text shown in its font keeps the picture's proportions. "
          "Without these options a picture is converted at its own size, as in the desktop program."},
+        {"Animation",
+         {
+             {"--animate WHEN",
+              "on (default): an animated GIF or WebP shown on a terminal plays in place, looping until Ctrl+C; "
+              "off: its first frame as a still, as through a pipe",
+              {"--animate"}, TValueKind::Words, {"on", "off"}},
+             {"--loops N", "play or record the animation N times (default: until stopped; a recording once)",
+              {"--loops"}, free, {}},
+             {"--duration SECONDS", "play or record the animation for SECONDS", {"--duration"}, free, {}},
+             {"--speed X", "play at X times the animation's own speed, or at a rate such as 12fps",
+              {"--speed"}, free, {}},
+         },
+         "Frame after frame a cell keeps its character and colours where its part of the picture barely "
+         "changed, so that a still background stays still; only the cells that change are drawn again."},
         {"Other",
          {
              {"-j, --jobs N", "convert N pictures at once (default: one per core)", {"-j", "--jobs"}, free, {}},
