@@ -41,6 +41,8 @@ public:
         }
     }
 
+    int Frames = 0;
+
 private:
     QString Cut() const { return QStringLiteral("Frame %1 of the animation is cut short").arg(Frames + 1); }
 
@@ -72,12 +74,13 @@ private:
     }
 
     QIODevice &Device;
-    int Frames = 0;
 };
 
 } // namespace
 
-QString GifDamage(QIODevice &device)
+TGifBlocks WalkGifBlocks(QIODevice &device)
 {
-    return TGifWalk(device).Damage();
+    TGifWalk walk(device);
+    QString damage = walk.Damage();
+    return {walk.Frames, std::move(damage)};
 }

@@ -5,8 +5,6 @@
 #include <memory>
 #include <optional>
 
-class QImageReader;
-
 // One frame of an animation as a browser shows it: the frames before it composed under it as
 // their disposal says, transparent where nothing was ever drawn.
 struct TPictureFrame {
@@ -14,35 +12,22 @@ struct TPictureFrame {
     int DelayMs = 0;
 };
 
-// An animated picture file read a frame at a time (GIF and WebP through Qt's readers, which
-// compose each frame over the ones before it). Only one frame is held at once.
+// An animated picture file read a frame at a time: GIF through giflib, composed here (Qt's reader
+// leaves a frame disposed to the background in place), WebP through Qt's reader. Only the frame
+// being composed, and for a GIF the canvas under it, are held.
 class TPictureFrames {
 public:
-    // The frames of the file, or none when it holds a single picture (or is no picture Qt reads
-    // as an animation). Throws TError when the file cannot be opened or its size is past the
-    // picture limit.
+    // The frames of the file, or none when it holds a single picture (or is no picture read as
+    // an animation). Throws TError when the file cannot be opened, its size is past the picture
+    // limit, or a GIF frame is cut short or broken.
     static std::unique_ptr<TPictureFrames> Open(const QString &fileName);
-    ~TPictureFrames();
+    virtual ~TPictureFrames() = default;
 
-    QSize Size() const { return FrameSize; }
-    // How many frames the file says it has; 0 when it does not say.
-    int FrameCount() const;
+    virtual QSize Size() const = 0;
     // The next frame, or none after the last. Throws TError naming the frame when one is damaged.
-    std::optional<TPictureFrame> Next();
+    virtual std::optional<TPictureFrame> Next() = 0;
     // Starts again at the first frame.
-    void Rewind();
-
-private:
-    explicit TPictureFrames(const QString &fileName);
-    bool OpenReader();
-    // Throws TError naming the frame where a GIF file's blocks are cut short or broken.
-    void CheckGifBlocks() const;
-
-    QString FileName;
-    std::unique_ptr<QImageReader> Reader;
-    QSize FrameSize;
-    int Index = 0;
-    int Count = 0;
+    virtual void Rewind() = 0;
 };
 
 // Browsers show a frame that asks for no time, or for a hundredth of a second, for a tenth: many

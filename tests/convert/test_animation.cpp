@@ -1,0 +1,242 @@
+// Animations: frames read as a browser shows them, played on a terminal, recorded as casts.
+#include "converter_run.h"
+#include "picture_frames.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+// Runs a program that writes an animation (ImageMagick's convert, img2webp), the file last.
+QString MadeAnimation(const QTemporaryDir &dir, const QString &name, const QStringList &arguments,
+                      const QString &program = QStringLiteral("convert"))
+{
+    const QString file = dir.filePath(name);
+    QStringList all = arguments;
+    if (program == "img2webp")
+        all << "-o";
+    QProcess writer;
+    writer.start(program, all << file);
+    EXPECT_TRUE(writer.waitForFinished(60000)) << program.toStdString() << " did not finish";
+    EXPECT_EQ(writer.exitCode(), 0) << writer.readAllStandardError().toStdString();
+    return file;
+}
+
+// Three frames of one colour each, shown a tenth, a fifth and three tenths of a second: a GIF
+// from ImageMagick, a WebP from img2webp (ImageMagick 6 writes WebP durations a frame late).
+QString ThreeColours(const QTemporaryDir &dir, const QString &name)
+{
+    QStringList colours;
+    for (const QColor colour : {QColor(Qt::red), QColor(Qt::green), QColor(Qt::blue)}) {
+        QImage image(8, 8, QImage::Format_RGB32);
+        image.fill(colour);
+        colours << dir.filePath(colour.name().mid(1) + ".png");
+        EXPECT_TRUE(image.save(colours.back()));
+    }
+    if (name.endsWith(".webp"))
+        return MadeAnimation(dir, name,
+                             {"-lossless", "-d", "100", colours[0], "-d", "200", colours[1], "-d", "300", colours[2]},
+                             "img2webp");
+    return MadeAnimation(dir, name,
+                         {"-delay", "10", colours[0], "-delay", "20", colours[1], "-delay", "30", colours[2], "-loop", "0"});
+}
+
+class AnimationTest : public testing::TestWithParam<const char *> {
+protected:
+    QTemporaryDir Dir;
+};
+
+TEST_P(AnimationTest, FramesComeWithTheirDelays)
+{
+    const std::unique_ptr<TPictureFrames> frames =
+        TPictureFrames::Open(ThreeColours(Dir, QStringLiteral("three.") + GetParam()));
+    ASSERT_TRUE(frames);
+    EXPECT_EQ(frames->Size(), QSize(8, 8));
+    const struct {
+        QRgb Color;
+        int DelayMs;
+    } expected[] = {{qRgb(255, 0, 0), 100}, {qRgb(0, 255, 0), 200}, {qRgb(0, 0, 255), 300}};
+    for (const auto &e : expected) {
+        const std::optional<TPictureFrame> frame = frames->Next();
+        ASSERT_TRUE(frame);
+        EXPECT_EQ(frame->Image.pixel(4, 4) | 0xFF000000u, e.Color);
+        EXPECT_EQ(frame->DelayMs, e.DelayMs);
+    }
+    EXPECT_FALSE(frames->Next());
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, AnimationTest, testing::Values("gif", "webp"));
+
+TEST(Animation, DisposalAndTransparencyComposeAsABrowserShowsThem)
+{
+    const QTemporaryDir dir;
+    // A red frame; a green square over it, kept; then cleared to nothing where it was, before a
+    // blue pixel in the corner.
+    const QString file = MadeAnimation(
+        dir, "composed.gif",
+        {"-dispose", "none", "-size", "4x4", "xc:red", "-dispose", "background", "(", "-size", "2x2", "xc:lime",
+         "-repage", "4x4+1+1", ")", "-dispose", "none", "(", "-size", "1x1", "xc:blue", "-repage", "4x4+0+0", ")",
+         "-delay", "10"});
+    const std::unique_ptr<TPictureFrames> frames = TPictureFrames::Open(file);
+    ASSERT_TRUE(frames);
+    std::vector<QImage> images;
+    while (std::optional<TPictureFrame> frame = frames->Next())
+        images.push_back(frame->Image.convertToFormat(QImage::Format_ARGB32));
+    ASSERT_EQ(images.size(), 3u);
+    EXPECT_EQ(images[1].pixel(0, 0), qRgb(255, 0, 0));
+    EXPECT_EQ(images[1].pixel(1, 1), qRgb(0, 255, 0));
+    EXPECT_EQ(images[2].pixel(0, 0), qRgb(0, 0, 255));
+    EXPECT_EQ(qAlpha(images[2].pixel(1, 1)), 0);
+    EXPECT_EQ(images[2].pixel(3, 3), qRgb(255, 0, 0));
+}
+
+TEST(Animation, CastHasAHeaderAndEachFrameAtItsTime)
+{
+    const QTemporaryDir dir;
+    const QString file = ThreeColours(dir, "three.gif");
+    const QString cast = dir.filePath("three.cast");
+    const TRun run = RunConverter({"--columns", "6", file, "-o", cast});
+    ASSERT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+    const QList<QByteArray> lines = ReadFile(cast).split('\n');
+    ASSERT_GE(lines.size(), 5);
+    const QJsonObject header = QJsonDocument::fromJson(lines[0]).object();
+    EXPECT_EQ(header["version"].toInt(), 2);
+    EXPECT_EQ(header["width"].toInt(), 6);
+    EXPECT_GT(header["height"].toInt(), 1);
+    const double times[] = {0, 0.1, 0.3, 0.6};
+    for (int i = 0; i < 4; ++i) {
+        const QJsonArray event = QJsonDocument::fromJson(lines[i + 1]).array();
+        ASSERT_EQ(event.size(), 3) << lines[i + 1].toStdString();
+        EXPECT_DOUBLE_EQ(event[0].toDouble(), times[i]);
+        EXPECT_EQ(event[1].toString(), "o");
+        EXPECT_FALSE(event[2].toString().isEmpty());
+    }
+    EXPECT_TRUE(QJsonDocument::fromJson(lines[1]).array()[2].toString().startsWith("\x1b[?25l"));
+    EXPECT_EQ(QJsonDocument::fromJson(lines[4]).array()[2].toString(), "\x1b[?25h");
+    EXPECT_TRUE(lines.size() == 5 || lines[5].isEmpty());
+}
+
+TEST(Animation, ADamagedFrameIsRefusedAndNothingWritten)
+{
+    const QTemporaryDir dir;
+    const QByteArray whole = ReadFile(ThreeColours(dir, "three.gif"));
+    const QString cut = dir.filePath("cut.gif");
+    QFile file(cut);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(whole.left(whole.size() - 8));
+    file.close();
+    const QString cast = dir.filePath("cut.cast");
+    const TRun run = RunConverter({"--columns", "6", cut, "-o", cast});
+    EXPECT_EQ(run.ExitCode, 1);
+    EXPECT_TRUE(run.Err.contains("Frame 3 of the animation is cut short")) << run.Err.toStdString();
+    EXPECT_FALSE(QFile::exists(cast));
+}
+
+TEST(Animation, ThroughAPipeTheFirstFrameIsTheStillItAlwaysWas)
+{
+    const QTemporaryDir dir;
+    const QString animation = ThreeColours(dir, "three.gif");
+    const QString still = MadeAnimation(dir, "red.gif", {"-size", "8x8", "xc:red"});
+    const TRun animated = RunConverter({"--format", "ansi", "--columns", "6", animation});
+    const TRun first = RunConverter({"--format", "ansi", "--columns", "6", still});
+    ASSERT_EQ(animated.ExitCode, 0);
+    EXPECT_EQ(animated.Out, first.Out);
+}
+
+struct TPlayed {
+    QByteArray Shown;
+    int Status = 0;
+};
+
+// Plays the animation on a terminal and, once a few frames are shown, sends it `signal`
+// (none: lets it end by itself).
+TPlayed PlayInTerminal(const QStringList &arguments, int signal)
+{
+    std::vector<QByteArray> strings{SKRIBLY_CONVERT_EXE};
+    for (const QString &a : arguments)
+        strings.push_back(a.toLocal8Bit());
+    std::vector<char *> argv;
+    for (QByteArray &s : strings)
+        argv.push_back(s.data());
+    argv.push_back(nullptr);
+    QProcessEnvironment env = ConverterEnvironment({{"TERM", "xterm-256color"}, {"COLORTERM", "truecolor"}});
+    std::vector<QByteArray> variables;
+    for (const QString &e : env.toStringList())
+        variables.push_back(e.toLocal8Bit());
+    std::vector<char *> envp;
+    for (QByteArray &v : variables)
+        envp.push_back(v.data());
+    envp.push_back(nullptr);
+
+    termios raw{};
+    cfmakeraw(&raw);
+    winsize size{};
+    size.ws_col = 40;
+    size.ws_row = 20;
+    int master = -1;
+    const pid_t pid = forkpty(&master, nullptr, &raw, &size);
+    if (pid == 0) {
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, STDERR_FILENO);
+        execve(argv[0], argv.data(), envp.data());
+        _exit(127);
+    }
+    TPlayed played;
+    bool sent = signal == 0;
+    char piece[4096];
+    for (;;) {
+        pollfd ready{master, POLLIN, 0};
+        if (poll(&ready, 1, 30000) <= 0)
+            break;
+        const ssize_t count = read(master, piece, sizeof piece);
+        if (count <= 0)
+            break;
+        played.Shown.append(piece, count);
+        // The second frame's changes begin with the move back to the picture's top.
+        if (!sent && played.Shown.count("\x1b[?25l") == 1 && played.Shown.indexOf("A\r") > 0) {
+            kill(pid, signal);
+            sent = true;
+        }
+    }
+    close(master);
+    waitpid(pid, &played.Status, 0);
+    return played;
+}
+
+TEST(Animation, ATerminalIsLeftAsItWasWhenThePlayingStopsOrEnds)
+{
+    const QTemporaryDir dir;
+    const QString file = ThreeColours(dir, "three.gif");
+    for (const int signal : {SIGINT, SIGTERM, 0}) {
+        const QStringList arguments = signal ? QStringList{file} : QStringList{"--loops", "2", file};
+        const TPlayed played = PlayInTerminal(arguments, signal);
+        EXPECT_TRUE(played.Shown.startsWith("\x1b[?25l")) << signal;
+        EXPECT_TRUE(played.Shown.endsWith("\x1b[0m\x1b[?25h")) << signal;
+        if (signal) {
+            EXPECT_TRUE(WIFSIGNALED(played.Status) && WTERMSIG(played.Status) == signal) << signal;
+        } else {
+            EXPECT_TRUE(WIFEXITED(played.Status) && WEXITSTATUS(played.Status) == 0);
+        }
+    }
+}
+
+TEST(Animation, OnATerminalWithAnimateOffTheFirstFrameIsAStill)
+{
+    const QTemporaryDir dir;
+    const QString file = ThreeColours(dir, "three.gif");
+    const TPlayed played = PlayInTerminal({"--animate", "off", file}, 0);
+    EXPECT_FALSE(played.Shown.contains("\x1b[?25l"));
+    EXPECT_TRUE(WIFEXITED(played.Status) && WEXITSTATUS(played.Status) == 0);
+}
+
+} // namespace
