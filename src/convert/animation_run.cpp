@@ -4,6 +4,7 @@
 #include "file_writer.h"
 #include "frame_painter.h"
 #include "picture_converter.h"
+#include "png_animation.h"
 #include "still_cells.h"
 #include "thread_choice.h"
 
@@ -189,8 +190,8 @@ bool MayBeAnimated(const QString &fileName)
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    const QByteArray start = file.read(12);
-    return start.startsWith("GIF8") || (start.startsWith("RIFF") && start.mid(8, 4) == "WEBP");
+    const QByteArray start = file.peek(12);
+    return start.startsWith("GIF8") || (start.startsWith("RIFF") && start.mid(8, 4) == "WEBP") || IsAnimatedPng(file);
 }
 
 namespace {

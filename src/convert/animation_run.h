@@ -42,8 +42,8 @@ QByteArray CastRecording(const TPaintedAnimation &animation, const TAnimationOpt
 // picture, and the signal ends the process as it would have.
 void PlayOnTerminal(const TPaintedAnimation &animation, const TAnimationOptions &options, int descriptor);
 
-// Whether the file starts as an animated format Qt reads does (GIF, WebP), so that a still is
-// never handed to Qt's readers only to find out.
+// Whether the file may be an animation (a GIF, a WebP, a PNG with an animation control chunk),
+// from its first bytes, so that a still is never handed to Qt's readers only to find out.
 bool MayBeAnimated(const QString &fileName);
 
 // The animation path of a conversion: recordings, and an animation played on the terminal. None

@@ -6,8 +6,9 @@ namespace {
 
 const QString Summary = QStringLiteral(
     "Turns pictures into text art with the engine and writers of Skribly. It reads BMP, PNG, JPEG, GIF, WebP, "
-    "TIFF, AVIF, HEIC/HEIF, JPEG XL, SVG, ICO, TGA, PBM/PGM/PPM, XBM and XPM pictures (the first frame of an "
-    "animation), turned upright as their Exif orientation says. A PICTURE of - is read from standard input, "
+    "TIFF, AVIF, HEIC/HEIF, JPEG XL, SVG, ICO, TGA, PBM/PGM/PPM, XBM and XPM pictures, turned upright as "
+    "their Exif orientation says. An animated GIF, WebP or PNG plays on a terminal and is recorded whole "
+    "with --format cast; elsewhere its first frame is converted. A PICTURE of - is read from standard input, "
     "as is a picture piped in when none is named.");
 const QString ExitStatus = QStringLiteral(
     "0 all converted, 1 a picture failed (the others are still converted), 2 bad usage.");

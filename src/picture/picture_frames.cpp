@@ -1,5 +1,6 @@
 #include "picture_frames.h"
 
+#include "apng_frames.h"
 #include "error.h"
 #include "gif_frames.h"
 #include "gif_structure.h"
@@ -96,6 +97,12 @@ std::unique_ptr<TPictureFrames> TPictureFrames::Open(const QString &fileName)
         if (blocks.Frames <= 1)
             return nullptr;
         return std::make_unique<TGifFrames>(fileName);
+    }
+    if (file.peek(8) == PngSignature()) {
+        if (!IsAnimatedPng(file))
+            return nullptr;
+        file.close();
+        return std::make_unique<TApngFrames>(fileName);
     }
     file.close();
     auto frames = std::make_unique<TQtReaderFrames>(fileName);

@@ -2,11 +2,13 @@
 #include "converter_run.h"
 #include "picture_frames.h"
 
+#include <QBuffer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <gtest/gtest.h>
 #include <csignal>
 #include <fcntl.h>
@@ -32,6 +34,94 @@ QString MadeAnimation(const QTemporaryDir &dir, const QString &name, const QStri
     return file;
 }
 
+// A bitwise CRC-32, as PNG chunks carry it.
+quint32 Crc32(const QByteArray &bytes)
+{
+    quint32 crc = 0xFFFFFFFFu;
+    for (const char byte : bytes) {
+        crc ^= quint8(byte);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+QByteArray Big32(quint32 value)
+{
+    QByteArray bytes(4, '\0');
+    qToBigEndian(value, bytes.data());
+    return bytes;
+}
+
+QByteArray Chunk(const QByteArray &type, const QByteArray &data)
+{
+    return Big32(quint32(data.size())) + type + data + Big32(Crc32(type + data));
+}
+
+// The IHDR data and the joined IDAT data of a picture saved as PNG by Qt.
+std::pair<QByteArray, QByteArray> PngParts(const QImage &image)
+{
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    EXPECT_TRUE(image.save(&buffer, "PNG"));
+    QByteArray header, data;
+    for (qsizetype at = 8; at + 8 <= png.size();) {
+        const quint32 length = qFromBigEndian<quint32>(png.constData() + at);
+        const QByteArray type = png.mid(at + 4, 4);
+        if (type == "IHDR")
+            header = png.mid(at + 8, length);
+        else if (type == "IDAT")
+            data += png.mid(at + 8, length);
+        at += 12 + length;
+    }
+    return {header, data};
+}
+
+// One frame of an animated PNG: its picture, where it lies, its delay in hundredths of a second,
+// its disposal and its blending.
+struct TApngFrame {
+    QImage Image;
+    QPoint At;
+    int DelayCs;
+    int Dispose;
+    int Blend;
+};
+
+// An animated PNG written chunk by chunk; the first frame is the default image.
+QString MadeApng(const QTemporaryDir &dir, const QString &name, QSize size, const std::vector<TApngFrame> &frames)
+{
+    QByteArray header = PngParts(frames.front().Image).first;
+    qToBigEndian(quint32(size.width()), header.data());
+    qToBigEndian(quint32(size.height()), header.data() + 4);
+    QByteArray file = QByteArray("\x89PNG\r\n\x1a\n", 8) + Chunk("IHDR", header) +
+                      Chunk("acTL", Big32(quint32(frames.size())) + Big32(0));
+    quint32 sequence = 0;
+    for (size_t i = 0; i < frames.size(); ++i) {
+        const TApngFrame &f = frames[i];
+        const QByteArray control = Big32(sequence++) + Big32(quint32(f.Image.width())) +
+                                   Big32(quint32(f.Image.height())) + Big32(quint32(f.At.x())) +
+                                   Big32(quint32(f.At.y())) + QByteArray("\0", 1) + char(f.DelayCs) +
+                                   QByteArray("\0", 1) + char(100) + char(f.Dispose) + char(f.Blend);
+        file += Chunk("fcTL", control);
+        const QByteArray data = PngParts(f.Image.convertToFormat(QImage::Format_ARGB32)).second;
+        file += i == 0 ? Chunk("IDAT", data) : Chunk("fdAT", Big32(sequence++) + data);
+    }
+    file += Chunk("IEND", {});
+    const QString path = dir.filePath(name);
+    QFile out(path);
+    EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(file);
+    return path;
+}
+
+QImage Filled(QSize size, QColor colour)
+{
+    QImage image(size, QImage::Format_ARGB32);
+    image.fill(colour);
+    return image;
+}
+
 // Three frames of one colour each, shown a tenth, a fifth and three tenths of a second: a GIF
 // from ImageMagick, a WebP from img2webp (ImageMagick 6 writes WebP durations a frame late).
 QString ThreeColours(const QTemporaryDir &dir, const QString &name)
@@ -43,6 +133,11 @@ QString ThreeColours(const QTemporaryDir &dir, const QString &name)
         colours << dir.filePath(colour.name().mid(1) + ".png");
         EXPECT_TRUE(image.save(colours.back()));
     }
+    if (name.endsWith(".png"))
+        return MadeApng(dir, name, {8, 8},
+                        {{Filled({8, 8}, Qt::red), {}, 10, 0, 0},
+                         {Filled({8, 8}, Qt::green), {}, 20, 0, 0},
+                         {Filled({8, 8}, Qt::blue), {}, 30, 0, 0}});
     if (name.endsWith(".webp"))
         return MadeAnimation(dir, name,
                              {"-lossless", "-d", "100", colours[0], "-d", "200", colours[1], "-d", "300", colours[2]},
@@ -75,7 +170,7 @@ TEST_P(AnimationTest, FramesComeWithTheirDelays)
     EXPECT_FALSE(frames->Next());
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, AnimationTest, testing::Values("gif", "webp"));
+INSTANTIATE_TEST_SUITE_P(Formats, AnimationTest, testing::Values("gif", "webp", "png"));
 
 TEST(Animation, DisposalAndTransparencyComposeAsABrowserShowsThem)
 {
@@ -98,6 +193,31 @@ TEST(Animation, DisposalAndTransparencyComposeAsABrowserShowsThem)
     EXPECT_EQ(images[2].pixel(0, 0), qRgb(0, 0, 255));
     EXPECT_EQ(qAlpha(images[2].pixel(1, 1)), 0);
     EXPECT_EQ(images[2].pixel(3, 3), qRgb(255, 0, 0));
+}
+
+TEST(Animation, AnimatedPngFramesBlendAndDisposeAsABrowserShowsThem)
+{
+    const QTemporaryDir dir;
+    QImage half = Filled({2, 2}, Qt::transparent);
+    half.setPixelColor(0, 0, Qt::green);
+    // Red; a square blended over it, half of it transparent, then cleared; a blue pixel
+    // replacing whatever lay under it.
+    const QString file = MadeApng(dir, "composed.png", {4, 4},
+                                  {{Filled({4, 4}, Qt::red), {}, 10, 0, 0},
+                                   {half, {1, 1}, 10, 1, 1},
+                                   {Filled({1, 1}, QColor(0, 0, 255, 128)), {3, 3}, 10, 0, 0}});
+    const std::unique_ptr<TPictureFrames> frames = TPictureFrames::Open(file);
+    ASSERT_TRUE(frames);
+    std::vector<QImage> images;
+    while (std::optional<TPictureFrame> frame = frames->Next())
+        images.push_back(frame->Image.convertToFormat(QImage::Format_ARGB32));
+    ASSERT_EQ(images.size(), 3u);
+    EXPECT_EQ(images[1].pixel(1, 1), qRgb(0, 255, 0));
+    EXPECT_EQ(images[1].pixel(2, 2), qRgb(255, 0, 0));
+    EXPECT_EQ(qAlpha(images[2].pixel(1, 1)), 0);
+    EXPECT_EQ(images[2].pixel(0, 0), qRgb(255, 0, 0));
+    EXPECT_EQ(qAlpha(images[2].pixel(3, 3)), 128);
+    EXPECT_EQ(qBlue(images[2].pixel(3, 3)), 255);
 }
 
 TEST(Animation, CastHasAHeaderAndEachFrameAtItsTime)
@@ -128,18 +248,21 @@ TEST(Animation, CastHasAHeaderAndEachFrameAtItsTime)
 
 TEST(Animation, ADamagedFrameIsRefusedAndNothingWritten)
 {
-    const QTemporaryDir dir;
-    const QByteArray whole = ReadFile(ThreeColours(dir, "three.gif"));
-    const QString cut = dir.filePath("cut.gif");
-    QFile file(cut);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(whole.left(whole.size() - 8));
-    file.close();
-    const QString cast = dir.filePath("cut.cast");
-    const TRun run = RunConverter({"--columns", "6", cut, "-o", cast});
-    EXPECT_EQ(run.ExitCode, 1);
-    EXPECT_TRUE(run.Err.contains("Frame 3 of the animation is cut short")) << run.Err.toStdString();
-    EXPECT_FALSE(QFile::exists(cast));
+    for (const char *kind : {"gif", "png"}) {
+        const QTemporaryDir dir;
+        const QByteArray whole = ReadFile(ThreeColours(dir, QStringLiteral("three.") + kind));
+        const QString cut = dir.filePath(QStringLiteral("cut.") + kind);
+        QFile file(cut);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        // Into the last frame's image data.
+        file.write(whole.left(whole.size() - 20));
+        file.close();
+        const QString cast = dir.filePath("cut.cast");
+        const TRun run = RunConverter({"--columns", "6", cut, "-o", cast});
+        EXPECT_EQ(run.ExitCode, 1) << kind;
+        EXPECT_TRUE(run.Err.contains("Frame 3 of the animation is cut short")) << run.Err.toStdString();
+        EXPECT_FALSE(QFile::exists(cast)) << kind;
+    }
 }
 
 TEST(Animation, ThroughAPipeTheFirstFrameIsTheStillItAlwaysWas)
