@@ -5,6 +5,7 @@
 #include "frame_painter.h"
 #include "picture_converter.h"
 #include "png_animation.h"
+#include "standard_input.h"
 #include "still_cells.h"
 #include "thread_choice.h"
 
@@ -217,6 +218,9 @@ private:
 
 std::unique_ptr<TAnimationFrames> FramesOf(const QString &fileName)
 {
+    // Standard input is read once, whole, as a still.
+    if (fileName == QLatin1String(kStandardInputName))
+        return std::make_unique<TStillFrames>(QtParts().ReadPictureData(ReadStandardInput()));
     std::unique_ptr<TAnimationFrames> frames = QtParts().ReadFrames(fileName);
     if (!frames)
         frames = std::make_unique<TStillFrames>(QtParts().ReadPicture(fileName));
