@@ -62,8 +62,9 @@ std::optional<TPictureFrame> TGifFrames::Next()
 {
     for (;;) {
         GifRecordType type = UNDEFINED_RECORD_TYPE;
+        // The blocks were walked whole before: a file that ends here left out its trailer.
         if (DGifGetRecordType(Gif, &type) == GIF_ERROR)
-            Fail();
+            return std::nullopt;
         if (type == TERMINATE_RECORD_TYPE)
             return std::nullopt;
         if (type == EXTENSION_RECORD_TYPE) {

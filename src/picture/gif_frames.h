@@ -7,7 +7,7 @@
 
 struct GifFileType;
 
-// A GIF animation decoded by giflib a frame at a time and composed as browsers compose it: on a
+// A GIF animation, its blocks walked whole before (WalkGifBlocks), decoded by giflib a frame at a time and composed as browsers compose it: on a
 // canvas transparent at first, each frame drawn over what the one before left, which is kept,
 // cleared to transparent where that frame lay, or put back as it was before it, as its disposal
 // says.

@@ -22,8 +22,9 @@ public:
             return QStringLiteral("The GIF file's colour table is cut short");
         for (;;) {
             char introducer = 0;
+            // Browsers show a file that ends between blocks, its trailer left out, as it is.
             if (!Device.getChar(&introducer))
-                return Cut();
+                return {};
             if (introducer == kTrailer)
                 return {};
             if (introducer == kExtensionIntroducer) {

@@ -92,7 +92,8 @@ std::unique_ptr<TPictureFrames> TPictureFrames::Open(const QString &fileName)
         throw TError(QStringLiteral("The file cannot be opened: %1").arg(file.errorString()));
     if (IsGif(file)) {
         const TGifBlocks blocks = WalkGifBlocks(file);
-        if (!blocks.Damage.isEmpty())
+        // Damage before a whole frame is the still reader's to report, as it always has.
+        if (!blocks.Damage.isEmpty() && blocks.Frames >= 1)
             throw TError(blocks.Damage);
         if (blocks.Frames <= 1)
             return nullptr;

@@ -265,6 +265,24 @@ TEST(Animation, ADamagedFrameIsRefusedAndNothingWritten)
     }
 }
 
+TEST(Animation, AGifWithoutItsTrailerIsWholeAsBrowsersShowIt)
+{
+    const QTemporaryDir dir;
+    const QByteArray whole = ReadFile(ThreeColours(dir, "three.gif"));
+    ASSERT_TRUE(whole.endsWith(';'));
+    const QString open = dir.filePath("open.gif");
+    QFile file(open);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(whole.chopped(1));
+    file.close();
+    const std::unique_ptr<TPictureFrames> frames = TPictureFrames::Open(open);
+    ASSERT_TRUE(frames);
+    int count = 0;
+    while (frames->Next())
+        ++count;
+    EXPECT_EQ(count, 3);
+}
+
 TEST(Animation, ThroughAPipeTheFirstFrameIsTheStillItAlwaysWas)
 {
     const QTemporaryDir dir;
