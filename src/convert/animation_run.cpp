@@ -24,7 +24,7 @@ constexpr qint64 kMaxPaintBytes = qint64(512) << 20;
 } // namespace
 
 TPaintedAnimation PaintAnimation(TAnimationFrames &frames, TPictureConverter &converter, TAnsiColors colors,
-                                 const TAnimationOptions &options)
+                                 const TAnimationOptions &options, const std::function<void(int)> &progress)
 {
     TFrameMemory memory;
     converter.SetFrameMemory(&memory);
@@ -42,6 +42,8 @@ TPaintedAnimation PaintAnimation(TAnimationFrames &frames, TPictureConverter &co
         animation.Frames.push_back({std::move(paint), cells.DelayMs});
         if (!first)
             first = std::move(cells);
+        if (progress && frames.Count() > 0)
+            progress(int(std::min<qint64>(100, qint64(animation.Frames.size()) * 100 / frames.Count())));
     }
     converter.SetFrameMemory(nullptr);
     if (!first)
@@ -202,6 +204,7 @@ class TStillFrames : public TAnimationFrames {
 public:
     explicit TStillFrames(std::unique_ptr<TReadPicture> picture) : Picture(std::move(picture)) {}
     QSize Size() const override { return Picture->Size(); }
+    int Count() const override { return 1; }
     std::optional<TFrame> Next() override
     {
         if (Given)
@@ -236,9 +239,12 @@ int RecordEach(const std::vector<TBatchItem> &items, const TConvertOptions &opti
             if (!item.Failure.isEmpty())
                 throw TError(item.Failure);
             const std::unique_ptr<TAnimationFrames> frames = FramesOf(item.Picture);
-            const QByteArray cast =
-                CastRecording(PaintAnimation(*frames, converter, settings.AnsiColors, options.Animation),
-                              options.Animation);
+            const auto progress = [&](int percent) {
+                const int done = int(&item - items.data()), total = int(items.size());
+                observer.Progress(done, total, (done * 100 + percent) / total);
+            };
+            const QByteArray cast = CastRecording(
+                PaintAnimation(*frames, converter, settings.AnsiColors, options.Animation, progress), options.Animation);
             if (item.Output.isEmpty()) {
                 if (!WriteAll(STDOUT_FILENO, cast))
                     throw TError(QStringLiteral("cannot write to standard output"));
@@ -274,7 +280,8 @@ std::optional<int> RunAnimations(const TConvertOptions &options, const TConvertS
         frames = QtParts().ReadFrames(picture);
         if (!frames)
             return std::nullopt;
-        const TPaintedAnimation animation = PaintAnimation(*frames, converter, settings.AnsiColors, options.Animation);
+        const TPaintedAnimation animation = PaintAnimation(*frames, converter, settings.AnsiColors, options.Animation,
+                                                           [&](int percent) { observer.Progress(0, 1, percent); });
         observer.Finished();
         PlayOnTerminal(animation, options.Animation, STDOUT_FILENO);
         return 0;

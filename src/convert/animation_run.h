@@ -7,6 +7,7 @@
 #include "qt_parts.h"
 
 #include <QByteArray>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -30,8 +31,9 @@ struct TPaintedAnimation {
 
 // Converts every frame on the converter, each run keeping the cells of the last frame where its
 // part of the picture barely changed. Throws TError when a frame is damaged.
+// `progress` hears the share of the frames converted, in percent, where their count is known.
 TPaintedAnimation PaintAnimation(TAnimationFrames &frames, TPictureConverter &converter, TAnsiColors colors,
-                                 const TAnimationOptions &options);
+                                 const TAnimationOptions &options, const std::function<void(int)> &progress = {});
 
 // The animation as an asciinema recording: the cursor hidden, the frames at their times for the
 // loops asked for (one by default) or the duration, the cursor shown again at the end.

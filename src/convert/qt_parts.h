@@ -33,6 +33,8 @@ public:
     };
     virtual ~TAnimationFrames() = default;
     virtual QSize Size() const = 0;
+    // How many frames the file says it has; 0 where it does not say.
+    virtual int Count() const = 0;
     // The next frame, or none after the last. Throws TError when a frame is damaged.
     virtual std::optional<TFrame> Next() = 0;
     virtual void Rewind() = 0;

@@ -25,6 +25,7 @@ class TQtAnimationFrames : public TAnimationFrames {
 public:
     explicit TQtAnimationFrames(std::unique_ptr<TPictureFrames> frames) : Frames(std::move(frames)) {}
     QSize Size() const override { return Frames->Size(); }
+    int Count() const override { return Frames->Count(); }
     std::optional<TFrame> Next() override
     {
         std::optional<TPictureFrame> frame = Frames->Next();

@@ -5,6 +5,7 @@
 
 #include <QPainter>
 #include <QtEndian>
+#include <climits>
 #include <zlib.h>
 
 namespace {
@@ -87,6 +88,8 @@ void TApngFrames::Open()
     while (const std::optional<TChunk> chunk = ReadChunk()) {
         if (chunk->Type == "IHDR" && chunk->Data.size() == 13) {
             Header = chunk->Data;
+        } else if (chunk->Type == "acTL" && chunk->Data.size() >= 8) {
+            Frames = int(std::min<quint32>(Big32(chunk->Data, 0), INT_MAX));
         } else if (chunk->Type == "fcTL" || chunk->Type == "IDAT") {
             Pending = chunk;
             break;

@@ -19,6 +19,7 @@ public:
     explicit TApngFrames(const QString &fileName);
 
     QSize Size() const override { return Canvas.size(); }
+    int Count() const override { return Frames; }
     std::optional<TPictureFrame> Next() override;
     void Rewind() override;
 
@@ -49,5 +50,6 @@ private:
     std::optional<TChunk> Pending;
     std::optional<TControl> LastControl;
     int Index = 0;
+    int Frames = 0;
     bool Ended = false;
 };

@@ -7,7 +7,7 @@
 #include <gif_lib.h>
 #include <vector>
 
-TGifFrames::TGifFrames(const QString &fileName) : FileName(fileName)
+TGifFrames::TGifFrames(const QString &fileName, int frames) : FileName(fileName), Frames(frames)
 {
     Open();
 }

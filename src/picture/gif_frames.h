@@ -14,12 +14,13 @@ struct GifFileType;
 class TGifFrames : public TPictureFrames {
 public:
     // Throws TError when giflib cannot open the file or its canvas is past the picture limit.
-    explicit TGifFrames(const QString &fileName);
+    TGifFrames(const QString &fileName, int frames);
     ~TGifFrames() override;
     TGifFrames(const TGifFrames &) = delete;
     TGifFrames &operator=(const TGifFrames &) = delete;
 
     QSize Size() const override { return Canvas.size(); }
+    int Count() const override { return Frames; }
     std::optional<TPictureFrame> Next() override;
     void Rewind() override;
 
@@ -33,6 +34,7 @@ private:
     [[noreturn]] void Fail() const;
 
     QString FileName;
+    int Frames;
     GifFileType *Gif = nullptr;
     QImage Canvas;
     // Before a frame that is to be put back afterwards, the canvas as it was.

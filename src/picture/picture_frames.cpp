@@ -29,20 +29,21 @@ public:
     {
         if (!Reader->canRead() || !Reader->supportsAnimation() || Reader->imageCount() == 1)
             return false;
-        Count = std::max(0, Reader->imageCount());
+        FrameCount = std::max(0, Reader->imageCount());
         FrameSize = Reader->size();
         CheckPixelLimit(FrameSize.width(), FrameSize.height());
         return true;
     }
     QSize Size() const override { return FrameSize; }
+    int Count() const override { return FrameCount; }
     std::optional<TPictureFrame> Next() override
     {
-        if (Count > 0 && Index >= Count)
+        if (FrameCount > 0 && Index >= FrameCount)
             return std::nullopt;
         QImage image;
         if (!Reader->read(&image)) {
             // A reader that does not know its count ends where it has nothing more to give.
-            if (Count == 0 && Index > 0 && Reader->error() == QImageReader::UnknownError)
+            if (FrameCount == 0 && Index > 0 && Reader->error() == QImageReader::UnknownError)
                 return std::nullopt;
             throw TError(DamagedFrame(Index, Reader->errorString()));
         }
@@ -70,7 +71,7 @@ private:
     std::unique_ptr<QImageReader> Reader;
     QSize FrameSize;
     int Index = 0;
-    int Count = 0;
+    int FrameCount = 0;
 };
 
 bool IsGif(QFile &file)
@@ -97,7 +98,7 @@ std::unique_ptr<TPictureFrames> TPictureFrames::Open(const QString &fileName)
             throw TError(blocks.Damage);
         if (blocks.Frames <= 1)
             return nullptr;
-        return std::make_unique<TGifFrames>(fileName);
+        return std::make_unique<TGifFrames>(fileName, blocks.Frames);
     }
     if (file.peek(8) == PngSignature()) {
         if (!IsAnimatedPng(file))
