@@ -7,6 +7,8 @@
 struct TAnimationOptions {
     // --animate off: a terminal shows the first frame as a still.
     bool Off = false;
+    // --frames: each frame of an animation written to a file of its own in the output folder.
+    bool EachFrame = false;
     std::optional<double> DurationSeconds;
     std::optional<int> Loops;
     // The animation's own delays times 1 / Speed; or, when FramesPerSecond is set, that rate.

@@ -9,7 +9,10 @@
 #include "still_cells.h"
 #include "thread_choice.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
 #include <cerrno>
 #include <csignal>
 #include <ctime>
@@ -260,11 +263,57 @@ int RecordEach(const std::vector<TBatchItem> &items, const TConvertOptions &opti
     return failures;
 }
 
+// Each frame to a file of its own beside the item's output: cat.txt gives cat-0001.txt and on. The
+// frames are all read first, so that a damaged one leaves no files behind.
+void WriteEachFrame(const TBatchItem &item, TPictureConverter &converter, TBatchObserver &observer, int done,
+                    int total)
+{
+    std::unique_ptr<TAnimationFrames> frames = FramesOf(item.Picture);
+    while (frames->Next()) {
+    }
+    frames->Rewind();
+    const QFileInfo output(item.Output);
+    TFrameMemory memory;
+    converter.SetFrameMemory(&memory);
+    const auto forget = qScopeGuard([&] { converter.SetFrameMemory(nullptr); });
+    int index = 0;
+    while (const std::optional<TAnimationFrames::TFrame> frame = frames->Next()) {
+        const QString name = QStringLiteral("%1-%2.%3")
+                                 .arg(output.completeBaseName())
+                                 .arg(++index, 4, 10, QLatin1Char('0'))
+                                 .arg(output.suffix());
+        converter.WriteFrame(frame->Picture, output.dir().filePath(name));
+        if (frames->Count() > 0)
+            observer.Progress(done, total, (done * 100 + index * 100 / frames->Count()) / total);
+    }
+}
+
+int WriteFramesOfEach(const std::vector<TBatchItem> &items, TPictureConverter &converter, TBatchObserver &observer)
+{
+    int failures = 0;
+    for (const TBatchItem &item : items) {
+        try {
+            if (!item.Failure.isEmpty())
+                throw TError(item.Failure);
+            WriteEachFrame(item, converter, observer, int(&item - items.data()), int(items.size()));
+        } catch (const TError &e) {
+            observer.Failed(item.Picture, e.Message());
+            ++failures;
+        }
+    }
+    observer.Finished();
+    return failures;
+}
+
 } // namespace
 
 std::optional<int> RunAnimations(const TConvertOptions &options, const TConvertSettings &settings,
                                  const TGlyphTable &glyphs, TBatchObserver &observer)
 {
+    if (options.Animation.EachFrame && options.Format != TOutputFormat::Cast) {
+        TPictureConverter converter(settings, glyphs, options.Format, MachineThreads());
+        return WriteFramesOfEach(PlanBatch(options), converter, observer);
+    }
     const bool record = options.Format == TOutputFormat::Cast;
     const bool play = options.ForTerminal && !options.Animation.Off && options.Pictures.size() == 1 &&
                       MayBeAnimated(options.Pictures.front());

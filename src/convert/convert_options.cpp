@@ -49,6 +49,7 @@ struct TOptionSet {
     QCommandLineOption Duration{"duration", {}, "seconds"};
     QCommandLineOption Loops{"loops", {}, "n"};
     QCommandLineOption Speed{"speed", {}, "x"};
+    QCommandLineOption Frames{"frames"};
 
     void AddTo(QCommandLineParser &parser) const
     {
@@ -56,7 +57,7 @@ struct TOptionSet {
                                             &Symbols, &Slot, &Settings, &Color, &Mono, &Title, &BgColor, &Background,
                                             &Match, &Dither, &Cells, &Columns, &Rows, &Fit, &Colors, &Invert,
                                             &Brightness, &Contrast, &Gamma, &Jobs, &Animate, &Duration, &Loops,
-                                            &Speed})
+                                            &Speed, &Frames})
             parser.addOption(*o);
     }
 };
@@ -308,6 +309,7 @@ void ReadAnimationOptions(const QCommandLineParser &parser, const TOptionSet &o,
     }
     if (parser.isSet(o.Speed))
         ReadSpeed(parser.value(o.Speed), result);
+    result.EachFrame = parser.isSet(o.Frames);
 }
 
 } // namespace
@@ -335,6 +337,8 @@ TConvertOptions ParseConvertOptions(const QStringList &arguments)
         result.Pictures = {QLatin1String(kStandardInputName)};
     if (result.Pictures.isEmpty())
         throw TUsageError(QStringLiteral("no picture given"));
+    if (result.Animation.EachFrame && result.OutputDir.isEmpty())
+        throw TUsageError(QStringLiteral("--frames needs --output-dir"));
     if (result.Pictures.size() > 1 && result.OutputDir.isEmpty())
         throw TUsageError(QStringLiteral("several pictures need --output-dir"));
     return result;

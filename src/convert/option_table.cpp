@@ -112,6 +112,10 @@ std::vector<TOptionGroup> BuildGroups()
              {"--duration SECONDS", "play or record the animation for SECONDS", {"--duration"}, free, {}},
              {"--speed X", "play at X times the animation's own speed, or at a rate such as 12fps",
               {"--speed"}, free, {}},
+             {"--frames",
+              "write each frame of an animation to a file of its own in the --output-dir folder, named after "
+              "the picture and the frame's number (cat-0001.txt, cat-0002.txt ...), in any format",
+              {"--frames"}, none, {}},
          },
          "Frame after frame a cell keeps its character and colours where its part of the picture barely "
          "changed, so that a still background stays still; only the cells that change are drawn again."},

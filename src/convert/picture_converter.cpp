@@ -126,6 +126,18 @@ TFrameCells TPictureConverter::ConvertFrame(const TRgbPicture &frame)
     return TFrameCells{CharList.Data.Rows, CharList.Data.Backgrounds, 0};
 }
 
+void TPictureConverter::WriteFrame(const TRgbPicture &frame, const QString &outputFile)
+{
+    if (Settings.Scaling.Any() && !frame.Size().isEmpty()) {
+        const QSize cells = CellCount(frame.Size(), Settings.Scaling.Columns, Settings.Scaling.Rows, ScreenCellSize);
+        const std::unique_ptr<TPictureSource> scaled = TileScaling->Scale(frame, cells, CellSize());
+        Convert(*scaled, outputFile);
+        return;
+    }
+    TRgbPictureSource picture(frame);
+    Convert(picture, outputFile);
+}
+
 std::optional<QByteArray> TPictureConverter::ConvertLines(TPictureLines &lines, const QString &outputFile)
 {
     TDecodedPicture picture(lines);

@@ -60,6 +60,8 @@ public:
     // handed over, keeps the cells of the frame before where the picture barely changed.
     TFrameCells ConvertFrame(const TRgbPicture &frame);
     void SetFrameMemory(TFrameMemory *memory) { CharList.FrameMemory = memory; }
+    // Converts one frame and writes it to the file as a still is written.
+    void WriteFrame(const TRgbPicture &frame, const QString &outputFile);
 
     TAtomicProgress Progress;
 

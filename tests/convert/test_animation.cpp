@@ -3,6 +3,7 @@
 #include "picture_frames.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -262,6 +263,21 @@ TEST(Animation, ADamagedFrameIsRefusedAndNothingWritten)
         EXPECT_EQ(run.ExitCode, 1) << kind;
         EXPECT_TRUE(run.Err.contains("Frame 3 of the animation is cut short")) << run.Err.toStdString();
         EXPECT_FALSE(QFile::exists(cast)) << kind;
+    }
+}
+
+TEST(Animation, EachFrameToAFileOfItsOwnIsTheFrameConvertedAsAStill)
+{
+    const QTemporaryDir dir;
+    const QString file = ThreeColours(dir, "three.gif");
+    const TRun run = RunConverter({"--frames", "--columns", "6", "--output-dir", dir.filePath("out"), file});
+    ASSERT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+    EXPECT_EQ(QDir(dir.filePath("out")).entryList(QDir::Files),
+              QStringList({"three-0001.txt", "three-0002.txt", "three-0003.txt"}));
+    const QStringList stills = {"ff0000.png", "00ff00.png", "0000ff.png"};
+    for (int i = 0; i < 3; ++i) {
+        const TRun still = RunConverter({"--columns", "6", dir.filePath(stills[i])});
+        EXPECT_EQ(ReadFile(dir.filePath(QStringLiteral("out/three-000%1.txt").arg(i + 1))), still.Out) << i;
     }
 }
 
