@@ -15,33 +15,54 @@ void TFrameMemory::Prepare(QSize picture, QSize tile)
 
 namespace {
 
-// The mean squared difference of the channels, over the pixels of two tiles of one size.
-qint64 MeanSquaredChange(const std::vector<QRgb> &was, const std::vector<QRgb> &now)
+// Whether the mean squared difference of the channels, over the pixels of two tiles of one size,
+// is at most `threshold`. The bytes are compared whole, alpha with them: it is opaque in both.
+bool ChangedLittle(const std::vector<QRgb> &was, const std::vector<QRgb> &now, int threshold)
 {
-    qint64 sum = 0;
-    for (size_t i = 0; i < now.size(); ++i) {
-        const int red = qRed(was[i]) - qRed(now[i]);
-        const int green = qGreen(was[i]) - qGreen(now[i]);
-        const int blue = qBlue(was[i]) - qBlue(now[i]);
-        sum += red * red + green * green + blue * blue;
+    const auto *a = reinterpret_cast<const quint8 *>(was.data());
+    const auto *b = reinterpret_cast<const quint8 *>(now.data());
+    const size_t bytes = now.size() * sizeof(QRgb);
+    quint64 sum = 0;
+    for (size_t i = 0; i < bytes; ++i) {
+        const int d = int(a[i]) - int(b[i]);
+        sum += quint64(d * d);
     }
-    return now.empty() ? 0 : sum / qint64(3 * now.size());
+    return qint64(sum) <= qint64(threshold) * qint64(3 * now.size());
 }
 
 } // namespace
 
 TChosenCell TFrameMemory::Keep(int row, int column, const std::vector<QRgb> &pixels, const TChosenCell &chosen)
 {
+    TChosenCell cell;
+    if (Kept(row, column, pixels, cell))
+        return cell;
+    Chosen(row, column, chosen);
+    return chosen;
+}
+
+bool TFrameMemory::Kept(int row, int column, const std::vector<QRgb> &pixels, TChosenCell &cell)
+{
     const size_t index = size_t(row) * size_t(Columns) + size_t(column);
     if (index >= Tiles.size())
-        return chosen;
+        return false;
     TKept &kept = Tiles[index];
-    if (kept.Known && kept.Pixels.size() == pixels.size() && MeanSquaredChange(kept.Pixels, pixels) <= Threshold)
-        return kept.Cell;
+    if (kept.Known && kept.Pixels.size() == pixels.size() && ChangedLittle(kept.Pixels, pixels, Threshold)) {
+        cell = kept.Cell;
+        return true;
+    }
     kept.Pixels = pixels;
-    kept.Cell = chosen;
-    kept.Known = true;
-    return chosen;
+    kept.Known = false;
+    return false;
+}
+
+void TFrameMemory::Chosen(int row, int column, const TChosenCell &cell)
+{
+    const size_t index = size_t(row) * size_t(Columns) + size_t(column);
+    if (index >= Tiles.size())
+        return;
+    Tiles[index].Cell = cell;
+    Tiles[index].Known = true;
 }
 
 namespace {
@@ -63,11 +84,10 @@ public:
     // The pixels of the tile from column `left` that lie inside the picture.
     void TilePixels(int left, std::vector<QRgb> &pixels) const
     {
-        const int right = std::min(left + Tile.width(), Width);
-        pixels.clear();
+        const int width = std::max(0, std::min(left + Tile.width(), Width) - left);
+        pixels.resize(size_t(width) * size_t(Height));
         for (int y = 0; y < Height; ++y)
-            for (int x = left; x < right; ++x)
-                pixels.push_back(Lines[size_t(y) * size_t(Width) + size_t(x)]);
+            std::copy_n(Lines.begin() + qsizetype(y) * Width + left, width, pixels.begin() + qsizetype(y) * width);
     }
     int Row() const { return Top / Tile.height(); }
 
@@ -83,7 +103,8 @@ private:
 
 class TStillChooser : public TCellChooser {
 public:
-    TStillChooser(std::unique_ptr<TCellChooser> inner, TFrameMemory &memory) : Inner(std::move(inner)), Memory(memory)
+    TStillChooser(std::unique_ptr<TCellChooser> inner, TFrameMemory &memory, bool carries)
+        : Inner(std::move(inner)), Memory(memory), Carries(carries)
     {
     }
     TChosenCell Choose(const TTileBand &band, int column, int left, TTileCarry &carry) override
@@ -95,9 +116,32 @@ public:
                    TTileCarry &carry) override
     {
         const auto &still = static_cast<const TStillBand &>(band);
-        Inner->ChooseRow(*still.Inner, first, end, tileWidth, cells, carry);
-        for (int column = first; column < end; ++column)
-            cells[column] = Held(still, column, column * tileWidth, cells[column]);
+        if (Carries) {
+            // Every tile is chosen, so that each hands on what it would have alone.
+            Inner->ChooseRow(*still.Inner, first, end, tileWidth, cells, carry);
+            for (int column = first; column < end; ++column)
+                cells[column] = Held(still, column, column * tileWidth, cells[column]);
+            return;
+        }
+        // Only the runs of tiles that changed are chosen.
+        const int row = still.Row();
+        const auto kept = [&](int column) {
+            still.TilePixels(column * tileWidth, Pixels);
+            return Memory.Kept(row, column, Pixels, cells[column]);
+        };
+        for (int column = first; column < end;) {
+            if (kept(column)) {
+                ++column;
+                continue;
+            }
+            int runEnd = column + 1;
+            while (runEnd < end && !kept(runEnd))
+                ++runEnd;
+            Inner->ChooseRow(*still.Inner, column, runEnd, tileWidth, cells, carry);
+            for (int chosen = column; chosen < runEnd; ++chosen)
+                Memory.Chosen(row, chosen, cells[chosen]);
+            column = runEnd;
+        }
     }
 
 private:
@@ -109,6 +153,7 @@ private:
 
     std::unique_ptr<TCellChooser> Inner;
     TFrameMemory &Memory;
+    bool Carries;
     std::vector<QRgb> Pixels;
 };
 
@@ -121,5 +166,5 @@ std::unique_ptr<TTileBand> TStillChoice::NewBand() const
 
 std::unique_ptr<TCellChooser> TStillChoice::NewChooser() const
 {
-    return std::make_unique<TStillChooser>(Inner.NewChooser(), Memory);
+    return std::make_unique<TStillChooser>(Inner.NewChooser(), Memory, Inner.CarriedChannels() > 0);
 }

@@ -25,6 +25,11 @@ public:
     // one kept if the tile changed little since it was chosen, else `chosen`, which is kept.
     // Tiles apart may be asked on threads apart.
     TChosenCell Keep(int row, int column, const std::vector<QRgb> &pixels, const TChosenCell &chosen);
+    // The same in two steps, for a run whose tiles hand nothing on, so that a kept tile needs no
+    // choice: whether the tile's cell is kept (then `cell` is it), else the pixels are taken to be
+    // chosen from, and Chosen gives the cell.
+    bool Kept(int row, int column, const std::vector<QRgb> &pixels, TChosenCell &cell);
+    void Chosen(int row, int column, const TChosenCell &cell);
 
     QSize Tile() const { return TileSize; }
     QSize Picture() const { return PictureSize; }
