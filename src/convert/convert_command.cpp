@@ -1,5 +1,6 @@
 #include "convert_command.h"
 
+#include "animation_run.h"
 #include "picture_lines.h"
 #include "qt_parts.h"
 #include "standard_input.h"
@@ -59,6 +60,8 @@ int RunConversion(const TConvertOptions &options, TGlyphTableSource &glyphs, TBa
         const TGlyphTable table = glyphs.Table(settings.Font, settings.Chars);
         if (IsPictureFormat(options.Format) && !StartDrawing())
             return ExitFailed;
+        if (const std::optional<int> failures = RunAnimations(options, settings, table, observer))
+            return *failures == 0 ? ExitDone : ExitFailed;
         const std::vector<TBatchItem> items = PlanBatch(options);
         StartFontsForReading(items);
         const int failures = RunBatch(items, settings, table, options.Format, jobs, observer);

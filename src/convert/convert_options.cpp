@@ -45,13 +45,19 @@ struct TOptionSet {
     QCommandLineOption Contrast{"contrast", {}, "n"};
     QCommandLineOption Gamma{"gamma", {}, "g"};
     QCommandLineOption Jobs{{"j", "jobs"}, {}, "n"};
+    QCommandLineOption Animate{"animate", {}, "when"};
+    QCommandLineOption Duration{"duration", {}, "seconds"};
+    QCommandLineOption Loops{"loops", {}, "n"};
+    QCommandLineOption Speed{"speed", {}, "x"};
+    QCommandLineOption Frames{"frames"};
 
     void AddTo(QCommandLineParser &parser) const
     {
         for (const QCommandLineOption *o : {&Help, &Version, &Format, &Output, &OutputDir, &Font, &Size, &Chars,
                                             &Symbols, &Slot, &Settings, &Color, &Mono, &Title, &BgColor, &Background,
                                             &Match, &Dither, &Cells, &Columns, &Rows, &Fit, &Colors, &Invert,
-                                            &Brightness, &Contrast, &Gamma, &Jobs})
+                                            &Brightness, &Contrast, &Gamma, &Jobs, &Animate, &Duration, &Loops,
+                                            &Speed, &Frames})
             parser.addOption(*o);
     }
 };
@@ -101,7 +107,9 @@ TOutputFormat FormatByName(const QString &name)
         return TOutputFormat::Png;
     if (n == "svg")
         return TOutputFormat::Svg;
-    throw TUsageError(QStringLiteral("--format wants html, rtf, txt, ansi, png or svg, not '%1'").arg(name));
+    if (n == "cast")
+        return TOutputFormat::Cast;
+    throw TUsageError(QStringLiteral("--format wants html, rtf, txt, ansi, png, svg or cast, not '%1'").arg(name));
 }
 
 TOutputFormat FormatByFileName(const QString &fileName)
@@ -117,6 +125,8 @@ TOutputFormat FormatByFileName(const QString &fileName)
         return TOutputFormat::Png;
     if (suffix == "svg")
         return TOutputFormat::Svg;
+    if (suffix == "cast")
+        return TOutputFormat::Cast;
     return TOutputFormat::Text;
 }
 
@@ -279,6 +289,29 @@ void ReadOutputOptions(const QCommandLineParser &parser, const TOptionSet &o, TC
         result.Jobs = IntegerValue(parser, o.Jobs, 1, 1024);
 }
 
+void ReadAnimationOptions(const QCommandLineParser &parser, const TOptionSet &o, TAnimationOptions &result)
+{
+    if (parser.isSet(o.Animate)) {
+        const QString when = parser.value(o.Animate);
+        if (when != "on" && when != "off")
+            throw TUsageError(QStringLiteral("--animate wants on or off, not '%1'").arg(when));
+        result.Off = when == "off";
+    }
+    if (parser.isSet(o.Loops))
+        result.Loops = IntegerValue(parser, o.Loops, 1, 1000000);
+    if (parser.isSet(o.Duration)) {
+        bool ok = false;
+        const double seconds = parser.value(o.Duration).toDouble(&ok);
+        if (!ok || !(seconds > 0 && seconds <= 86400))
+            throw TUsageError(QStringLiteral("--duration wants seconds from 0 to 86400, not '%1'")
+                                  .arg(parser.value(o.Duration)));
+        result.DurationSeconds = seconds;
+    }
+    if (parser.isSet(o.Speed))
+        ReadSpeed(parser.value(o.Speed), result);
+    result.EachFrame = parser.isSet(o.Frames);
+}
+
 } // namespace
 
 TConvertOptions ParseConvertOptions(const QStringList &arguments)
@@ -298,11 +331,14 @@ TConvertOptions ParseConvertOptions(const QStringList &arguments)
     ReadSettingsOptions(parser, o, result);
     ReadOutputOptions(parser, o, result);
     ReadConversionOptions(parser, o, result);
+    ReadAnimationOptions(parser, o, result.Animation);
     result.Pictures = parser.positionalArguments();
     if (result.Pictures.isEmpty() && StandardInputCarriesData())
         result.Pictures = {QLatin1String(kStandardInputName)};
     if (result.Pictures.isEmpty())
         throw TUsageError(QStringLiteral("no picture given"));
+    if (result.Animation.EachFrame && result.OutputDir.isEmpty())
+        throw TUsageError(QStringLiteral("--frames needs --output-dir"));
     if (result.Pictures.size() > 1 && result.OutputDir.isEmpty())
         throw TUsageError(QStringLiteral("several pictures need --output-dir"));
     return result;
@@ -321,6 +357,8 @@ QString FormatExtension(TOutputFormat format)
         return QStringLiteral(".png");
     case TOutputFormat::Svg:
         return QStringLiteral(".svg");
+    case TOutputFormat::Cast:
+        return QStringLiteral(".cast");
     case TOutputFormat::Text:
         break;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "animation_options.h"
 #include "ansi_writer.h"
 #include "error.h"
 #include "render_options.h"
@@ -8,9 +9,9 @@
 #include <QStringList>
 #include <optional>
 
-// The kinds of file the converter writes: those of the desktop program's save dialog, and text
-// for a terminal.
-enum class TOutputFormat { Html, Rtf, Text, Ansi, Png, Svg };
+// The kinds of file the converter writes: those of the desktop program's save dialog, text
+// for a terminal, and an asciinema recording of the text played in one.
+enum class TOutputFormat { Html, Rtf, Text, Ansi, Png, Svg, Cast };
 
 // Whether the result is a picture of the text rather than text.
 inline bool IsPictureFormat(TOutputFormat format)
@@ -64,6 +65,7 @@ struct TConvertOptions {
     std::optional<double> Gamma;
     TScaling Scaling;
     int Jobs = 0; // 0: one per core
+    TAnimationOptions Animation;
     // The result is ansi text for a terminal's standard output (see ApplyTerminalDefaults).
     bool ForTerminal = false;
 

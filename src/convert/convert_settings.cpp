@@ -42,7 +42,7 @@ TConvertSettings ResolveSettings(const TConvertOptions &options)
         s.Chars = *options.Chars;
     else
         s.Chars = config.GetCharSet(options.Slot.value_or(config.CharSetIndex));
-    const bool terminal = options.Format == TOutputFormat::Ansi;
+    const bool terminal = options.Format == TOutputFormat::Ansi || options.Format == TOutputFormat::Cast;
     s.Color = options.Color.value_or(terminal || config.AllowColor);
     s.Rendering.Matching = options.Matching.value_or(config.Rendering.Matching);
     s.Rendering.Dithering = options.Dithering.value_or(config.Rendering.Dithering);

@@ -6,8 +6,9 @@ namespace {
 
 const QString Summary = QStringLiteral(
     "Turns pictures into text art with the engine and writers of Skribly. It reads BMP, PNG, JPEG, GIF, WebP, "
-    "TIFF, AVIF, HEIC/HEIF, JPEG XL, SVG, ICO, TGA, PBM/PGM/PPM, XBM and XPM pictures (the first frame of an "
-    "animation), turned upright as their Exif orientation says. A PICTURE of - is read from standard input, "
+    "TIFF, AVIF, HEIC/HEIF, JPEG XL, SVG, ICO, TGA, PBM/PGM/PPM, XBM and XPM pictures, turned upright as "
+    "their Exif orientation says. An animated GIF, WebP or PNG plays on a terminal and is recorded whole "
+    "with --format cast; elsewhere its first frame is converted. A PICTURE of - is read from standard input, "
     "as is a picture piped in when none is named.");
 const QString ExitStatus = QStringLiteral(
     "0 all converted, 1 a picture failed (the others are still converted), 2 bad usage.");
@@ -20,9 +21,10 @@ std::vector<TOptionGroup> BuildGroups()
          {
              {"--format KIND",
               "html, rtf, txt, ansi (text in colour for a terminal), png or svg (a picture of the text in its "
-              "font, as the desktop program shows it); default: from the -o name's extension (.htm or .html, "
-              ".rtf, .ans, .png, .svg), else txt, and ansi when standard output is a terminal",
-              {"--format"}, TValueKind::Words, {"html", "rtf", "txt", "ansi", "png", "svg"}},
+              "font, as the desktop program shows it), or cast (an asciinema recording of the ansi text, every frame "
+              "of an animation); default: from the -o name's extension (.htm or .html, "
+              ".rtf, .ans, .png, .svg, .cast), else txt, and ansi when standard output is a terminal",
+              {"--format"}, TValueKind::Words, {"html", "rtf", "txt", "ansi", "png", "svg", "cast"}},
              {"-o FILE", "write the one picture's result to FILE ('-': standard output)", {"-o"}, file, {}},
              {"--output-dir DIR",
               "write each picture's result to DIR, named after the picture (.htm, .rtf, .txt, .ans, .png or .svg)",
@@ -99,6 +101,24 @@ std::vector<TOptionGroup> BuildGroups()
          },
          "The other side follows, so that the text shown in its font keeps the picture's proportions. "
          "Without these options a picture is converted at its own size, as in the desktop program."},
+        {"Animation",
+         {
+             {"--animate WHEN",
+              "on (default): an animated GIF or WebP shown on a terminal plays in place, looping until Ctrl+C; "
+              "off: its first frame as a still, as through a pipe",
+              {"--animate"}, TValueKind::Words, {"on", "off"}},
+             {"--loops N", "play or record the animation N times (default: until stopped; a recording once)",
+              {"--loops"}, free, {}},
+             {"--duration SECONDS", "play or record the animation for SECONDS", {"--duration"}, free, {}},
+             {"--speed X", "play at X times the animation's own speed, or at a rate such as 12fps",
+              {"--speed"}, free, {}},
+             {"--frames",
+              "write each frame of an animation to a file of its own in the --output-dir folder, named after "
+              "the picture and the frame's number (cat-0001.txt, cat-0002.txt ...), in any format",
+              {"--frames"}, none, {}},
+         },
+         "Frame after frame a cell keeps its character and colours where its part of the picture barely "
+         "changed, so that a still background stays still; only the cells that change are drawn again."},
         {"Other",
          {
              {"-j, --jobs N", "convert N pictures at once (default: one per core)", {"-j", "--jobs"}, free, {}},

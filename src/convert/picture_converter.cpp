@@ -108,6 +108,37 @@ QByteArray TPictureConverter::ConvertWhole(TReadPicture &whole, const QString &o
     return Convert(picture, outputFile);
 }
 
+TFrameCells TPictureConverter::ConvertFrame(const TRgbPicture &frame)
+{
+    std::unique_ptr<TPictureSource> scaled;
+    std::unique_ptr<TRgbPictureSource> whole;
+    TPictureSource *source = nullptr;
+    if (Settings.Scaling.Any() && !frame.Size().isEmpty()) {
+        const QSize cells = CellCount(frame.Size(), Settings.Scaling.Columns, Settings.Scaling.Rows, ScreenCellSize);
+        scaled = TileScaling->Scale(frame, cells, CellSize());
+        source = scaled.get();
+    } else {
+        whole = std::make_unique<TRgbPictureSource>(frame);
+        source = whole.get();
+    }
+    Progress.SetPosition(0);
+    const TRunAttachment attached(CharList, source, nullptr);
+    CharList.Convert();
+    return TFrameCells{CharList.Data.Rows, CharList.Data.Backgrounds, 0};
+}
+
+void TPictureConverter::WriteFrame(const TRgbPicture &frame, const QString &outputFile)
+{
+    if (Settings.Scaling.Any() && !frame.Size().isEmpty()) {
+        const QSize cells = CellCount(frame.Size(), Settings.Scaling.Columns, Settings.Scaling.Rows, ScreenCellSize);
+        const std::unique_ptr<TPictureSource> scaled = TileScaling->Scale(frame, cells, CellSize());
+        Convert(*scaled, outputFile);
+        return;
+    }
+    TRgbPictureSource picture(frame);
+    Convert(picture, outputFile);
+}
+
 std::optional<QByteArray> TPictureConverter::ConvertLines(TPictureLines &lines, const QString &outputFile)
 {
     TDecodedPicture picture(lines);
@@ -245,6 +276,7 @@ QByteArray TPictureConverter::Write(TRichOutput *richText, const QString &output
             CharList.SaveAsText(outputFile);
             break;
         case TOutputFormat::Ansi:
+        case TOutputFormat::Cast:
         case TOutputFormat::Png:
         case TOutputFormat::Svg:
             WriteWholeFile(outputFile, Content(richText));
@@ -265,6 +297,7 @@ QByteArray TPictureConverter::Content(TRichOutput *richText) const
     case TOutputFormat::Rtf:
         return richText->StreamOutRtf();
     case TOutputFormat::Ansi:
+    case TOutputFormat::Cast:
         return AnsiText(CharList.Data.Rows, Settings.AnsiColors, CharList.Data.Backgrounds);
     case TOutputFormat::Png:
         return QtParts().DrawPicture(TPictureFormat::Png, CharList.Data.Rows, CharList.Data.Backgrounds,

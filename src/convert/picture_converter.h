@@ -3,6 +3,7 @@
 #include "char_list.h"
 #include "convert_options.h"
 #include "convert_settings.h"
+#include "frame_painter.h"
 #include "glyph_table.h"
 #include "picture_lines.h"
 #include "qt_parts.h"
@@ -55,6 +56,13 @@ public:
     // returned instead, for standard output, which the caller writes once its progress line is
     // gone from the terminal. Throws TError on failure.
     QByteArray ConvertInput(TPictureInput input, const QString &outputFile);
+
+    // Converts one frame of an animation and gives its cells; a frame memory, while one is
+    // handed over, keeps the cells of the frame before where the picture barely changed.
+    TFrameCells ConvertFrame(const TRgbPicture &frame);
+    void SetFrameMemory(TFrameMemory *memory) { CharList.FrameMemory = memory; }
+    // Converts one frame and writes it to the file as a still is written.
+    void WriteFrame(const TRgbPicture &frame, const QString &outputFile);
 
     TAtomicProgress Progress;
 

@@ -9,6 +9,7 @@
 #include <QSize>
 #include <QString>
 #include <memory>
+#include <optional>
 
 // Measures glyph tables and names the files each depends on.
 class TGlyphMeasurer : public TGlyphTableSource, public TFontDependencies {};
@@ -20,6 +21,23 @@ public:
     virtual QSize Size() const = 0;
     // The picture with its transparent parts laid on white, as a run reads it.
     virtual TRgbPicture Opaque() const = 0;
+};
+
+// An animation read a frame at a time by Qt's readers, each frame composed as a browser shows it
+// and laid on white as a run reads it.
+class TAnimationFrames {
+public:
+    struct TFrame {
+        TRgbPicture Picture;
+        int DelayMs = 0;
+    };
+    virtual ~TAnimationFrames() = default;
+    virtual QSize Size() const = 0;
+    // How many frames the file says it has; 0 where it does not say.
+    virtual int Count() const = 0;
+    // The next frame, or none after the last. Throws TError when a frame is damaged.
+    virtual std::optional<TFrame> Next() = 0;
+    virtual void Rewind() = 0;
 };
 
 // What the converter takes from Qt's drawing library: the font system that measures glyph
@@ -36,6 +54,9 @@ public:
     virtual std::unique_ptr<TReadPicture> ReadPicture(const QString &fileName) = 0;
     // The same for a picture file's bytes, such as those read from standard input.
     virtual std::unique_ptr<TReadPicture> ReadPictureData(QByteArray bytes) = 0;
+    // The frames of an animated picture file; none when it holds a single picture. Throws TError
+    // when the file cannot be read.
+    virtual std::unique_ptr<TAnimationFrames> ReadFrames(const QString &fileName) = 0;
     // Starts what drawing text needs, unless the font system has: on the thread that runs main,
     // before any other thread starts.
     virtual void StartDrawing() = 0;

@@ -2,6 +2,7 @@
 
 #include "error.h"
 #include "font_system.h"
+#include "picture_frames.h"
 #include "picture_reader.h"
 
 #include <QBuffer>
@@ -18,6 +19,24 @@ public:
 
 private:
     QImage Image;
+};
+
+class TQtAnimationFrames : public TAnimationFrames {
+public:
+    explicit TQtAnimationFrames(std::unique_ptr<TPictureFrames> frames) : Frames(std::move(frames)) {}
+    QSize Size() const override { return Frames->Size(); }
+    int Count() const override { return Frames->Count(); }
+    std::optional<TFrame> Next() override
+    {
+        std::optional<TPictureFrame> frame = Frames->Next();
+        if (!frame)
+            return std::nullopt;
+        return TFrame{RgbPictureOf(frame->Image), frame->DelayMs};
+    }
+    void Rewind() override { Frames->Rewind(); }
+
+private:
+    std::unique_ptr<TPictureFrames> Frames;
 };
 
 // Started for drawing alone and never destroyed: the parts live until the process ends, when Qt's
@@ -42,6 +61,13 @@ public:
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::ReadOnly);
         return std::make_unique<TQtReadPicture>(DecodePicture(buffer));
+    }
+    std::unique_ptr<TAnimationFrames> ReadFrames(const QString &fileName) override
+    {
+        std::unique_ptr<TPictureFrames> frames = TPictureFrames::Open(fileName);
+        if (!frames)
+            return nullptr;
+        return std::make_unique<TQtAnimationFrames>(std::move(frames));
     }
     void StartDrawing() override
     {

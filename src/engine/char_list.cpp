@@ -1,4 +1,5 @@
 #include "char_list.h"
+#include "still_cells.h"
 
 #include "error.h"
 #include "glyph_table.h"
@@ -284,7 +285,15 @@ private:
 void TCharList::Walk(TPictureBands &picture, TCellChoice &choice)
 {
     TRunHost host(*this);
-    TTileWalk walk(picture, QSize(CellWidth + 1, CellHeight + 1), choice, host, Threads);
+    const QSize tile(CellWidth + 1, CellHeight + 1);
+    if (FrameMemory) {
+        FrameMemory->Prepare(picture.Size(), tile);
+        TStillChoice still(choice, *FrameMemory);
+        TTileWalk walk(picture, tile, still, host, Threads);
+        walk.Run();
+        return;
+    }
+    TTileWalk walk(picture, tile, choice, host, Threads);
     walk.Run();
 }
 

@@ -19,6 +19,7 @@ class TRunProgress;
 class TGlyphMatcher;
 class TCellChoice;
 class TCellPalette;
+class TFrameMemory;
 class TPixelCurve;
 class TShapeMatcher;
 struct TGlyphTable;
@@ -104,6 +105,9 @@ public:
     // The threads a run may take where its cells are worth choosing on several: shaped cells,
     // detail matching, diffusion.
     int Threads = 1;
+    // Not owned; none: each run chooses every cell afresh. Given, a run of an animation's frame
+    // keeps the cells of the last frame where the picture barely changed.
+    TFrameMemory *FrameMemory = nullptr;
 
 private:
     // The font engine draws no font taller than this many pixels (it puts a stand-in font in its

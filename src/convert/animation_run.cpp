@@ -1,0 +1,342 @@
+#include "animation_run.h"
+
+#include "cast_writer.h"
+#include "file_writer.h"
+#include "frame_painter.h"
+#include "picture_converter.h"
+#include "png_animation.h"
+#include "standard_input.h"
+#include "still_cells.h"
+#include "thread_choice.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
+#include <cerrno>
+#include <csignal>
+#include <ctime>
+#include <unistd.h>
+
+namespace {
+
+// The changes of every frame are held at once; past this the animation is refused rather than
+// taking the machine's memory.
+constexpr qint64 kMaxPaintBytes = qint64(512) << 20;
+
+} // namespace
+
+TPaintedAnimation PaintAnimation(TAnimationFrames &frames, TPictureConverter &converter, TAnsiColors colors,
+                                 const TAnimationOptions &options, const std::function<void(int)> &progress)
+{
+    TFrameMemory memory;
+    converter.SetFrameMemory(&memory);
+    TFramePainter painter(colors);
+    TPaintedAnimation animation;
+    std::optional<TFrameCells> first;
+    qint64 bytes = 0;
+    while (std::optional<TAnimationFrames::TFrame> frame = frames.Next()) {
+        TFrameCells cells = converter.ConvertFrame(frame->Picture);
+        cells.DelayMs = options.ShownMs(frame->DelayMs);
+        QByteArray paint = painter.Paint(cells);
+        bytes += paint.size();
+        if (bytes > kMaxPaintBytes)
+            throw TError(QStringLiteral("The animation's text would take more than %1 MiB").arg(kMaxPaintBytes >> 20));
+        animation.Frames.push_back({std::move(paint), cells.DelayMs});
+        if (!first)
+            first = std::move(cells);
+        if (progress && frames.Count() > 0)
+            progress(int(std::min<qint64>(100, qint64(animation.Frames.size()) * 100 / frames.Count())));
+    }
+    converter.SetFrameMemory(nullptr);
+    if (!first)
+        throw TError(QStringLiteral("The animation has no frames"));
+    animation.LoopBack = painter.Paint(*first);
+    animation.Width = painter.Width();
+    animation.Height = painter.Height();
+    return animation;
+}
+
+namespace {
+
+const QByteArray HideCursor = "\x1b[?25l";
+const QByteArray ShowCursor = "\x1b[?25h";
+
+// Calls `show` for each frame in playing order with the time it starts, until the loops or the
+// duration are over; `show` returns false to stop. Gives the time the last frame ends.
+template <class TShow>
+double EachShownFrame(const TPaintedAnimation &animation, const TAnimationOptions &options, TShow show)
+{
+    const int loops = options.Loops.value_or(0);
+    double time = 0;
+    for (int loop = 0; loops == 0 || loop < loops; ++loop)
+        for (size_t i = 0; i < animation.Frames.size(); ++i) {
+            if (options.DurationSeconds && time >= *options.DurationSeconds)
+                return *options.DurationSeconds;
+            const QByteArray &paint = loop > 0 && i == 0 ? animation.LoopBack : animation.Frames[i].Paint;
+            if (!show(time, paint))
+                return time;
+            time += animation.Frames[i].ShownMs / 1000.0;
+        }
+    return options.DurationSeconds ? std::min(time, *options.DurationSeconds) : time;
+}
+
+} // namespace
+
+QByteArray CastRecording(const TPaintedAnimation &animation, const TAnimationOptions &options)
+{
+    TAnimationOptions once = options;
+    if (!once.Loops && !once.DurationSeconds)
+        once.Loops = 1;
+    // One line below the picture for the cursor, as on a terminal.
+    TCastWriter cast(animation.Width, animation.Height + 1);
+    bool started = false;
+    const double end = EachShownFrame(animation, once, [&](double time, const QByteArray &paint) {
+        cast.Output(time, started ? paint : HideCursor + paint);
+        started = true;
+        return true;
+    });
+    cast.Output(end, ShowCursor);
+    return cast.Content();
+}
+
+namespace {
+
+volatile std::sig_atomic_t StopSignal = 0;
+
+void NoteStop(int signal)
+{
+    StopSignal = signal;
+}
+
+bool WriteAll(int descriptor, const QByteArray &bytes)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t written = ::write(descriptor, bytes.constData() + done, size_t(bytes.size() - done));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        done += written;
+    }
+    return true;
+}
+
+// Sleeps until `deadline`, or until a stop signal arrives.
+void SleepUntil(const timespec &deadline)
+{
+    while (!StopSignal && clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
+    }
+}
+
+timespec After(timespec start, double seconds)
+{
+    const long long nanoseconds = start.tv_nsec + static_cast<long long>(seconds * 1e9);
+    start.tv_sec += time_t(nanoseconds / 1000000000);
+    start.tv_nsec = long(nanoseconds % 1000000000);
+    return start;
+}
+
+// The signals that stop a playback, caught while it plays so that the terminal is left whole.
+class TStopSignals {
+public:
+    TStopSignals()
+    {
+        struct sigaction action {};
+        action.sa_handler = NoteStop;
+        sigemptyset(&action.sa_mask);
+        // No SA_RESTART: the sleep between frames ends at once.
+        action.sa_flags = 0;
+        sigaction(SIGINT, &action, &OldInt);
+        sigaction(SIGTERM, &action, &OldTerm);
+    }
+    ~TStopSignals()
+    {
+        sigaction(SIGINT, &OldInt, nullptr);
+        sigaction(SIGTERM, &OldTerm, nullptr);
+    }
+
+private:
+    struct sigaction OldInt {};
+    struct sigaction OldTerm {};
+};
+
+} // namespace
+
+void PlayOnTerminal(const TPaintedAnimation &animation, const TAnimationOptions &options, int descriptor)
+{
+    StopSignal = 0;
+    {
+        const TStopSignals stopSignals;
+        timespec start{};
+        clock_gettime(CLOCK_MONOTONIC, &start);
+        bool first = true;
+        const double end = EachShownFrame(animation, options, [&](double time, const QByteArray &paint) {
+            SleepUntil(After(start, time));
+            if (StopSignal)
+                return false;
+            const bool ok = WriteAll(descriptor, first ? HideCursor + paint : paint);
+            first = false;
+            return ok && !StopSignal;
+        });
+        if (!StopSignal)
+            SleepUntil(After(start, end));
+        // Each paint ends below the picture, so only the colours and the cursor are left to restore.
+        WriteAll(descriptor, "\x1b[0m" + ShowCursor);
+    }
+    if (const int signal = StopSignal) {
+        std::signal(signal, SIG_DFL);
+        std::raise(signal);
+    }
+}
+
+bool MayBeAnimated(const QString &fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray start = file.peek(12);
+    return start.startsWith("GIF8") || (start.startsWith("RIFF") && start.mid(8, 4) == "WEBP") || IsAnimatedPng(file);
+}
+
+namespace {
+
+// A still in a recording: its one frame, shown as long as the recording lasts.
+class TStillFrames : public TAnimationFrames {
+public:
+    explicit TStillFrames(std::unique_ptr<TReadPicture> picture) : Picture(std::move(picture)) {}
+    QSize Size() const override { return Picture->Size(); }
+    int Count() const override { return 1; }
+    std::optional<TFrame> Next() override
+    {
+        if (Given)
+            return std::nullopt;
+        Given = true;
+        return TFrame{Picture->Opaque(), 1000};
+    }
+    void Rewind() override { Given = false; }
+
+private:
+    std::unique_ptr<TReadPicture> Picture;
+    bool Given = false;
+};
+
+std::unique_ptr<TAnimationFrames> FramesOf(const QString &fileName)
+{
+    // Standard input is read once, whole, as a still.
+    if (fileName == QLatin1String(kStandardInputName))
+        return std::make_unique<TStillFrames>(QtParts().ReadPictureData(ReadStandardInput()));
+    std::unique_ptr<TAnimationFrames> frames = QtParts().ReadFrames(fileName);
+    if (!frames)
+        frames = std::make_unique<TStillFrames>(QtParts().ReadPicture(fileName));
+    return frames;
+}
+
+int RecordEach(const std::vector<TBatchItem> &items, const TConvertOptions &options, TPictureConverter &converter,
+               const TConvertSettings &settings, TBatchObserver &observer)
+{
+    int failures = 0;
+    for (const TBatchItem &item : items) {
+        try {
+            if (!item.Failure.isEmpty())
+                throw TError(item.Failure);
+            const std::unique_ptr<TAnimationFrames> frames = FramesOf(item.Picture);
+            const auto progress = [&](int percent) {
+                const int done = int(&item - items.data()), total = int(items.size());
+                observer.Progress(done, total, (done * 100 + percent) / total);
+            };
+            const QByteArray cast = CastRecording(
+                PaintAnimation(*frames, converter, settings.AnsiColors, options.Animation, progress), options.Animation);
+            if (item.Output.isEmpty()) {
+                if (!WriteAll(STDOUT_FILENO, cast))
+                    throw TError(QStringLiteral("cannot write to standard output"));
+            } else {
+                WriteWholeFile(item.Output, cast);
+            }
+        } catch (const TError &e) {
+            observer.Failed(item.Picture, e.Message());
+            ++failures;
+        }
+    }
+    observer.Finished();
+    return failures;
+}
+
+// Each frame to a file of its own beside the item's output: cat.txt gives cat-0001.txt and on. The
+// frames are all read first, so that a damaged one leaves no files behind.
+void WriteEachFrame(const TBatchItem &item, TPictureConverter &converter, TBatchObserver &observer, int done,
+                    int total)
+{
+    std::unique_ptr<TAnimationFrames> frames = FramesOf(item.Picture);
+    while (frames->Next()) {
+    }
+    frames->Rewind();
+    const QFileInfo output(item.Output);
+    TFrameMemory memory;
+    converter.SetFrameMemory(&memory);
+    const auto forget = qScopeGuard([&] { converter.SetFrameMemory(nullptr); });
+    int index = 0;
+    while (const std::optional<TAnimationFrames::TFrame> frame = frames->Next()) {
+        const QString name = QStringLiteral("%1-%2.%3")
+                                 .arg(output.completeBaseName())
+                                 .arg(++index, 4, 10, QLatin1Char('0'))
+                                 .arg(output.suffix());
+        converter.WriteFrame(frame->Picture, output.dir().filePath(name));
+        if (frames->Count() > 0)
+            observer.Progress(done, total, (done * 100 + index * 100 / frames->Count()) / total);
+    }
+}
+
+int WriteFramesOfEach(const std::vector<TBatchItem> &items, TPictureConverter &converter, TBatchObserver &observer)
+{
+    int failures = 0;
+    for (const TBatchItem &item : items) {
+        try {
+            if (!item.Failure.isEmpty())
+                throw TError(item.Failure);
+            WriteEachFrame(item, converter, observer, int(&item - items.data()), int(items.size()));
+        } catch (const TError &e) {
+            observer.Failed(item.Picture, e.Message());
+            ++failures;
+        }
+    }
+    observer.Finished();
+    return failures;
+}
+
+} // namespace
+
+std::optional<int> RunAnimations(const TConvertOptions &options, const TConvertSettings &settings,
+                                 const TGlyphTable &glyphs, TBatchObserver &observer)
+{
+    if (options.Animation.EachFrame && options.Format != TOutputFormat::Cast) {
+        TPictureConverter converter(settings, glyphs, options.Format, MachineThreads());
+        return WriteFramesOfEach(PlanBatch(options), converter, observer);
+    }
+    const bool record = options.Format == TOutputFormat::Cast;
+    const bool play = options.ForTerminal && !options.Animation.Off && options.Pictures.size() == 1 &&
+                      MayBeAnimated(options.Pictures.front());
+    if (!record && !play)
+        return std::nullopt;
+    TPictureConverter converter(settings, glyphs, TOutputFormat::Ansi, MachineThreads());
+    const std::vector<TBatchItem> items = PlanBatch(options);
+    if (record)
+        return RecordEach(items, options, converter, settings, observer);
+    const QString &picture = items.front().Picture;
+    std::unique_ptr<TAnimationFrames> frames;
+    try {
+        frames = QtParts().ReadFrames(picture);
+        if (!frames)
+            return std::nullopt;
+        const TPaintedAnimation animation = PaintAnimation(*frames, converter, settings.AnsiColors, options.Animation,
+                                                           [&](int percent) { observer.Progress(0, 1, percent); });
+        observer.Finished();
+        PlayOnTerminal(animation, options.Animation, STDOUT_FILENO);
+        return 0;
+    } catch (const TError &e) {
+        observer.Failed(picture, e.Message());
+        observer.Finished();
+        return 1;
+    }
+}

@@ -1,0 +1,399 @@
+// Animations: frames read as a browser shows them, played on a terminal, recorded as casts.
+#include "converter_run.h"
+#include "picture_frames.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtEndian>
+#include <gtest/gtest.h>
+#include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+// Runs a program that writes an animation (ImageMagick's convert, img2webp), the file last.
+QString MadeAnimation(const QTemporaryDir &dir, const QString &name, const QStringList &arguments,
+                      const QString &program = QStringLiteral("convert"))
+{
+    const QString file = dir.filePath(name);
+    QStringList all = arguments;
+    if (program == "img2webp")
+        all << "-o";
+    QProcess writer;
+    writer.start(program, all << file);
+    EXPECT_TRUE(writer.waitForFinished(60000)) << program.toStdString() << " did not finish";
+    EXPECT_EQ(writer.exitCode(), 0) << writer.readAllStandardError().toStdString();
+    return file;
+}
+
+// A bitwise CRC-32, as PNG chunks carry it.
+quint32 Crc32(const QByteArray &bytes)
+{
+    quint32 crc = 0xFFFFFFFFu;
+    for (const char byte : bytes) {
+        crc ^= quint8(byte);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+QByteArray Big32(quint32 value)
+{
+    QByteArray bytes(4, '\0');
+    qToBigEndian(value, bytes.data());
+    return bytes;
+}
+
+QByteArray Chunk(const QByteArray &type, const QByteArray &data)
+{
+    return Big32(quint32(data.size())) + type + data + Big32(Crc32(type + data));
+}
+
+// The IHDR data and the joined IDAT data of a picture saved as PNG by Qt.
+std::pair<QByteArray, QByteArray> PngParts(const QImage &image)
+{
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    EXPECT_TRUE(image.save(&buffer, "PNG"));
+    QByteArray header, data;
+    for (qsizetype at = 8; at + 8 <= png.size();) {
+        const quint32 length = qFromBigEndian<quint32>(png.constData() + at);
+        const QByteArray type = png.mid(at + 4, 4);
+        if (type == "IHDR")
+            header = png.mid(at + 8, length);
+        else if (type == "IDAT")
+            data += png.mid(at + 8, length);
+        at += 12 + length;
+    }
+    return {header, data};
+}
+
+// One frame of an animated PNG: its picture, where it lies, its delay in hundredths of a second,
+// its disposal and its blending.
+struct TApngFrame {
+    QImage Image;
+    QPoint At;
+    int DelayCs;
+    int Dispose;
+    int Blend;
+};
+
+// An animated PNG written chunk by chunk; the first frame is the default image.
+QString MadeApng(const QTemporaryDir &dir, const QString &name, QSize size, const std::vector<TApngFrame> &frames)
+{
+    QByteArray header = PngParts(frames.front().Image).first;
+    qToBigEndian(quint32(size.width()), header.data());
+    qToBigEndian(quint32(size.height()), header.data() + 4);
+    QByteArray file = QByteArray("\x89PNG\r\n\x1a\n", 8) + Chunk("IHDR", header) +
+                      Chunk("acTL", Big32(quint32(frames.size())) + Big32(0));
+    quint32 sequence = 0;
+    for (size_t i = 0; i < frames.size(); ++i) {
+        const TApngFrame &f = frames[i];
+        const QByteArray control = Big32(sequence++) + Big32(quint32(f.Image.width())) +
+                                   Big32(quint32(f.Image.height())) + Big32(quint32(f.At.x())) +
+                                   Big32(quint32(f.At.y())) + QByteArray("\0", 1) + char(f.DelayCs) +
+                                   QByteArray("\0", 1) + char(100) + char(f.Dispose) + char(f.Blend);
+        file += Chunk("fcTL", control);
+        const QByteArray data = PngParts(f.Image.convertToFormat(QImage::Format_ARGB32)).second;
+        file += i == 0 ? Chunk("IDAT", data) : Chunk("fdAT", Big32(sequence++) + data);
+    }
+    file += Chunk("IEND", {});
+    const QString path = dir.filePath(name);
+    QFile out(path);
+    EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(file);
+    return path;
+}
+
+QImage Filled(QSize size, QColor colour)
+{
+    QImage image(size, QImage::Format_ARGB32);
+    image.fill(colour);
+    return image;
+}
+
+// Three frames of one colour each, shown a tenth, a fifth and three tenths of a second: a GIF
+// from ImageMagick, a WebP from img2webp (ImageMagick 6 writes WebP durations a frame late).
+QString ThreeColours(const QTemporaryDir &dir, const QString &name)
+{
+    QStringList colours;
+    for (const QColor colour : {QColor(Qt::red), QColor(Qt::green), QColor(Qt::blue)}) {
+        QImage image(8, 8, QImage::Format_RGB32);
+        image.fill(colour);
+        colours << dir.filePath(colour.name().mid(1) + ".png");
+        EXPECT_TRUE(image.save(colours.back()));
+    }
+    if (name.endsWith(".png"))
+        return MadeApng(dir, name, {8, 8},
+                        {{Filled({8, 8}, Qt::red), {}, 10, 0, 0},
+                         {Filled({8, 8}, Qt::green), {}, 20, 0, 0},
+                         {Filled({8, 8}, Qt::blue), {}, 30, 0, 0}});
+    if (name.endsWith(".webp"))
+        return MadeAnimation(dir, name,
+                             {"-lossless", "-d", "100", colours[0], "-d", "200", colours[1], "-d", "300", colours[2]},
+                             "img2webp");
+    return MadeAnimation(dir, name,
+                         {"-delay", "10", colours[0], "-delay", "20", colours[1], "-delay", "30", colours[2], "-loop", "0"});
+}
+
+class AnimationTest : public testing::TestWithParam<const char *> {
+protected:
+    QTemporaryDir Dir;
+};
+
+TEST_P(AnimationTest, FramesComeWithTheirDelays)
+{
+    const std::unique_ptr<TPictureFrames> frames =
+        TPictureFrames::Open(ThreeColours(Dir, QStringLiteral("three.") + GetParam()));
+    ASSERT_TRUE(frames);
+    EXPECT_EQ(frames->Size(), QSize(8, 8));
+    const struct {
+        QRgb Color;
+        int DelayMs;
+    } expected[] = {{qRgb(255, 0, 0), 100}, {qRgb(0, 255, 0), 200}, {qRgb(0, 0, 255), 300}};
+    for (const auto &e : expected) {
+        const std::optional<TPictureFrame> frame = frames->Next();
+        ASSERT_TRUE(frame);
+        EXPECT_EQ(frame->Image.pixel(4, 4) | 0xFF000000u, e.Color);
+        EXPECT_EQ(frame->DelayMs, e.DelayMs);
+    }
+    EXPECT_FALSE(frames->Next());
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, AnimationTest, testing::Values("gif", "webp", "png"));
+
+TEST(Animation, DisposalAndTransparencyComposeAsABrowserShowsThem)
+{
+    const QTemporaryDir dir;
+    // A red frame; a green square over it, kept; then cleared to nothing where it was, before a
+    // blue pixel in the corner.
+    const QString file = MadeAnimation(
+        dir, "composed.gif",
+        {"-dispose", "none", "-size", "4x4", "xc:red", "-dispose", "background", "(", "-size", "2x2", "xc:lime",
+         "-repage", "4x4+1+1", ")", "-dispose", "none", "(", "-size", "1x1", "xc:blue", "-repage", "4x4+0+0", ")",
+         "-delay", "10"});
+    const std::unique_ptr<TPictureFrames> frames = TPictureFrames::Open(file);
+    ASSERT_TRUE(frames);
+    std::vector<QImage> images;
+    while (std::optional<TPictureFrame> frame = frames->Next())
+        images.push_back(frame->Image.convertToFormat(QImage::Format_ARGB32));
+    ASSERT_EQ(images.size(), 3u);
+    EXPECT_EQ(images[1].pixel(0, 0), qRgb(255, 0, 0));
+    EXPECT_EQ(images[1].pixel(1, 1), qRgb(0, 255, 0));
+    EXPECT_EQ(images[2].pixel(0, 0), qRgb(0, 0, 255));
+    EXPECT_EQ(qAlpha(images[2].pixel(1, 1)), 0);
+    EXPECT_EQ(images[2].pixel(3, 3), qRgb(255, 0, 0));
+}
+
+TEST(Animation, AnimatedPngFramesBlendAndDisposeAsABrowserShowsThem)
+{
+    const QTemporaryDir dir;
+    QImage half = Filled({2, 2}, Qt::transparent);
+    half.setPixelColor(0, 0, Qt::green);
+    // Red; a square blended over it, half of it transparent, then cleared; a blue pixel
+    // replacing whatever lay under it.
+    const QString file = MadeApng(dir, "composed.png", {4, 4},
+                                  {{Filled({4, 4}, Qt::red), {}, 10, 0, 0},
+                                   {half, {1, 1}, 10, 1, 1},
+                                   {Filled({1, 1}, QColor(0, 0, 255, 128)), {3, 3}, 10, 0, 0}});
+    const std::unique_ptr<TPictureFrames> frames = TPictureFrames::Open(file);
+    ASSERT_TRUE(frames);
+    std::vector<QImage> images;
+    while (std::optional<TPictureFrame> frame = frames->Next())
+        images.push_back(frame->Image.convertToFormat(QImage::Format_ARGB32));
+    ASSERT_EQ(images.size(), 3u);
+    EXPECT_EQ(images[1].pixel(1, 1), qRgb(0, 255, 0));
+    EXPECT_EQ(images[1].pixel(2, 2), qRgb(255, 0, 0));
+    EXPECT_EQ(qAlpha(images[2].pixel(1, 1)), 0);
+    EXPECT_EQ(images[2].pixel(0, 0), qRgb(255, 0, 0));
+    EXPECT_EQ(qAlpha(images[2].pixel(3, 3)), 128);
+    EXPECT_EQ(qBlue(images[2].pixel(3, 3)), 255);
+}
+
+TEST(Animation, CastHasAHeaderAndEachFrameAtItsTime)
+{
+    const QTemporaryDir dir;
+    const QString file = ThreeColours(dir, "three.gif");
+    const QString cast = dir.filePath("three.cast");
+    const TRun run = RunConverter({"--columns", "6", file, "-o", cast});
+    ASSERT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+    const QList<QByteArray> lines = ReadFile(cast).split('\n');
+    ASSERT_GE(lines.size(), 5);
+    const QJsonObject header = QJsonDocument::fromJson(lines[0]).object();
+    EXPECT_EQ(header["version"].toInt(), 2);
+    EXPECT_EQ(header["width"].toInt(), 6);
+    EXPECT_GT(header["height"].toInt(), 1);
+    const double times[] = {0, 0.1, 0.3, 0.6};
+    for (int i = 0; i < 4; ++i) {
+        const QJsonArray event = QJsonDocument::fromJson(lines[i + 1]).array();
+        ASSERT_EQ(event.size(), 3) << lines[i + 1].toStdString();
+        EXPECT_DOUBLE_EQ(event[0].toDouble(), times[i]);
+        EXPECT_EQ(event[1].toString(), "o");
+        EXPECT_FALSE(event[2].toString().isEmpty());
+    }
+    EXPECT_TRUE(QJsonDocument::fromJson(lines[1]).array()[2].toString().startsWith("\x1b[?25l"));
+    EXPECT_EQ(QJsonDocument::fromJson(lines[4]).array()[2].toString(), "\x1b[?25h");
+    EXPECT_TRUE(lines.size() == 5 || lines[5].isEmpty());
+}
+
+TEST(Animation, ADamagedFrameIsRefusedAndNothingWritten)
+{
+    for (const char *kind : {"gif", "png"}) {
+        const QTemporaryDir dir;
+        const QByteArray whole = ReadFile(ThreeColours(dir, QStringLiteral("three.") + kind));
+        const QString cut = dir.filePath(QStringLiteral("cut.") + kind);
+        QFile file(cut);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        // Into the last frame's image data.
+        file.write(whole.left(whole.size() - 20));
+        file.close();
+        const QString cast = dir.filePath("cut.cast");
+        const TRun run = RunConverter({"--columns", "6", cut, "-o", cast});
+        EXPECT_EQ(run.ExitCode, 1) << kind;
+        EXPECT_TRUE(run.Err.contains("Frame 3 of the animation is cut short")) << run.Err.toStdString();
+        EXPECT_FALSE(QFile::exists(cast)) << kind;
+    }
+}
+
+TEST(Animation, EachFrameToAFileOfItsOwnIsTheFrameConvertedAsAStill)
+{
+    const QTemporaryDir dir;
+    const QString file = ThreeColours(dir, "three.gif");
+    const TRun run = RunConverter({"--frames", "--columns", "6", "--output-dir", dir.filePath("out"), file});
+    ASSERT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+    EXPECT_EQ(QDir(dir.filePath("out")).entryList(QDir::Files),
+              QStringList({"three-0001.txt", "three-0002.txt", "three-0003.txt"}));
+    const QStringList stills = {"ff0000.png", "00ff00.png", "0000ff.png"};
+    for (int i = 0; i < 3; ++i) {
+        const TRun still = RunConverter({"--columns", "6", dir.filePath(stills[i])});
+        EXPECT_EQ(ReadFile(dir.filePath(QStringLiteral("out/three-000%1.txt").arg(i + 1))), still.Out) << i;
+    }
+}
+
+TEST(Animation, AGifWithoutItsTrailerIsWholeAsBrowsersShowIt)
+{
+    const QTemporaryDir dir;
+    const QByteArray whole = ReadFile(ThreeColours(dir, "three.gif"));
+    ASSERT_TRUE(whole.endsWith(';'));
+    const QString open = dir.filePath("open.gif");
+    QFile file(open);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(whole.chopped(1));
+    file.close();
+    const std::unique_ptr<TPictureFrames> frames = TPictureFrames::Open(open);
+    ASSERT_TRUE(frames);
+    int count = 0;
+    while (frames->Next())
+        ++count;
+    EXPECT_EQ(count, 3);
+}
+
+TEST(Animation, ThroughAPipeTheFirstFrameIsTheStillItAlwaysWas)
+{
+    const QTemporaryDir dir;
+    const QString animation = ThreeColours(dir, "three.gif");
+    const QString still = MadeAnimation(dir, "red.gif", {"-size", "8x8", "xc:red"});
+    const TRun animated = RunConverter({"--format", "ansi", "--columns", "6", animation});
+    const TRun first = RunConverter({"--format", "ansi", "--columns", "6", still});
+    ASSERT_EQ(animated.ExitCode, 0);
+    EXPECT_EQ(animated.Out, first.Out);
+}
+
+struct TPlayed {
+    QByteArray Shown;
+    int Status = 0;
+};
+
+// Plays the animation on a terminal and, once a few frames are shown, sends it `signal`
+// (none: lets it end by itself).
+TPlayed PlayInTerminal(const QStringList &arguments, int signal)
+{
+    std::vector<QByteArray> strings{SKRIBLY_CONVERT_EXE};
+    for (const QString &a : arguments)
+        strings.push_back(a.toLocal8Bit());
+    std::vector<char *> argv;
+    for (QByteArray &s : strings)
+        argv.push_back(s.data());
+    argv.push_back(nullptr);
+    QProcessEnvironment env = ConverterEnvironment({{"TERM", "xterm-256color"}, {"COLORTERM", "truecolor"}});
+    std::vector<QByteArray> variables;
+    for (const QString &e : env.toStringList())
+        variables.push_back(e.toLocal8Bit());
+    std::vector<char *> envp;
+    for (QByteArray &v : variables)
+        envp.push_back(v.data());
+    envp.push_back(nullptr);
+
+    termios raw{};
+    cfmakeraw(&raw);
+    winsize size{};
+    size.ws_col = 40;
+    size.ws_row = 20;
+    int master = -1;
+    const pid_t pid = forkpty(&master, nullptr, &raw, &size);
+    if (pid == 0) {
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, STDERR_FILENO);
+        execve(argv[0], argv.data(), envp.data());
+        _exit(127);
+    }
+    TPlayed played;
+    bool sent = signal == 0;
+    char piece[4096];
+    for (;;) {
+        pollfd ready{master, POLLIN, 0};
+        if (poll(&ready, 1, 30000) <= 0)
+            break;
+        const ssize_t count = read(master, piece, sizeof piece);
+        if (count <= 0)
+            break;
+        played.Shown.append(piece, count);
+        // The second frame's changes begin with the move back to the picture's top.
+        if (!sent && played.Shown.count("\x1b[?25l") == 1 && played.Shown.indexOf("A\r") > 0) {
+            kill(pid, signal);
+            sent = true;
+        }
+    }
+    close(master);
+    waitpid(pid, &played.Status, 0);
+    return played;
+}
+
+TEST(Animation, ATerminalIsLeftAsItWasWhenThePlayingStopsOrEnds)
+{
+    const QTemporaryDir dir;
+    const QString file = ThreeColours(dir, "three.gif");
+    for (const int signal : {SIGINT, SIGTERM, 0}) {
+        const QStringList arguments = signal ? QStringList{file} : QStringList{"--loops", "2", file};
+        const TPlayed played = PlayInTerminal(arguments, signal);
+        EXPECT_TRUE(played.Shown.startsWith("\x1b[?25l")) << signal;
+        EXPECT_TRUE(played.Shown.endsWith("\x1b[0m\x1b[?25h")) << signal;
+        if (signal) {
+            EXPECT_TRUE(WIFSIGNALED(played.Status) && WTERMSIG(played.Status) == signal) << signal;
+        } else {
+            EXPECT_TRUE(WIFEXITED(played.Status) && WEXITSTATUS(played.Status) == 0);
+        }
+    }
+}
+
+TEST(Animation, OnATerminalWithAnimateOffTheFirstFrameIsAStill)
+{
+    const QTemporaryDir dir;
+    const QString file = ThreeColours(dir, "three.gif");
+    const TPlayed played = PlayInTerminal({"--animate", "off", file}, 0);
+    EXPECT_FALSE(played.Shown.contains("\x1b[?25l"));
+    EXPECT_TRUE(WIFEXITED(played.Status) && WEXITSTATUS(played.Status) == 0);
+}
+
+} // namespace
