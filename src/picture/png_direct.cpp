@@ -61,7 +61,23 @@ private:
     qsizetype Offset = 8;
 };
 
-// The pixel format Qt's PNG reader gives each kind of file this decoder takes on.
+// The pixel format Qt's PNG reader gives each kind of 16-bit file this decoder takes on: the
+// samples in the machine's order, RGB filled out with an opaque alpha.
+QImage::Format QtWideFormatOf(int colorType)
+{
+    switch (colorType) {
+    case 2:
+        return QImage::Format_RGBX64;
+    case 6:
+        return QImage::Format_RGBA64;
+    case 0:
+        return QImage::Format_Grayscale16;
+    default:
+        return QImage::Format_Invalid;
+    }
+}
+
+// The same for 8-bit files.
 QImage::Format QtFormatOf(int colorType)
 {
     switch (colorType) {
@@ -78,6 +94,8 @@ QImage::Format QtFormatOf(int colorType)
 
 int BytesPerPixel(QImage::Format format)
 {
+    if (IsSixteenBit(format))
+        return format == QImage::Format_Grayscale16 ? 2 : format == QImage::Format_RGBX64 ? 6 : 8;
     return format == QImage::Format_Grayscale8 ? 1 : format == QImage::Format_RGB32 ? 3 : 4;
 }
 
@@ -153,6 +171,37 @@ uchar Paeth(int left, int above, int aboveLeft)
     if (toLeft <= toAbove && toLeft <= toAboveLeft)
         return uchar(left);
     return uchar(toAbove <= toAboveLeft ? above : aboveLeft);
+}
+
+// A row of 16-bit samples, stored big-endian in the file, as Qt's reader lays them out: in the
+// machine's order, an RGB pixel given an opaque fourth sample.
+void StoreWideRow(const uchar *row, QImage::Format format, int width, uchar *line)
+{
+    auto *samples = reinterpret_cast<quint16 *>(line);
+    const auto sample = [row](size_t at) { return quint16(row[2 * at] << 8 | row[2 * at + 1]); };
+    if (format != QImage::Format_RGBX64) {
+        const size_t count = size_t(width) * (format == QImage::Format_Grayscale16 ? 1 : 4);
+        for (size_t i = 0; i < count; ++i)
+            samples[i] = sample(i);
+        return;
+    }
+    for (size_t x = 0; x < size_t(width); ++x) {
+        for (size_t c = 0; c < 3; ++c)
+            samples[4 * x + c] = sample(3 * x + c);
+        samples[4 * x + 3] = 0xffff;
+    }
+}
+
+// Undoes the filter of a row whose pixels are `pixelBytes` long (16-bit samples), a byte at a
+// time: each byte is predicted from the same byte of the pixel to its left.
+void UnfilterWideBytes(uchar filter, const uchar *in, const uchar *above, uchar *out, size_t bytes, size_t pixelBytes)
+{
+    for (size_t i = 0; i < bytes; ++i) {
+        const int left = i >= pixelBytes ? out[i - pixelBytes] : 0;
+        const int aboveLeft = i >= pixelBytes ? above[i - pixelBytes] : 0;
+        const int predicted = filter == 1 ? left : filter == 3 ? (left + above[i]) >> 1 : Paeth(left, above[i], aboveLeft);
+        out[i] = uchar(in[i] + predicted);
+    }
 }
 
 // Undoes the filter of a row of one-byte pixels, a byte at a time.
@@ -268,7 +317,9 @@ bool Unfilter(uchar filter, const uchar *in, const uchar *above, uchar *out, siz
     default:
         return false;
     }
-    if (pixelBytes == 1)
+    if (pixelBytes == 2 || pixelBytes > 4)
+        UnfilterWideBytes(filter, in, above, out, bytes, pixelBytes);
+    else if (pixelBytes == 1)
         UnfilterBytes(filter, in, above, out, bytes);
     else if (pixelBytes == 3)
         UnfilterPixels<3>(filter, in, above, out, width);
@@ -407,8 +458,8 @@ private:
     std::thread Thread;
 };
 
-// Decodes 8-bit, non-interlaced grey, RGB and RGBA pictures without a transparent colour: their
-// pixels are then the file's own bytes, and Qt adds nothing to them (it applies gamma only when
+// Decodes 8- and 16-bit, non-interlaced grey, RGB and RGBA pictures without a transparent colour:
+// their pixels are then the file's own samples, and Qt adds nothing to them (it applies gamma only when
 // asked to). The compressed data is inflated one row at a time and each row converted while it is
 // in the cache; a large picture's rows are inflated a little ahead, on a thread of their own. A
 // file with anything unusual in it, down to a chunk after the pixels, is one to leave to Qt, so
@@ -426,8 +477,8 @@ public:
         const quint32 width = BigEndian(header.Data);
         const quint32 height = BigEndian(header.Data + 4);
         const uchar *kind = header.Data + 8; // depth, colour type, compression, filter, interlace
-        Format = QtFormatOf(kind[1]);
-        if (width == 0 || height == 0 || width > 0x7fffffffu || height > 0x7fffffffu || kind[0] != 8 ||
+        Format = kind[0] == 16 ? QtWideFormatOf(kind[1]) : kind[0] == 8 ? QtFormatOf(kind[1]) : QImage::Format_Invalid;
+        if (width == 0 || height == 0 || width > 0x7fffffffu || height > 0x7fffffffu ||
             kind[2] != 0 || kind[3] != 0 || kind[4] != 0 || Format == QImage::Format_Invalid)
             return QImage::Format_Invalid;
         CheckPixelLimit(width, height);
@@ -451,8 +502,12 @@ public:
         return ReadLinesAs(Format, lines, stride, count);
     }
 
+    // A 16-bit picture's lines come only in its own format: making 32-bit pixels of them is left
+    // to code that has Qt's conversions, which give the pixels Qt's reader would.
     bool ReadLinesAs(QImage::Format target, uchar *lines, qsizetype stride, int count)
     {
+        if (IsSixteenBit(Format) && target != Format)
+            return false;
         // Made with the first line, not on opening: a picture its reader refuses for its size
         // costs no memory. The row above the first is all zero.
         if (Rows[0].empty()) {
@@ -472,7 +527,10 @@ public:
             uchar *row = Rows[size_t(Line & 1)].data();
             if (!Unfilter(filtered[0], filtered + 1, Rows[size_t(~Line & 1)].data(), row, size_t(Width), PixelBytes))
                 return false;
-            StoreRow(row, Format, target, Width, lines + stride * i);
+            if (IsSixteenBit(Format))
+                StoreWideRow(row, Format, Width, lines + stride * i);
+            else
+                StoreRow(row, Format, target, Width, lines + stride * i);
         }
         return true;
     }
@@ -650,7 +708,7 @@ std::unique_ptr<TLineDecoder> OpenPngDecoder(const uchar *data, qsizetype size, 
 std::unique_ptr<TLineDecoder> OpenPngLines(const uchar *data, qsizetype size, QSize &pictureSize)
 {
     std::unique_ptr<TLineDecoder> rows = OpenPngDecoder(data, size, pictureSize);
-    if (rows && rows->NativeFormat() == QImage::Format_ARGB32)
+    if (rows && (rows->NativeFormat() == QImage::Format_ARGB32 || IsSixteenBit(rows->NativeFormat())))
         return nullptr;
     return rows;
 }
