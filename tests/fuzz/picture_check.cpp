@@ -194,10 +194,15 @@ std::optional<QString> CheckPngAgreesWithQt(QByteArrayView data, const std::opti
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
     reader.setAutoTransform(false);
-    QImage qt = reader.read();
-    // The reader attaches no colour space: the conversion reads pixels only.
-    qt.setColorSpace(QColorSpace());
-    if (!qt.isNull() && OpaqueRgb32(qt) != OpaqueRgb32(*whole))
+    const QImage qt = reader.read();
+    // The pixels alone: the direct decoders attach no colour space, as the conversion reads
+    // pixels only, while the pictures left to Qt keep the one Qt's reader attached.
+    const auto pixels = [](const QImage &image) {
+        QImage opaque = OpaqueRgb32(image);
+        opaque.setColorSpace(QColorSpace());
+        return opaque;
+    };
+    if (!qt.isNull() && pixels(qt) != pixels(*whole))
         return QStringLiteral("the picture reader and Qt's reader give different pictures of a PNG");
     return std::nullopt;
 }
