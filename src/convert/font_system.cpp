@@ -4,6 +4,7 @@
 #include <QGlyphRun>
 #include <QRawFont>
 #include <QTextLayout>
+#include <cstdio>
 #include <fontconfig/fontconfig.h>
 
 namespace {
@@ -78,16 +79,94 @@ QByteArrayList UserConfigPlaces()
             home + "/.fonts.conf", home + "/.fonts.conf.d"};
 }
 
+using TPatternPtr = std::unique_ptr<FcPattern, decltype(&FcPatternDestroy)>;
+
+// The pattern of a family name, or of no name, as fontconfig's configuration rewrites it before
+// matching: its aliases (Courier, monospace) give families of their own.
+TPatternPtr Substituted(FcConfig *config, const QString &family)
+{
+    TPatternPtr pattern(FcPatternCreate(), FcPatternDestroy);
+    if (!family.isEmpty())
+        FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8 *>(family.toUtf8().constData()));
+    FcConfigSubstitute(config, pattern.get(), FcMatchPattern);
+    return pattern;
+}
+
+QStringList FamiliesOf(const FcPattern *pattern)
+{
+    QStringList families;
+    FcChar8 *family = nullptr;
+    for (int i = 0; FcPatternGetString(pattern, FC_FAMILY, i, &family) == FcResultMatch; ++i)
+        families << QString::fromUtf8(reinterpret_cast<const char *>(family)).toCaseFolded();
+    return families;
+}
+
+bool IsInstalledFamily(FcConfig *config, const QString &family)
+{
+    TPatternPtr pattern(FcPatternCreate(), FcPatternDestroy);
+    FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8 *>(family.toUtf8().constData()));
+    FcObjectSet *objects = FcObjectSetBuild(FC_FAMILY, nullptr);
+    FcFontSet *set = FcFontList(config, pattern.get(), objects);
+    const bool installed = set && set->nfont > 0;
+    if (set)
+        FcFontSetDestroy(set);
+    FcObjectSetDestroy(objects);
+    return installed;
+}
+
+// Whether fontconfig knows the name: a family installed, a generic name the fonts of any pattern
+// come from (sans-serif), or an alias its configuration turns into families other than those a
+// pattern of no name is given, or into the same ones in another order (Sans).
+bool IsKnownFamily(FcConfig *config, const QString &family)
+{
+    if (IsInstalledFamily(config, family))
+        return true;
+    const QStringList fallback = FamiliesOf(Substituted(config, {}).get());
+    const QString name = family.toCaseFolded();
+    if (fallback.contains(name))
+        return true;
+    QStringList given = FamiliesOf(Substituted(config, family).get());
+    given.removeAll(name);
+    return given != fallback;
+}
+
+QString MatchedFamily(FcConfig *config, const QString &family)
+{
+    TPatternPtr pattern = Substituted(config, family);
+    FcDefaultSubstitute(pattern.get());
+    FcResult result = FcResultNoMatch;
+    TPatternPtr match(FcFontMatch(config, pattern.get(), &result), FcPatternDestroy);
+    FcChar8 *matched = nullptr;
+    if (!match || FcPatternGetString(match.get(), FC_FAMILY, 0, &matched) != FcResultMatch)
+        return {};
+    return QString::fromUtf8(reinterpret_cast<const char *>(matched));
+}
+
 } // namespace
+
+QString FamilyInsteadOf(const QString &family)
+{
+    FcConfig *config = FcConfigGetCurrent();
+    if (!config || IsKnownFamily(config, family))
+        return {};
+    const QString instead = MatchedFamily(config, family);
+    return instead.isEmpty() ? QStringLiteral("the default font") : instead;
+}
 
 TFontSystem::TFontSystem(char *programName) : Argv{programName, nullptr} {}
 
 TFontSystem::~TFontSystem() = default;
 
+// A font name that no installed font or alias answers to draws with another font: the run says
+// which as it measures, once for the batch, and goes on with it. A table recalled from the cache
+// starts no font system to ask.
 TGlyphTable TFontSystem::Table(const TFontDesc &font, const QString &chars)
 {
     if (!App)
         App = std::make_unique<QGuiApplication>(Argc, Argv);
+    if (const QString instead = FamilyInsteadOf(font.Name); !instead.isEmpty())
+        std::fprintf(stderr, "skribly-convert: no font named '%s'; using '%s'\n", qPrintable(font.Name),
+                     qPrintable(instead));
     return TMeasuredGlyphTables().Table(font, chars);
 }
 

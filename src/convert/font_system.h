@@ -23,3 +23,7 @@ private:
     char *Argv[2];
     std::unique_ptr<QGuiApplication> App;
 };
+
+// The family fontconfig matches in place of a name it knows neither as an installed family nor
+// as an alias (Courier, monospace); empty for a name it knows.
+QString FamilyInsteadOf(const QString &family);

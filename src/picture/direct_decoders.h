@@ -6,7 +6,7 @@
 
 // Decoders that read the common kinds of PNG and JPEG straight through their libraries, faster
 // than Qt's readers and to the same pixels in the same image format. Each hands back a null
-// image for a file it leaves to Qt: a kind it does not decode (interlaced or 16-bit PNG, CMYK
+// image for a file it leaves to Qt: a kind it does not decode (interlaced PNG, CMYK
 // JPEG...) or a file with anything wrong in it, so that every damaged file is read, and its fault
 // reported, exactly as before. A picture past the pixel limit throws TError, as Qt's path does.
 // The image holds the pixels alone: the colour space, resolution and texts that Qt's readers take
@@ -25,7 +25,8 @@ bool IsJpeg(const uchar *data, qsizetype size);
 // picture it claims, and decoding would still fill the rest, a gigabyte for a few hundred bytes.
 bool JpegHoldsFarLessThanItClaims(const uchar *data, qsizetype size);
 
-// The whole picture, turned upright as its Exif orientation says. Throws TError(kDamagedError)
+// The whole picture, turned upright as its Exif orientation says; a 16-bit PNG as the opaque
+// 32-bit RGB picture the engine reads, made a band at a time, as it would be from Qt's image. Throws TError(kDamagedError)
 // for data a decoder finds damaged past its header, which no other reader should pass off as whole.
 QImage DecodePngDirectly(const uchar *data, qsizetype size, TImageAllocator allocate);
 QImage DecodeJpegDirectly(const uchar *data, qsizetype size, TImageAllocator allocate);
@@ -56,13 +57,19 @@ public:
     virtual double ReduceTo(QSize /*atLeast*/, QSize & /*size*/, int /*threads*/) { return 1; }
 
     // The file's own pixel format, in which ReadNativeLines gives the lines: 32-bit RGB, 32-bit
-    // ARGB or 8-bit grey, as Qt's readers give them.
+    // ARGB or 8-bit grey, as Qt's readers give them; for a 16-bit PNG, 16-bit grey, 64-bit RGBX
+    // or 64-bit RGBA, whose lines ReadLines does not give.
     virtual QImage::Format NativeFormat() const = 0;
     virtual bool ReadNativeLines(uchar *lines, qsizetype stride, int count) = 0;
 };
 
-// Null for a file the line decoders leave to the whole-picture path; the data must outlive the
-// decoder.
+inline bool IsSixteenBit(QImage::Format format)
+{
+    return format == QImage::Format_Grayscale16 || format == QImage::Format_RGBX64 || format == QImage::Format_RGBA64;
+}
+
+// Null for a file the line decoders leave to the whole-picture path (16-bit PNG among them); the
+// data must outlive the decoder.
 std::unique_ptr<TLineDecoder> OpenPngLines(const uchar *data, qsizetype size, QSize &pictureSize);
 // The PNG decoder for every kind the whole-picture decoder takes, transparent ones included.
 std::unique_ptr<TLineDecoder> OpenPngDecoder(const uchar *data, qsizetype size, QSize &pictureSize);

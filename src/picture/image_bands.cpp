@@ -16,11 +16,15 @@ int BandLines(int width)
     return std::clamp(131071 / std::max(width, 1), 1, 95);
 }
 
-QImage BlankOrThrow(QSize size, QImage::Format format)
+} // namespace
+
+QImage ImageOrThrow(QSize size, QImage::Format format)
 {
     QImage image(size, format);
     if (image.isNull() && !size.isEmpty()) {
-        const qint64 megabytes = (qint64(size.width()) * size.height() * 4 + (1 << 20) - 1) >> 20;
+        const int pixelBits = std::max(int(QImage::toPixelFormat(format).bitsPerPixel()), 8);
+        const qint64 bytes = qint64(size.width()) * size.height() * pixelBits / 8;
+        const qint64 megabytes = (bytes + (1 << 20) - 1) >> 20;
         throw TError(QStringLiteral("There is not enough memory for the picture: its %1 x %2 pixels need %3 MB")
                          .arg(size.width())
                          .arg(size.height())
@@ -28,6 +32,8 @@ QImage BlankOrThrow(QSize size, QImage::Format format)
     }
     return image;
 }
+
+namespace {
 
 // The lines from `top` of the image, sharing its pixels.
 QImage BandOf(const QImage &image, int top, int lines)
@@ -48,7 +54,7 @@ QImage ConvertedByBands(const QImage &image, QImage::Format format)
 {
     if (image.isNull() || image.format() == format)
         return image;
-    QImage result = BlankOrThrow(image.size(), format);
+    QImage result = ImageOrThrow(image.size(), format);
     const int step = BandLines(image.width());
     for (int top = 0; top < image.height(); top += step) {
         const int lines = std::min(step, image.height() - top);
@@ -62,7 +68,7 @@ QImage ConvertedByBands(const QImage &image, QImage::Format format)
 
 QImage PaintedOnWhiteByBands(const QImage &image)
 {
-    QImage opaque = BlankOrThrow(image.size(), QImage::Format_RGB32);
+    QImage opaque = ImageOrThrow(image.size(), QImage::Format_RGB32);
     const int step = BandLines(image.width());
     for (int top = 0; top < image.height(); top += step) {
         const int lines = std::min(step, image.height() - top);

@@ -10,3 +10,7 @@
 QImage ConvertedByBands(const QImage &image, QImage::Format format);
 // The image painted over white, as the picture window shows transparent parts, in 32-bit RGB.
 QImage PaintedOnWhiteByBands(const QImage &image);
+
+// An image of the size and format, or TError saying that memory ran short and how much the
+// picture needs, for a picture whose pixels cannot be had.
+QImage ImageOrThrow(QSize size, QImage::Format format);

@@ -37,12 +37,14 @@ constexpr qint64 kDecoderLimitBytes = kMaxPicturePixels * 8;
 
 // An image for the decoder to fill, all bits 0. Decoders leave the pixels a file does not set
 // (run-length bitmaps may skip lines) as they found them, and the same file must always give the
-// same picture. A large one comes from huge pages, which the kernel hands out zeroed.
+// same picture. A large one comes from huge pages, which the kernel hands out zeroed. A picture
+// whose pixels cannot be had fails at once, saying how much memory it needs, rather than being
+// left to a reader that would fail for a reason of its own.
 QImage BlankImage(QSize size, QImage::Format format)
 {
     QImage image = HugePageImage(size, format, kDecoderLimitBytes);
     if (image.isNull()) {
-        image = QImage(size, format);
+        image = ImageOrThrow(size, format);
         image.fill(0);
     }
     return image;

@@ -61,7 +61,23 @@ private:
     qsizetype Offset = 8;
 };
 
-// The pixel format Qt's PNG reader gives each kind of file this decoder takes on.
+// The pixel format Qt's PNG reader gives each kind of 16-bit file this decoder takes on: the
+// samples in the machine's order, RGB filled out with an opaque alpha.
+QImage::Format QtWideFormatOf(int colorType)
+{
+    switch (colorType) {
+    case 2:
+        return QImage::Format_RGBX64;
+    case 6:
+        return QImage::Format_RGBA64;
+    case 0:
+        return QImage::Format_Grayscale16;
+    default:
+        return QImage::Format_Invalid;
+    }
+}
+
+// The same for 8-bit files.
 QImage::Format QtFormatOf(int colorType)
 {
     switch (colorType) {
@@ -78,6 +94,8 @@ QImage::Format QtFormatOf(int colorType)
 
 int BytesPerPixel(QImage::Format format)
 {
+    if (IsSixteenBit(format))
+        return format == QImage::Format_Grayscale16 ? 2 : format == QImage::Format_RGBX64 ? 6 : 8;
     return format == QImage::Format_Grayscale8 ? 1 : format == QImage::Format_RGB32 ? 3 : 4;
 }
 
@@ -87,14 +105,39 @@ constexpr size_t kRowPadding = 4;
 
 // Unfiltering and storing a row are vector kernels (simd/png_kernels.h). Both write `out` with
 // kRowPadding bytes to spare, and read as many past the end of `above` and `row`.
+// The vector kernels know the 8-bit pixels; 16-bit rows, rare and read for their memory's sake
+// rather than their speed, are unfiltered by the plain kernel.
 bool Unfilter(uchar filter, const uchar *in, const uchar *above, uchar *out, size_t width, size_t pixelBytes)
 {
-    return PngKernels().Unfilter(filter, in, above, out, width, pixelBytes);
+    const bool wide = pixelBytes == 2 || pixelBytes > 4;
+    return (wide ? kPlainPngKernels : PngKernels()).Unfilter(filter, in, above, out, width, pixelBytes);
+}
+
+// A row of 16-bit samples, stored big-endian in the file, as Qt's reader lays them out: in the
+// machine's order, an RGB pixel given an opaque fourth sample.
+void StoreWideRow(const uchar *row, QImage::Format format, int width, uchar *line)
+{
+    auto *samples = reinterpret_cast<quint16 *>(line);
+    const auto sample = [row](size_t at) { return quint16(row[2 * at] << 8 | row[2 * at + 1]); };
+    if (format != QImage::Format_RGBX64) {
+        const size_t count = size_t(width) * (format == QImage::Format_Grayscale16 ? 1 : 4);
+        for (size_t i = 0; i < count; ++i)
+            samples[i] = sample(i);
+        return;
+    }
+    for (size_t x = 0; x < size_t(width); ++x) {
+        for (size_t c = 0; c < 3; ++c)
+            samples[4 * x + c] = sample(3 * x + c);
+        samples[4 * x + 3] = 0xffff;
+    }
 }
 
 void StoreRow(const uchar *row, QImage::Format source, QImage::Format target, int width, uchar *line)
 {
-    PngKernels().StoreRow(row, source, target, width, line);
+    if (IsSixteenBit(source))
+        StoreWideRow(row, source, width, line);
+    else
+        PngKernels().StoreRow(row, source, target, width, line);
 }
 
 // Rows inflated on a thread of their own, a bounded number ahead of the rows being unfiltered:
@@ -227,8 +270,8 @@ private:
     std::thread Thread;
 };
 
-// Decodes 8-bit, non-interlaced grey, RGB and RGBA pictures without a transparent colour: their
-// pixels are then the file's own bytes, and Qt adds nothing to them (it applies gamma only when
+// Decodes 8- and 16-bit, non-interlaced grey, RGB and RGBA pictures without a transparent colour:
+// their pixels are then the file's own samples, and Qt adds nothing to them (it applies gamma only when
 // asked to). The compressed data is inflated one row at a time and each row converted while it is
 // in the cache; a large picture's rows are inflated a little ahead, on a thread of their own. A
 // file with anything unusual in it, down to a chunk after the pixels, is one to leave to Qt, so
@@ -246,8 +289,8 @@ public:
         const quint32 width = BigEndian(header.Data);
         const quint32 height = BigEndian(header.Data + 4);
         const uchar *kind = header.Data + 8; // depth, colour type, compression, filter, interlace
-        Format = QtFormatOf(kind[1]);
-        if (width == 0 || height == 0 || width > 0x7fffffffu || height > 0x7fffffffu || kind[0] != 8 ||
+        Format = kind[0] == 16 ? QtWideFormatOf(kind[1]) : kind[0] == 8 ? QtFormatOf(kind[1]) : QImage::Format_Invalid;
+        if (width == 0 || height == 0 || width > 0x7fffffffu || height > 0x7fffffffu ||
             kind[2] != 0 || kind[3] != 0 || kind[4] != 0 || Format == QImage::Format_Invalid)
             return QImage::Format_Invalid;
         CheckPixelLimit(width, height);
@@ -271,8 +314,12 @@ public:
         return ReadLinesAs(Format, lines, stride, count);
     }
 
+    // A 16-bit picture's lines come only in its own format: making 32-bit pixels of them is left
+    // to code that has Qt's conversions, which give the pixels Qt's reader would.
     bool ReadLinesAs(QImage::Format target, uchar *lines, qsizetype stride, int count)
     {
+        if (IsSixteenBit(Format) && target != Format)
+            return false;
         // Made with the first line, not on opening: a picture its reader refuses for its size
         // costs no memory. The row above the first is all zero.
         if (Rows[0].empty()) {
@@ -470,7 +517,7 @@ std::unique_ptr<TLineDecoder> OpenPngDecoder(const uchar *data, qsizetype size, 
 std::unique_ptr<TLineDecoder> OpenPngLines(const uchar *data, qsizetype size, QSize &pictureSize)
 {
     std::unique_ptr<TLineDecoder> rows = OpenPngDecoder(data, size, pictureSize);
-    if (rows && rows->NativeFormat() == QImage::Format_ARGB32)
+    if (rows && (rows->NativeFormat() == QImage::Format_ARGB32 || IsSixteenBit(rows->NativeFormat())))
         return nullptr;
     return rows;
 }

@@ -11,15 +11,17 @@ TImageBMP::TImageBMP(QWidget *parent) : QWidget(parent)
     resize(1024, 768);
 }
 
+// Made opaque before it is shown, so that a picture whose opaque copy cannot be had for memory
+// is refused with the others, the picture shown staying.
 void TImageBMP::LoadFromFile(const QString &path)
 {
-    QImage image;
+    QImage opaque;
     try {
-        image = ReadPictureFile(path);
+        opaque = OpaqueRgb32(ReadPictureFile(path));
     } catch (const TError &error) {
         throw TError(tr("Cannot load picture %1: %2").arg(path, error.Message()));
     }
-    SetPicture(image);
+    SetPicture(opaque);
 }
 
 void TImageBMP::SetPicture(const QImage &image)

@@ -779,6 +779,26 @@ QString SystemFontFile(const char *family)
     return file;
 }
 
+// A font name fontconfig knows neither as a family nor as an alias draws with another font: the
+// run says which, in one line, and converts. An alias or an installed family says nothing.
+TEST_F(ConvertTest, AnUnknownFontSaysWhichFontIsUsedInstead)
+{
+    const auto warnings = [&](const QString &font) {
+        const TRun run = RunConverter({"--font", font, "--columns", "20", Path("pic.png")},
+                                      {{"XDG_CACHE_HOME", Path("cache-" + font)}});
+        EXPECT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+        EXPECT_FALSE(run.Out.isEmpty());
+        return run.Err;
+    };
+    const QByteArray unknown = warnings("Skribly No Such Font");
+    EXPECT_TRUE(unknown.startsWith("skribly-convert: no font named 'Skribly No Such Font'; using '"))
+        << unknown.toStdString();
+    EXPECT_TRUE(unknown.endsWith("'\n") && unknown.count('\n') == 1) << unknown.toStdString();
+    for (const QString &known : {QStringLiteral("DejaVu Sans Mono"), QStringLiteral("monospace"),
+                                 QStringLiteral("Courier"), QStringLiteral("serif")})
+        EXPECT_EQ(warnings(known), QByteArray()) << known.toStdString();
+}
+
 // Under a font setup of the test's own, fontconfig sees one font file and keeps its own cache
 // in a folder that only its start-up writes: whether that folder comes back after it is removed
 // tells whether a run started the font system.

@@ -103,6 +103,28 @@ TEST_F(PictureInputTest, ACutPictureIsRefusedAndNothingIsWritten)
     }
 }
 
+// libjxl writes a trace of each fault it meets to standard error, and libheif's decoders may too:
+// a damaged file, cut or with bytes flipped anywhere in its coded picture, is one line there.
+TEST_F(PictureInputTest, ADamagedJpegXlOrHeicGivesOneLine)
+{
+    const QImage photo = TestPhoto(QSize(160, 120));
+    for (const auto &[name, whole] : {std::pair{"damaged.jxl", EncodeJpegXl(photo)},
+                                      std::pair{"damaged.heic", EncodeHeic(photo)}}) {
+        for (int eighth = 2; eighth < 8; ++eighth) {
+            SCOPED_TRACE(std::string(name) + " at " + std::to_string(eighth) + "/8");
+            const qsizetype at = whole.size() * eighth / 8;
+            QByteArray flipped = whole;
+            for (const qsizetype byte : {at, at + 1, at + 5})
+                flipped[byte] = char(~flipped[byte]);
+            for (const QByteArray &damaged : {flipped, whole.left(at)}) {
+                const TRun run = RunConverter({"--columns", "20", Write(name, damaged)});
+                EXPECT_EQ(run.Err.count('\n'), run.ExitCode == 0 ? 0 : 1) << run.Err.toStdString();
+                EXPECT_TRUE(run.ExitCode == 0 || run.Err.startsWith("skribly-convert: ")) << run.Err.toStdString();
+            }
+        }
+    }
+}
+
 // Standard input is held to what a file is: empty, not a picture, past the pixel limit.
 TEST_F(PictureInputTest, StandardInputHasAFilesMessages)
 {

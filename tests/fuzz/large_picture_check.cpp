@@ -1,6 +1,7 @@
 // Pictures up to 4096 pixels a side, read the ways the program reads them: whole, by bands, and
 // by bands at a reduced size. What counts here is what a picture costs: a file must not make the
 // readers take more time or memory than its size calls for.
+#include "direct_decoders.h"
 #include "error.h"
 #include "fuzz_checks.h"
 #include "picture_limits.h"
@@ -41,9 +42,14 @@ void ResetPeakResident()
 }
 
 // The size the file says it has, as far as the picture's own header tells; the largest picture
-// the check takes when it tells nothing.
+// the check takes when it tells nothing. A PNG with a chunk far longer than the file is not shown
+// to Qt's reader, which would set the chunk's length aside before finding the file short, as the
+// picture reader refuses it before any reader sees it.
 qint64 ClaimedPixels(QByteArrayView data)
 {
+    const auto *start = reinterpret_cast<const uchar *>(data.data());
+    if (IsPng(start, data.size()) && PngClaimsFarMoreThanItHolds(start, data.size()))
+        return MaxSide * MaxSide;
     QByteArray bytes = data.toByteArray();
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);

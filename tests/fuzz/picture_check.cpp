@@ -1,8 +1,10 @@
 #include "char_list.h"
+#include "direct_decoders.h"
 #include "error.h"
 #include "fuzz_checks.h"
 #include "html_writer.h"
 #include "jpeg_reduced.h"
+#include "orientation.h"
 #include "picture_converter.h"
 #include "picture_limits.h"
 #include "picture_lines.h"
@@ -15,6 +17,8 @@
 #include "text_writer.h"
 
 #include <QBuffer>
+#include <QColorSpace>
+#include <QImageReader>
 #include <QStringDecoder>
 
 #include <array>
@@ -177,6 +181,32 @@ std::optional<QString> CheckLinesAgree(QByteArrayView data, const std::optional<
     return std::nullopt;
 }
 
+// The PNG decoder gives a PNG at 16 bits a sample as the opaque 32-bit picture the engine makes
+// of Qt's image, and one at 8 bits as Qt's image itself: whatever the reader gives in full for
+// a PNG, Qt's reader gives the same picture of.
+std::optional<QString> CheckPngAgreesWithQt(QByteArrayView data, const std::optional<QImage> &whole)
+{
+    const auto *bytes = reinterpret_cast<const uchar *>(data.data());
+    if (!whole || !IsPng(bytes, data.size()) || StoredOrientation(bytes, data.size()) != kUpright)
+        return std::nullopt;
+    QByteArray copy = data.toByteArray();
+    QBuffer buffer(&copy);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(false);
+    const QImage qt = reader.read();
+    // The pixels alone: the direct decoders attach no colour space, as the conversion reads
+    // pixels only, while the pictures left to Qt keep the one Qt's reader attached.
+    const auto pixels = [](const QImage &image) {
+        QImage opaque = OpaqueRgb32(image);
+        opaque.setColorSpace(QColorSpace());
+        return opaque;
+    };
+    if (!qt.isNull() && pixels(qt) != pixels(*whole))
+        return QStringLiteral("the picture reader and Qt's reader give different pictures of a PNG");
+    return std::nullopt;
+}
+
 // A JPEG decoded at a reduced size reads alike on one thread and on two, and reads in full only a
 // file the picture reader takes.
 std::optional<QString> CheckReducedJpeg(QByteArrayView data, const std::optional<QImage> &whole)
@@ -214,6 +244,8 @@ std::optional<QString> CheckPicture(QByteArrayView data)
         if (const std::optional<QString> fault = CheckLinesAgree(data, image))
             return fault;
         if (const std::optional<QString> fault = CheckReducedJpeg(data, image))
+            return fault;
+        if (const std::optional<QString> fault = CheckPngAgreesWithQt(data, image))
             return fault;
         if (!image)
             return std::nullopt;

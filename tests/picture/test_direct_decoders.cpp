@@ -98,7 +98,6 @@ TEST(DirectDecoderTest, LeavesOtherKindsAndDamagedFilesToQt)
 {
     const QByteArray jpeg = Encode({"jpeg", "jpeg", QImage::Format_RGB32}, QSize(64, 48));
     const QByteArray png = Encode({"png", "png", QImage::Format_RGB32}, QSize(64, 48));
-    const QByteArray deepPng = Encode({"png16", "png", QImage::Format_RGBA64}, QSize(16, 8));
     const QByteArray palettePng = Encode({"indexed", "png", QImage::Format_Indexed8}, QSize(16, 8));
     QByteArray badCrc = png;
     badCrc[30] = char(badCrc[30] ^ 1); // inside IHDR's fields, which its CRC covers
@@ -106,7 +105,7 @@ TEST(DirectDecoderTest, LeavesOtherKindsAndDamagedFilesToQt)
         const char *Name;
         QByteArray Bytes;
     };
-    for (const TCase &c : {TCase{"16-bit png", deepPng}, TCase{"palette png", palettePng},
+    for (const TCase &c : {TCase{"palette png", palettePng},
                            TCase{"png cut short", png.left(png.size() * 2 / 3)},
                            TCase{"png without its end", png.left(png.size() - 12)}, TCase{"png bad crc", badCrc}}) {
         EXPECT_TRUE(DecodeDirectly(c.Bytes).isNull()) << c.Name;

@@ -32,8 +32,8 @@ QString Refusal(QByteArray bytes)
 }
 
 // Every orientation a camera writes, through each way a picture is decoded: the direct JPEG
-// decoder in colour and in grey, the direct PNG decoder (an eXIf chunk), and Qt's reader (a
-// 16-bit PNG, which the direct decoder leaves to it). Qt's own turning of the JPEG agrees.
+// decoder in colour and in grey, the direct PNG decoder (an eXIf chunk) at 8 bits and at 16, made
+// 32-bit a band at a time. Qt's own turning of the JPEG agrees.
 TEST(OrientationTest, EveryOrientationComesOutUpright)
 {
     const QImage photo = TestPhoto(QSize(37, 23));

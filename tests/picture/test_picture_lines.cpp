@@ -5,6 +5,7 @@
 #include "file_mapping.h"
 #include "picture_lines.h"
 #include "picture_reader.h"
+#include "picture_source.h"
 #include "qt_reading.h"
 
 #include <QBuffer>
@@ -46,7 +47,7 @@ QByteArray Chunk(const char *type, const QByteArray &data)
     return BigEndian(quint32(data.size())) + typed + BigEndian(Crc(typed));
 }
 
-// A PNG file of the kind the direct decoder takes: 8 bits a sample, not interlaced.
+// A PNG file of the kind the direct decoder takes: 8 or 16 bits a sample, not interlaced.
 struct TPngPicture {
     int ColorType = 2; // 0 grey, 2 RGB, 6 RGBA
     int Width = 23;
@@ -54,8 +55,9 @@ struct TPngPicture {
     // Samples over the whole scale, in runs of equal ones: sums that overflow a byte, and Paeth's
     // ties between its three neighbours.
     bool Rough = false;
+    int Depth = 8;
 
-    int PixelBytes() const { return ColorType == 0 ? 1 : ColorType == 2 ? 3 : 4; }
+    int PixelBytes() const { return (ColorType == 0 ? 1 : ColorType == 2 ? 3 : 4) * Depth / 8; }
 
     // Noisy samples, so that every filter has work to do.
     QByteArray Samples() const
@@ -107,7 +109,7 @@ struct TPngPicture {
     QByteArray Header() const
     {
         return Chunk("IHDR", BigEndian(quint32(Width)) + BigEndian(quint32(Height)) +
-                                 QByteArray::fromRawData("\x08", 1) + char(ColorType) + QByteArray(3, '\0'));
+                                 char(Depth) + char(ColorType) + QByteArray(3, '\0'));
     }
 
     // zlib's stream: qCompress puts the length in front of it.
@@ -153,6 +155,30 @@ TEST(PngDecoderTest, EveryFilterAndKindGivesQtsPixels)
                         EXPECT_TRUE(direct == expected) << "colour type " << colorType << ", filter " << filter
                                                         << ", width " << width << (rough ? ", rough" : "");
                     }
+}
+
+// A 16-bit picture is decoded to the opaque 32-bit RGB picture the engine makes of Qt's image,
+// through Qt's own conversions a band at a time, whether it is read whole or by the program.
+TEST(PngDecoderTest, ASixteenBitPictureGivesTheEnginesPixelsOfQtsImage)
+{
+    const std::pair<int, QImage::Format> kinds[] = {
+        {0, QImage::Format_Grayscale16}, {2, QImage::Format_RGBX64}, {6, QImage::Format_RGBA64}};
+    for (const auto &[colorType, qtFormat] : kinds)
+        for (const int filter : {-1, 1, 3, 4})
+            for (const bool rough : {false, true})
+                for (const QSize size : {QSize(23, 9), QSize(1, 2), QSize(301, 40)}) {
+                    TPngPicture picture{colorType, size.width(), size.height(), rough};
+                    picture.Depth = 16;
+                    const QByteArray file = picture.File(filter);
+                    const QImage qt = ReadWithQt(file);
+                    ASSERT_EQ(qt.format(), qtFormat) << "colour type " << colorType;
+                    const QImage direct = DecodePng(file);
+                    ASSERT_FALSE(direct.isNull()) << "colour type " << colorType << ", filter " << filter;
+                    EXPECT_EQ(direct.format(), QImage::Format_RGB32);
+                    EXPECT_TRUE(direct == OpaqueRgb32(qt)) << "colour type " << colorType << ", filter " << filter
+                                                           << ", width " << size.width() << (rough ? ", rough" : "");
+                    EXPECT_TRUE(ReadWithPictureLibrary(file) == direct);
+                }
 }
 
 // Whatever is unusual in a file leaves it to Qt, which reads it, or fails, in its own way.

@@ -7,8 +7,11 @@
 #include "ui_fixture.h"
 
 #include <QDir>
+#include <QFile>
 #include <QLocale>
 #include <QScopeGuard>
+#include <QTemporaryDir>
+#include <sys/resource.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -79,6 +82,53 @@ TEST(PictureFilesTest, TheMessageSaysWhy)
         EXPECT_EQ(error.Message(), "Cannot load picture " + path + ": The picture file is cut short");
     }
 }
+
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+// The address space this process has mapped, in bytes.
+qint64 MappedBytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmSize:"))
+            return line.mid(7).trimmed().split(' ').first().toLongLong() * 1024;
+    return 0;
+}
+
+// A picture whose pixels cannot be had for memory is refused with a message that says so and how
+// much it needs, and the picture shown stays. The memory is held short by a limit on the address
+// space, which a sanitizer's own mappings would not leave room under.
+TEST(PictureFilesTest, APictureThatCannotBeHadForMemorySaysHowMuchItNeeds)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("large.png");
+    {
+        QImage large(8000, 8000, QImage::Format_RGB32);
+        large.fill(Qt::darkCyan);
+        ASSERT_TRUE(large.save(path));
+    }
+    TImageBMP image;
+    image.LoadFromFile(Fixture("split-20x14.bmp"));
+    rlimit before{};
+    ASSERT_EQ(getrlimit(RLIMIT_AS, &before), 0);
+    const qint64 mapped = MappedBytes();
+    ASSERT_GT(mapped, 0);
+    rlimit tight = before;
+    tight.rlim_cur = rlim_t(mapped + 64 * 1024 * 1024);
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &tight), 0);
+    QString message;
+    try {
+        image.LoadFromFile(path);
+    } catch (const TError &error) {
+        message = error.Message();
+    }
+    setrlimit(RLIMIT_AS, &before);
+    EXPECT_EQ(message, "Cannot load picture " + path +
+                           ": There is not enough memory for the picture: its 8000 x 8000 pixels need 245 MB");
+    EXPECT_EQ(image.Bitmap().size(), QSize(20, 14));
+}
+#endif
 
 } // namespace
 

@@ -49,12 +49,25 @@ bool Unfilter(uchar filter, const uchar *in, const uchar *above, uchar *out, siz
     default:
         return false;
     }
-    if (pixelBytes == 1)
+    switch (pixelBytes) {
+    case 1:
         UnfilterBytes<1>(filter, in, above, out, bytes);
-    else if (pixelBytes == 3)
+        break;
+    case 2: // 16-bit grey
+        UnfilterBytes<2>(filter, in, above, out, bytes);
+        break;
+    case 3:
         UnfilterBytes<3>(filter, in, above, out, bytes);
-    else
+        break;
+    case 6: // 16-bit RGB
+        UnfilterBytes<6>(filter, in, above, out, bytes);
+        break;
+    case 8: // 16-bit RGBA
+        UnfilterBytes<8>(filter, in, above, out, bytes);
+        break;
+    default:
         UnfilterBytes<4>(filter, in, above, out, bytes);
+    }
     return true;
 }
 
