@@ -456,7 +456,7 @@ QString PictureKindName(TOutputFormat format)
     case TOutputFormat::Gif:
         return QStringLiteral("GIF");
     case TOutputFormat::Apng:
-        return QStringLiteral("animated PNG");
+        return QStringLiteral("APNG");
     default:
         return QStringLiteral("PNG");
     }
