@@ -208,6 +208,7 @@ public:
     explicit TStillFrames(std::unique_ptr<TReadPicture> picture) : Picture(std::move(picture)) {}
     QSize Size() const override { return Picture->Size(); }
     int Count() const override { return 1; }
+    int Plays() const override { return 1; }
     std::optional<TFrame> Next() override
     {
         if (Given)
@@ -233,6 +234,42 @@ std::unique_ptr<TAnimationFrames> FramesOf(const QString &fileName)
     return frames;
 }
 
+// The frames drawn as pictures of the text and encoded as one animation, played as many times as
+// --loops says, else as the file asks.
+QByteArray AnimationPicture(TAnimationFrames &frames, TPictureConverter &converter, const TConvertOptions &options,
+                            const TConvertSettings &settings, const std::function<void(int)> &progress)
+{
+    const TAnimationFormat format =
+        options.Format == TOutputFormat::Gif ? TAnimationFormat::Gif : TAnimationFormat::Apng;
+    TFrameMemory memory;
+    converter.SetFrameMemory(&memory);
+    const auto forget = qScopeGuard([&] { converter.SetFrameMemory(nullptr); });
+    std::unique_ptr<TAnimationPicture> picture;
+    int done = 0;
+    while (const std::optional<TAnimationFrames::TFrame> frame = frames.Next()) {
+        const TFrameCells cells = converter.ConvertFrame(frame->Picture);
+        // A GIF's loop count is read with its first frame.
+        if (!picture)
+            picture = QtParts().NewAnimationPicture(format, options.Animation.Loops.value_or(frames.Plays()),
+                                                    settings.HtmlBgColor, settings.Font);
+        picture->Add(cells.Rows, cells.Backgrounds, options.Animation.ShownMs(frame->DelayMs));
+        if (frames.Count() > 0)
+            progress(int(std::min<qint64>(100, qint64(++done) * 100 / frames.Count())));
+    }
+    if (!picture)
+        throw TError(QStringLiteral("The animation has no frames"));
+    return picture->Finish();
+}
+
+QByteArray Recording(TAnimationFrames &frames, TPictureConverter &converter, const TConvertOptions &options,
+                     const TConvertSettings &settings, const std::function<void(int)> &progress)
+{
+    if (IsAnimationPictureFormat(options.Format))
+        return AnimationPicture(frames, converter, options, settings, progress);
+    return CastRecording(PaintAnimation(frames, converter, settings.AnsiColors, options.Animation, progress),
+                         options.Animation);
+}
+
 int RecordEach(const std::vector<TBatchItem> &items, const TConvertOptions &options, TPictureConverter &converter,
                const TConvertSettings &settings, TBatchObserver &observer)
 {
@@ -246,13 +283,12 @@ int RecordEach(const std::vector<TBatchItem> &items, const TConvertOptions &opti
                 const int done = int(&item - items.data()), total = int(items.size());
                 observer.Progress(done, total, (done * 100 + percent) / total);
             };
-            const QByteArray cast = CastRecording(
-                PaintAnimation(*frames, converter, settings.AnsiColors, options.Animation, progress), options.Animation);
+            const QByteArray recording = Recording(*frames, converter, options, settings, progress);
             if (item.Output.isEmpty()) {
-                if (!WriteAll(STDOUT_FILENO, cast))
+                if (!WriteAll(STDOUT_FILENO, recording))
                     throw TError(QStringLiteral("cannot write to standard output"));
             } else {
-                WriteWholeFile(item.Output, cast);
+                WriteWholeFile(item.Output, recording);
             }
         } catch (const TError &e) {
             observer.Failed(item.Picture, e.Message());
@@ -310,16 +346,17 @@ int WriteFramesOfEach(const std::vector<TBatchItem> &items, TPictureConverter &c
 std::optional<int> RunAnimations(const TConvertOptions &options, const TConvertSettings &settings,
                                  const TGlyphTable &glyphs, TBatchObserver &observer)
 {
+    const bool record = options.Format == TOutputFormat::Cast || IsAnimationPictureFormat(options.Format);
     if (options.Animation.EachFrame && options.Format != TOutputFormat::Cast) {
         TPictureConverter converter(settings, glyphs, options.Format, MachineThreads());
         return WriteFramesOfEach(PlanBatch(options), converter, observer);
     }
-    const bool record = options.Format == TOutputFormat::Cast;
     const bool play = options.ForTerminal && !options.Animation.Off && options.Pictures.size() == 1 &&
                       MayBeAnimated(options.Pictures.front());
     if (!record && !play)
         return std::nullopt;
-    TPictureConverter converter(settings, glyphs, TOutputFormat::Ansi, MachineThreads());
+    const TOutputFormat converted = IsAnimationPictureFormat(options.Format) ? options.Format : TOutputFormat::Ansi;
+    TPictureConverter converter(settings, glyphs, converted, MachineThreads());
     const std::vector<TBatchItem> items = PlanBatch(options);
     if (record)
         return RecordEach(items, options, converter, settings, observer);

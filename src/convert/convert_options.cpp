@@ -109,7 +109,12 @@ TOutputFormat FormatByName(const QString &name)
         return TOutputFormat::Svg;
     if (n == "cast")
         return TOutputFormat::Cast;
-    throw TUsageError(QStringLiteral("--format wants html, rtf, txt, ansi, png, svg or cast, not '%1'").arg(name));
+    if (n == "gif")
+        return TOutputFormat::Gif;
+    if (n == "apng")
+        return TOutputFormat::Apng;
+    throw TUsageError(
+        QStringLiteral("--format wants html, rtf, txt, ansi, png, svg, cast, gif or apng, not '%1'").arg(name));
 }
 
 TOutputFormat FormatByFileName(const QString &fileName)
@@ -354,7 +359,10 @@ QString FormatExtension(TOutputFormat format)
     case TOutputFormat::Ansi:
         return QStringLiteral(".ans");
     case TOutputFormat::Png:
+    case TOutputFormat::Apng:
         return QStringLiteral(".png");
+    case TOutputFormat::Gif:
+        return QStringLiteral(".gif");
     case TOutputFormat::Svg:
         return QStringLiteral(".svg");
     case TOutputFormat::Cast:
@@ -438,11 +446,29 @@ TAnsiColors TerminalColors(const TOutputTerminal &terminal)
     return AnsiColorsFor(terminal.ColorTerm, terminal.Term);
 }
 
+namespace {
+
+QString PictureKindName(TOutputFormat format)
+{
+    switch (format) {
+    case TOutputFormat::Svg:
+        return QStringLiteral("SVG");
+    case TOutputFormat::Gif:
+        return QStringLiteral("GIF");
+    case TOutputFormat::Apng:
+        return QStringLiteral("APNG");
+    default:
+        return QStringLiteral("PNG");
+    }
+}
+
+} // namespace
+
 void CheckTerminalOutput(const TConvertOptions &options, const TOutputTerminal &terminal)
 {
     if (terminal.IsTerminal && options.ToStandardOutput() && IsPictureFormat(options.Format))
         throw TUsageError(QStringLiteral("a %1 picture is not written to a terminal; name a file with -o")
-                              .arg(options.Format == TOutputFormat::Png ? "PNG" : "SVG"));
+                              .arg(PictureKindName(options.Format)));
 }
 
 // Terminals that show 24-bit colour say so in COLORTERM; the terminal database knows the rest

@@ -10,13 +10,20 @@
 #include <optional>
 
 // The kinds of file the converter writes: those of the desktop program's save dialog, text
-// for a terminal, and an asciinema recording of the text played in one.
-enum class TOutputFormat { Html, Rtf, Text, Ansi, Png, Svg, Cast };
+// for a terminal, an asciinema recording of the text played in one, and animated pictures of the
+// text.
+enum class TOutputFormat { Html, Rtf, Text, Ansi, Png, Svg, Cast, Gif, Apng };
+
+// Whether the result is an animated picture of the text, each frame drawn as a PNG picture is.
+inline bool IsAnimationPictureFormat(TOutputFormat format)
+{
+    return format == TOutputFormat::Gif || format == TOutputFormat::Apng;
+}
 
 // Whether the result is a picture of the text rather than text.
 inline bool IsPictureFormat(TOutputFormat format)
 {
-    return format == TOutputFormat::Png || format == TOutputFormat::Svg;
+    return format == TOutputFormat::Png || format == TOutputFormat::Svg || IsAnimationPictureFormat(format);
 }
 
 // The size in characters the picture is scaled to before the run; 0 leaves that side to follow

@@ -8,7 +8,7 @@ const QString Summary = QStringLiteral(
     "Turns pictures into text art with the engine and writers of Skribly. It reads BMP, PNG, JPEG, GIF, WebP, "
     "TIFF, AVIF, HEIC/HEIF, JPEG XL, SVG, ICO, TGA, PBM/PGM/PPM, XBM and XPM pictures, turned upright as "
     "their Exif orientation says. An animated GIF, WebP or PNG plays on a terminal and is recorded whole "
-    "with --format cast; elsewhere its first frame is converted. A PICTURE of - is read from standard input, "
+    "with --format cast, gif or apng; elsewhere its first frame is converted. A PICTURE of - is read from standard input, "
     "as is a picture piped in when none is named.");
 const QString ExitStatus = QStringLiteral(
     "0 all converted, 1 a picture failed (the others are still converted), 2 bad usage.");
@@ -21,10 +21,10 @@ std::vector<TOptionGroup> BuildGroups()
          {
              {"--format KIND",
               "html, rtf, txt, ansi (text in colour for a terminal), png or svg (a picture of the text in its "
-              "font, as the desktop program shows it), or cast (an asciinema recording of the ansi text, every frame "
-              "of an animation); default: from the -o name's extension (.htm or .html, "
+              "font, as the desktop program shows it), cast (an asciinema recording of the ansi text, every frame "
+              "of an animation), or gif or apng (an animation of png pictures of the text, frame by frame); default: from the -o name's extension (.htm or .html, "
               ".rtf, .ans, .png, .svg, .cast), else txt, and ansi when standard output is a terminal",
-              {"--format"}, TValueKind::Words, {"html", "rtf", "txt", "ansi", "png", "svg", "cast"}},
+              {"--format"}, TValueKind::Words, {"html", "rtf", "txt", "ansi", "png", "svg", "cast", "gif", "apng"}},
              {"-o FILE", "write the one picture's result to FILE ('-': standard output)", {"-o"}, file, {}},
              {"--output-dir DIR",
               "write each picture's result to DIR, named after the picture (.htm, .rtf, .txt, .ans, .png or .svg)",

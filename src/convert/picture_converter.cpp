@@ -279,12 +279,25 @@ QByteArray TPictureConverter::Write(TRichOutput *richText, const QString &output
         case TOutputFormat::Cast:
         case TOutputFormat::Png:
         case TOutputFormat::Svg:
+        case TOutputFormat::Gif:
+        case TOutputFormat::Apng:
             WriteWholeFile(outputFile, Content(richText));
             break;
         }
         return {};
     }
     return Content(richText);
+}
+
+// A still, or one frame of an animation written on its own, as an animation of one frame, shown
+// for a second and played once.
+QByteArray TPictureConverter::StillAnimation() const
+{
+    const TAnimationFormat format = Format == TOutputFormat::Gif ? TAnimationFormat::Gif : TAnimationFormat::Apng;
+    std::unique_ptr<TAnimationPicture> picture =
+        QtParts().NewAnimationPicture(format, 1, Settings.HtmlBgColor, Settings.Font);
+    picture->Add(CharList.Data.Rows, CharList.Data.Backgrounds, 1000);
+    return picture->Finish();
 }
 
 // The same writers the store's save operations use, for a result that goes to standard output.
@@ -305,6 +318,9 @@ QByteArray TPictureConverter::Content(TRichOutput *richText) const
     case TOutputFormat::Svg:
         return QtParts().DrawPicture(TPictureFormat::Svg, CharList.Data.Rows, CharList.Data.Backgrounds,
                                      Settings.HtmlBgColor, Settings.Font);
+    case TOutputFormat::Gif:
+    case TOutputFormat::Apng:
+        return StillAnimation();
     case TOutputFormat::Text:
         break;
     }

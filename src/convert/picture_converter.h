@@ -78,6 +78,7 @@ private:
     void ConvertLowerPart(TPictureLines &lower);
     QByteArray Write(TRichOutput *richText, const QString &outputFile) const;
     QByteArray Content(TRichOutput *richText) const;
+    QByteArray StillAnimation() const;
     QSize CellSize() const { return {CharList.CellWidth, CharList.CellHeight}; }
 
     TCharList CharList;

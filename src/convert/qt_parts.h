@@ -1,5 +1,6 @@
 #pragma once
 
+#include "animation_picture.h"
 #include "cell_picture.h"
 #include "glyph_cache.h"
 #include "glyph_table.h"
@@ -35,9 +36,22 @@ public:
     virtual QSize Size() const = 0;
     // How many frames the file says it has; 0 where it does not say.
     virtual int Count() const = 0;
+    // How many times the file asks to be played; 0 for ever.
+    virtual int Plays() const = 0;
     // The next frame, or none after the last. Throws TError when a frame is damaged.
     virtual std::optional<TFrame> Next() = 0;
     virtual void Rewind() = 0;
+};
+
+// Pictures of the text frame after frame, each drawn as DrawPicture draws a PNG picture, encoded
+// as one animation.
+class TAnimationPicture {
+public:
+    virtual ~TAnimationPicture() = default;
+    // Throws TError, as CellPicture does, or when the animation grows past what is held in memory.
+    virtual void Add(const TRows &rows, const TBackgroundRows &backgrounds, int delayMs) = 0;
+    // The whole file. Throws TError when no frame was added.
+    virtual QByteArray Finish() = 0;
 };
 
 // What the converter takes from Qt's drawing library: the font system that measures glyph
@@ -63,6 +77,9 @@ public:
     // The rows as a picture, as the desktop program saves it. Throws TError, as CellPicture does.
     virtual QByteArray DrawPicture(TPictureFormat format, const TRows &rows, const TBackgroundRows &backgrounds,
                                    TColor page, const TFontDesc &font) = 0;
+    // An animation of such pictures, played `plays` times (0: for ever).
+    virtual std::unique_ptr<TAnimationPicture> NewAnimationPicture(TAnimationFormat format, int plays, TColor page,
+                                                                   const TFontDesc &font) = 0;
 };
 
 // The parts, loaded or linked by the program. Throws TError when they cannot be loaded.

@@ -26,6 +26,7 @@ public:
     explicit TQtAnimationFrames(std::unique_ptr<TPictureFrames> frames) : Frames(std::move(frames)) {}
     QSize Size() const override { return Frames->Size(); }
     int Count() const override { return Frames->Count(); }
+    int Plays() const override { return Frames->Plays(); }
     std::optional<TFrame> Next() override
     {
         std::optional<TPictureFrame> frame = Frames->Next();
@@ -37,6 +38,24 @@ public:
 
 private:
     std::unique_ptr<TPictureFrames> Frames;
+};
+
+class TDrawnAnimation : public TAnimationPicture {
+public:
+    TDrawnAnimation(TAnimationFormat format, int plays, TColor page, const TFontDesc &font)
+        : Encoder(NewAnimationEncoder(format, plays)), Page(page), Font(font)
+    {
+    }
+    void Add(const TRows &rows, const TBackgroundRows &backgrounds, int delayMs) override
+    {
+        Encoder->Add(CellImage(rows, backgrounds, Page, Font), delayMs);
+    }
+    QByteArray Finish() override { return Encoder->Finish(); }
+
+private:
+    std::unique_ptr<TAnimationEncoder> Encoder;
+    TColor Page;
+    TFontDesc Font;
 };
 
 // Started for drawing alone and never destroyed: the parts live until the process ends, when Qt's
@@ -78,6 +97,11 @@ public:
                            const TFontDesc &font) override
     {
         return CellPicture(format, rows, backgrounds, page, font);
+    }
+    std::unique_ptr<TAnimationPicture> NewAnimationPicture(TAnimationFormat format, int plays, TColor page,
+                                                           const TFontDesc &font) override
+    {
+        return std::make_unique<TDrawnAnimation>(format, plays, page, font);
     }
 };
 

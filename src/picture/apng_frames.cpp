@@ -90,6 +90,7 @@ void TApngFrames::Open()
             Header = chunk->Data;
         } else if (chunk->Type == "acTL" && chunk->Data.size() >= 8) {
             Frames = int(std::min<quint32>(Big32(chunk->Data, 0), INT_MAX));
+            PlayCount = int(std::min<quint32>(Big32(chunk->Data, 4), INT_MAX));
         } else if (chunk->Type == "fcTL" || chunk->Type == "IDAT") {
             Pending = chunk;
             break;

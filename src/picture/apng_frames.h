@@ -20,6 +20,7 @@ public:
 
     QSize Size() const override { return Canvas.size(); }
     int Count() const override { return Frames; }
+    int Plays() const override { return PlayCount; }
     std::optional<TPictureFrame> Next() override;
     void Rewind() override;
 
@@ -51,5 +52,6 @@ private:
     std::optional<TControl> LastControl;
     int Index = 0;
     int Frames = 0;
+    int PlayCount = 0;
     bool Ended = false;
 };

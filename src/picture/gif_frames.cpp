@@ -4,6 +4,7 @@
 #include "picture_limits.h"
 
 #include <QFile>
+#include <algorithm>
 #include <gif_lib.h>
 #include <vector>
 
@@ -95,6 +96,15 @@ void TGifFrames::ReadExtension()
             DelayCs = control.DelayTime;
             Transparent = control.TransparentColor;
         }
+    }
+    const bool looping = code == APPLICATION_EXT_FUNC_CODE && block && block[0] == 11 &&
+                         std::equal(block + 1, block + 12, reinterpret_cast<const GifByteType *>("NETSCAPE2.0"));
+    if (looping && DGifGetExtensionNext(Gif, &block) == GIF_ERROR)
+        Fail();
+    if (looping && block && block[0] >= 3 && block[1] == 1) {
+        // The times to play again after the first; 0 for ever.
+        const int again = block[2] | block[3] << 8;
+        PlayCount = again == 0 ? 0 : again + 1;
     }
     while (block)
         if (DGifGetExtensionNext(Gif, &block) == GIF_ERROR)

@@ -21,6 +21,8 @@ public:
 
     QSize Size() const override { return Canvas.size(); }
     int Count() const override { return Frames; }
+    // Known once the first frame is read: the loop extension comes before it.
+    int Plays() const override { return PlayCount; }
     std::optional<TPictureFrame> Next() override;
     void Rewind() override;
 
@@ -47,4 +49,6 @@ private:
     // The last frame's rectangle and disposal, applied before the next frame is drawn.
     QRect LastRect;
     int LastDisposal = 0;
+    // A GIF without a loop extension plays once.
+    int PlayCount = 1;
 };

@@ -31,11 +31,14 @@ public:
             return false;
         FrameCount = std::max(0, Reader->imageCount());
         FrameSize = Reader->size();
+        // Qt counts the loops after the first play, -1 for ever.
+        PlayCount = Reader->loopCount() < 0 ? 0 : Reader->loopCount() + 1;
         CheckPixelLimit(FrameSize.width(), FrameSize.height());
         return true;
     }
     QSize Size() const override { return FrameSize; }
     int Count() const override { return FrameCount; }
+    int Plays() const override { return PlayCount; }
     std::optional<TPictureFrame> Next() override
     {
         if (FrameCount > 0 && Index >= FrameCount)
@@ -72,6 +75,7 @@ private:
     QSize FrameSize;
     int Index = 0;
     int FrameCount = 0;
+    int PlayCount = 0;
 };
 
 bool IsGif(QFile &file)

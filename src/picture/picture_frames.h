@@ -26,6 +26,8 @@ public:
     virtual QSize Size() const = 0;
     // How many frames the file says it has; 0 where it does not say.
     virtual int Count() const = 0;
+    // How many times the file asks to be played; 0 for ever.
+    virtual int Plays() const = 0;
     // The next frame, or none after the last. Throws TError naming the frame when one is damaged.
     virtual std::optional<TPictureFrame> Next() = 0;
     // Starts again at the first frame.

@@ -4,6 +4,7 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QImageReader>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -247,6 +248,81 @@ TEST(Animation, CastHasAHeaderAndEachFrameAtItsTime)
     EXPECT_TRUE(lines.size() == 5 || lines[5].isEmpty());
 }
 
+struct TReadBack {
+    std::vector<QImage> Frames;
+    std::vector<int> DelaysMs;
+    int Plays = -1;
+};
+
+// A GIF read by Qt's reader, an animated PNG by the program's own.
+TReadBack ReadAnimation(const QString &file, const QString &format)
+{
+    TReadBack back;
+    if (format == "gif") {
+        QImageReader reader(file, "gif");
+        back.Plays = reader.loopCount() < 0 ? 0 : reader.loopCount() + 1;
+        for (QImage frame; reader.read(&frame);) {
+            back.Frames.push_back(frame.convertToFormat(QImage::Format_RGB32));
+            back.DelaysMs.push_back(reader.nextImageDelay());
+        }
+        return back;
+    }
+    const std::unique_ptr<TPictureFrames> frames = TPictureFrames::Open(file);
+    if (!frames)
+        return back;
+    while (const std::optional<TPictureFrame> frame = frames->Next()) {
+        back.Frames.push_back(frame->Image.convertToFormat(QImage::Format_RGB32));
+        back.DelaysMs.push_back(frame->DelayMs);
+    }
+    back.Plays = frames->Plays();
+    return back;
+}
+
+class AnimatedPictureTest : public testing::TestWithParam<const char *> {
+protected:
+    QTemporaryDir Dir;
+};
+
+TEST_P(AnimatedPictureTest, EachFrameIsThePngPictureOfItsStillWithItsDelayLoopingAsTheFileDoes)
+{
+    const QString format = GetParam();
+    const QString file = ThreeColours(Dir, "three.gif");
+    const QString out = Dir.filePath("out." + format);
+    const QStringList look = {"--columns", "6", "--color"};
+    const TRun run = RunConverter(look + QStringList{"--format", format, file, "-o", out});
+    ASSERT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+    const TReadBack back = ReadAnimation(out, format);
+    ASSERT_EQ(back.Frames.size(), 3u);
+    EXPECT_EQ(back.DelaysMs, (std::vector<int>{100, 200, 300}));
+    EXPECT_EQ(back.Plays, 0);
+    const QStringList stills = {"ff0000.png", "00ff00.png", "0000ff.png"};
+    for (int i = 0; i < 3; ++i) {
+        const QString png = Dir.filePath(QStringLiteral("still%1.png").arg(i));
+        ASSERT_EQ(RunConverter(look + QStringList{"--format", "png", Dir.filePath(stills[i]), "-o", png}).ExitCode, 0);
+        EXPECT_EQ(back.Frames[size_t(i)], QImage(png).convertToFormat(QImage::Format_RGB32)) << i;
+    }
+}
+
+TEST_P(AnimatedPictureTest, AStillIsOneFramePlayedOnceAndLoopsCanBeAskedFor)
+{
+    const QString format = GetParam();
+    const QString still = Dir.filePath("still.png");
+    QImage red(8, 8, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    ASSERT_TRUE(red.save(still));
+    const QString out = Dir.filePath("out." + format);
+    ASSERT_EQ(RunConverter({"--columns", "6", "--format", format, still, "-o", out}).ExitCode, 0);
+    const TReadBack once = ReadAnimation(out, format);
+    EXPECT_EQ(once.Frames.size(), 1u);
+    EXPECT_EQ(once.Plays, 1);
+    const TRun looped = RunConverter(
+        {"--columns", "6", "--loops", "3", "--format", format, ThreeColours(Dir, "three.gif"), "-o", out});
+    ASSERT_EQ(looped.ExitCode, 0) << looped.Err.toStdString();
+    EXPECT_EQ(ReadAnimation(out, format).Plays, 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, AnimatedPictureTest, testing::Values("gif", "apng"));
+
 TEST(Animation, ADamagedFrameIsRefusedAndNothingWritten)
 {
     for (const char *kind : {"gif", "png"}) {
@@ -258,11 +334,13 @@ TEST(Animation, ADamagedFrameIsRefusedAndNothingWritten)
         // Into the last frame's image data.
         file.write(whole.left(whole.size() - 20));
         file.close();
-        const QString cast = dir.filePath("cut.cast");
-        const TRun run = RunConverter({"--columns", "6", cut, "-o", cast});
-        EXPECT_EQ(run.ExitCode, 1) << kind;
-        EXPECT_TRUE(run.Err.contains("Frame 3 of the animation is cut short")) << run.Err.toStdString();
-        EXPECT_FALSE(QFile::exists(cast)) << kind;
+        for (const char *format : {"cast", "gif", "apng"}) {
+            const QString out = dir.filePath(QStringLiteral("cut-out.") + format);
+            const TRun run = RunConverter({"--columns", "6", "--format", format, cut, "-o", out});
+            EXPECT_EQ(run.ExitCode, 1) << kind << format;
+            EXPECT_TRUE(run.Err.contains("Frame 3 of the animation is cut short")) << run.Err.toStdString();
+            EXPECT_FALSE(QFile::exists(out)) << kind << format;
+        }
     }
 }
 

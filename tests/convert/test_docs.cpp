@@ -47,7 +47,7 @@ TEST(ConvertDocs, BashCompletesOptionsTheirValuesAndPictures)
 {
     EXPECT_EQ(Completions("skribly-convert --inv"), "--invert");
     EXPECT_EQ(Completions("skribly-convert --fo"), "--format --font");
-    EXPECT_EQ(Completions("skribly-convert --format a"), "ansi");
+    EXPECT_EQ(Completions("skribly-convert --format a"), "ansi apng");
     EXPECT_EQ(Completions("skribly-convert --colors 2"), "256");
     EXPECT_EQ(Completions("skribly-convert --size ''"), "") << "a number is not a file";
     EXPECT_EQ(Completions("skribly-convert " SKRIBLY_CONVERT_COMPLETION), SKRIBLY_CONVERT_COMPLETION);
@@ -69,7 +69,7 @@ TEST(ConvertDocs, FishCompletesOptionsAndTheirValues)
 {
     EXPECT_EQ(FishCompletions("skribly-convert --inv"), "--invert");
     EXPECT_EQ(FishCompletions("skribly-convert --fo"), "--font --format");
-    EXPECT_EQ(FishCompletions("skribly-convert --format a"), "ansi");
+    EXPECT_EQ(FishCompletions("skribly-convert --format a"), "ansi apng");
     EXPECT_EQ(FishCompletions("skribly-convert --colors 2"), "256");
     EXPECT_EQ(FishCompletions("skribly-convert --size "), "") << "a number is not a file";
 }
