@@ -12,9 +12,6 @@
 
 namespace {
 
-// Lines the file turned out unable to give.
-struct TLinesFailed {};
-
 class TLineBands : public TPictureBands {
 public:
     explicit TLineBands(TPictureLines &lines) : Picture(lines) {}
@@ -25,7 +22,7 @@ public:
         qsizetype stride = 0;
         const uchar *lines = Picture.Lines(top, bottom, stride);
         if (!lines)
-            throw TLinesFailed();
+            throw TBandsUnavailable();
         return TPixels(lines, stride, Size().width(), Size().height(), top);
     }
 
@@ -34,6 +31,11 @@ private:
 };
 
 } // namespace
+
+std::unique_ptr<TPictureBands> BandsOfLines(TPictureLines &lines)
+{
+    return std::make_unique<TLineBands>(lines);
+}
 
 std::unique_ptr<TPictureSource> ScaleDecodedLines(TPictureLines &lines, QSize cells, QSize cellSize,
                                                   const TTileScaling &scaling, int threads)
@@ -51,7 +53,7 @@ std::unique_ptr<TPictureSource> ScaleDecodedLines(TPictureLines &lines, QSize ce
         TLineBands bands(lines);
         std::unique_ptr<TPictureSource> picture = scaling.Scale(bands, QSizeF(size) * scale, cells, cellSize);
         return lines.Finish() ? std::move(picture) : nullptr;
-    } catch (const TLinesFailed &) {
+    } catch (const TBandsUnavailable &) {
         return nullptr;
     }
 }

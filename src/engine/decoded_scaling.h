@@ -8,6 +8,14 @@
 class TPictureLines;
 class TTileScaling;
 
+// Thrown when a picture file cannot be given by bands after all: it turns out damaged part-way,
+// or a run asks for the picture whole. The caller reads the file whole instead.
+struct TBandsUnavailable {};
+
+// A picture file's lines handed to a run band by band as they are decoded; a band the file turns
+// out unable to give throws TBandsUnavailable.
+std::unique_ptr<TPictureBands> BandsOfLines(TPictureLines &lines);
+
 // A picture file's lines scaled for a run over `cells` characters of this cell size: decoded band
 // by band at the least size the scaling reads (a JPEG by a half, a quarter or an eighth), on as
 // many as `threads` threads. The converter's --columns and the program's size in characters both
