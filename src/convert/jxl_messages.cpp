@@ -4,6 +4,7 @@
 // which scripts read, so these definitions, which the dynamic linker finds before the C library's,
 // drop what libjxl writes there and pass every other call on unchanged. The decoder still fails,
 // and the converter says why in its own line.
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -23,16 +24,17 @@ TVfprintfChk NextVfprintfChk()
 // seen; from then on by where it is loaded.
 bool InLibJxl(const void *caller)
 {
-    static const void *libJxl = nullptr;
+    // The batch's threads print as well: where libjxl lies is handed between them atomically.
+    static std::atomic<const void *> libJxl{nullptr};
     Dl_info info{};
     if (!dladdr(caller, &info) || !info.dli_fbase)
         return false;
-    if (libJxl)
-        return info.dli_fbase == libJxl;
+    if (const void *known = libJxl.load(std::memory_order_acquire))
+        return info.dli_fbase == known;
     const char *name = info.dli_fname ? std::strrchr(info.dli_fname, '/') : nullptr;
     if (!name || std::strncmp(name, "/libjxl.so", 10) != 0)
         return false;
-    libJxl = info.dli_fbase;
+    libJxl.store(info.dli_fbase, std::memory_order_release);
     return true;
 }
 
