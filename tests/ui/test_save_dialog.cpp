@@ -50,7 +50,7 @@ TEST(SaveDialogTest, ANameWithoutExtensionGetsTheChosenTypesOne)
         SCOPED_TRACE(std::string(c.Typed) + " as type " + std::to_string(c.Type));
         TQtDialogs dialogs;
         AnswerSaveDialog(dir.filePath(c.Typed), c.Type - 1);
-        const std::optional<TDialogProvider::SaveChoice> choice = dialogs.SaveText(nullptr, {});
+        const std::optional<TDialogProvider::SaveChoice> choice = dialogs.SaveText(nullptr, {}, false);
         ASSERT_TRUE(choice);
         EXPECT_EQ(choice->FileName, dir.filePath(c.Saved));
         EXPECT_EQ(choice->Type, c.Type);
@@ -76,7 +76,7 @@ TEST(SaveDialogTest, ATypedPictureNameChoosesItsTypeUnlessATypeWasPicked)
                      std::to_string(c.Steps) + " steps");
         TQtDialogs dialogs;
         AnswerSaveDialog(dir.filePath(c.Typed), c.Steps);
-        const std::optional<TDialogProvider::SaveChoice> choice = dialogs.SaveText(nullptr, {QString(), c.Shown});
+        const std::optional<TDialogProvider::SaveChoice> choice = dialogs.SaveText(nullptr, {QString(), c.Shown}, false);
         ASSERT_TRUE(choice);
         EXPECT_EQ(choice->FileName, dir.filePath(c.Typed));
         EXPECT_EQ(choice->Type, c.Type);
@@ -97,7 +97,7 @@ TEST(SaveDialogTest, ASystemsLanguageNamesTheTypesAndTheyStillDecide)
     });
     AnswerSaveDialog(dir.filePath("art"), 3);
     TQtDialogs dialogs;
-    const std::optional<TDialogProvider::SaveChoice> choice = dialogs.SaveText(nullptr, {});
+    const std::optional<TDialogProvider::SaveChoice> choice = dialogs.SaveText(nullptr, {}, false);
     ASSERT_TRUE(choice);
     EXPECT_EQ(shown, QStringList({"HTML-Datei (*.htm)", "Rich Text (*.rtf)", "Textdatei (*.txt)", "PNG-Bild (*.png)",
                                   "SVG-Bild (*.svg)"}));
