@@ -575,6 +575,8 @@ void TformMDI::GenerateText(bool livePreview)
     reText->SetDefaultFont(Config.GetFont());
     if (PicturePanel)
         PicturePanel->FitSizePreset();
+    // A picture loaded during the run is the next run's.
+    const int pictureNumber = PictureNumber;
     const QString animation = formBMP->ImageBMP->AnimationFile();
     if (animation.isEmpty()) {
         formText->ClearAnimation();
@@ -585,7 +587,7 @@ void TformMDI::GenerateText(bool livePreview)
     } else {
         GenerateFrames(animation);
     }
-    TextPictureNumber = PictureNumber;
+    TextPictureNumber = pictureNumber;
     if (PicturePanel)
         PicturePanel->ShowProportionalRows();
 }
