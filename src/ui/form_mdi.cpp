@@ -669,11 +669,22 @@ void TformMDI::SaveAnimation(int type, const QString &fileName)
         WriteWholeFile(fileName, CastRecording(painter.Finish(), TPlayLength{1, std::nullopt}));
         return;
     }
+    // Every frame's picture waits at once for the saving thread; past this the save is refused
+    // rather than taking the machine's memory.
+    constexpr qint64 kMaxPictureBytes = qint64(1) << 30;
     std::vector<std::pair<QImage, int>> pictures;
-    for (const TFrameCells &frame : animation.Frames)
-        pictures.emplace_back(CellImage(frame.Rows, frame.Backgrounds, formText->reText->BackgroundColor(),
-                                        formText->reText->DefaultFont()),
-                              frame.DelayMs);
+    qint64 bytes = 0;
+    for (const TFrameCells &frame : animation.Frames) {
+        QImage picture =
+            CellImage(frame.Rows, frame.Backgrounds, formText->reText->BackgroundColor(), formText->reText->DefaultFont());
+        bytes += picture.sizeInBytes();
+        if (bytes > kMaxPictureBytes)
+            throw TError(tr("The pictures of the animation's %1 frames would take more than %2 MiB: save fewer "
+                            "characters, or a recording")
+                             .arg(animation.Frames.size())
+                             .arg(kMaxPictureBytes >> 20));
+        pictures.emplace_back(std::move(picture), frame.DelayMs);
+    }
     const TAnimationFormat format = type == 6 ? TAnimationFormat::Gif : TAnimationFormat::Apng;
     if (!Saver->Busy())
         QApplication::setOverrideCursor(Qt::BusyCursor);
