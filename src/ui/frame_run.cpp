@@ -66,19 +66,32 @@ void TFrameProgress::StartFrame(int index, int count)
     Count = count;
 }
 
-void TFrameProgress::SetPosition(int percent)
+int TFrameProgress::Overall(int percent) const
 {
-    if (Bar)
-        Bar->SetPosition(Count > 0 ? int((qint64(Index) * 100 + percent) / Count) : percent);
+    return Count > 0 ? int((qint64(Index) * 100 + percent) / Count) : percent;
 }
 
-void TFrameProgress::SetCaption(const QString &caption)
+// Only a change of what is shown reaches the window: a caption set is a layout and a repaint,
+// and a run over many frames reports each frame's percent.
+void TFrameProgress::SetPosition(int percent)
 {
-    if (!Label)
+    Percent = Overall(percent);
+    if (Bar && Percent != ShownPercent) {
+        ShownPercent = Percent;
+        Bar->SetPosition(Percent);
+    }
+}
+
+void TFrameProgress::SetCaption(const QString &)
+{
+    if (!Label || (Index == CaptionIndex && Percent == CaptionPercent))
         return;
+    CaptionIndex = Index;
+    CaptionPercent = Percent;
     const QString frame = Count > 0 ? Translated("Frame %1 of %2.  ").arg(Index + 1).arg(Count)
                                     : Translated("Frame %1.  ").arg(Index + 1);
-    Label->SetCaption(frame + caption);
+    // Worded as the engine words a still's progress.
+    Label->SetCaption(frame + QStringLiteral("Complete %1%.  ").arg(Percent));
 }
 
 TFramesResult ConvertFrames(TCharList &list, const QString &file, QSize pictureSize, const TTextSize &size)
@@ -88,6 +101,7 @@ TFramesResult ConvertFrames(TCharList &list, const QString &file, QSize pictureS
     TFrameProgress progress(list.ProgressBar, list.ProgressLabel);
     TProgressBarView *bar = list.ProgressBar;
     TProgressLabelView *label = list.ProgressLabel;
+    TRichOutput *output = list.Data.Output;
     list.FrameMemory = &memory;
     list.ProgressBar = &progress;
     list.ProgressLabel = &progress;
@@ -108,12 +122,19 @@ TFramesResult ConvertFrames(TCharList &list, const QString &file, QSize pictureS
                 break;
             progress.StartFrame(index, frames->Count());
             {
+                // The text window shows each frame once it is whole: drawing every frame as it
+                // grows took most of the run.
                 const TFrameAttachment attached(list, frame->Image, size);
+                list.SetOutput(nullptr);
+                const auto reattach = qScopeGuard([&] { list.SetOutput(output); });
                 list.Convert();
             }
-            if (list.Cancelled)
+            if (list.Cancelled) {
+                list.Data.ShowCells(list.Data.Rows, list.Data.Backgrounds);
                 break;
+            }
             TFrameCells cells{list.Data.Rows, list.Data.Backgrounds, frame->DelayMs};
+            list.Data.ShowCells(cells.Rows, cells.Backgrounds);
             bytes += TextBytes(cells);
             if (bytes > kMaxTextBytes)
                 throw TError(Translated("The animation's text would take more than %1 MiB").arg(kMaxTextBytes >> 20));

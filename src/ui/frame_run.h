@@ -10,7 +10,7 @@
 class TCharList;
 
 // A run's progress over the frames of an animation: the engine's share of the frame under way
-// made a share of every frame, its caption led by the frame's number.
+// made a share of every frame, the caption naming the frame and that share.
 class TFrameProgress : public TProgressBarView, public TProgressLabelView {
 public:
     TFrameProgress(TProgressBarView *bar, TProgressLabelView *label) : Bar(bar), Label(label) {}
@@ -20,10 +20,16 @@ public:
     void SetCaption(const QString &caption) override;
 
 private:
+    int Overall(int percent) const;
+
     TProgressBarView *Bar;
     TProgressLabelView *Label;
     int Index = 0;
     int Count = 0;
+    int Percent = 0;
+    int ShownPercent = -1;
+    int CaptionIndex = -1;
+    int CaptionPercent = -1;
 };
 
 // What a run over an animation's frames left: the frames converted, and why it ended before the
