@@ -26,6 +26,7 @@ TformBMP::TformBMP(TCharList &charList, QWidget *parent)
     column->setSpacing(0);
     column->addWidget(ScrollBox, 1);
     column->addWidget(FrameBar);
+    content->setFocusProxy(ScrollBox);
     setWidget(content);
     resize(320, 240);
 

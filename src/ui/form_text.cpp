@@ -59,8 +59,6 @@ void TformText::ShowAnimation(TTextAnimation animation)
     FrameBar->PlayButton->setEnabled(count > 1);
     FrameBar->show();
     ShowFrame(0);
-    if (Frames->FileFrames > count)
-        FrameBar->SetNote(tr("Frame %1 of %2, stopped after %2 of %3").arg(1).arg(count).arg(Frames->FileFrames));
     if (count > 1)
         Player->Play();
 }
@@ -94,6 +92,11 @@ void TformText::ShowFrame(int index)
     const TFrameCells &frame = Frames->Frames[size_t(index)];
     CharList.Data.ShowCells(frame.Rows, frame.Backgrounds);
     FrameBar->SetFrame(index);
+    // A run stopped early says so beside every frame's number.
+    const int count = int(Frames->Frames.size());
+    if (Frames->FileFrames > count)
+        FrameBar->SetNote(
+            tr("Frame %1 of %2, stopped after %2 of %3").arg(index + 1).arg(count).arg(Frames->FileFrames));
 }
 
 bool TformText::ShowNextFrame()
