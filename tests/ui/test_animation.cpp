@@ -38,9 +38,9 @@ QImage MovingSquare(int frame)
     return image;
 }
 
-QByteArray MovingSquareGif()
+QByteArray MovingSquareFile(TAnimationFormat format = TAnimationFormat::Gif)
 {
-    const std::unique_ptr<TAnimationEncoder> encoder = NewAnimationEncoder(TAnimationFormat::Gif, 0);
+    const std::unique_ptr<TAnimationEncoder> encoder = NewAnimationEncoder(format, 0);
     for (int frame = 0; frame < int(kDelaysMs.size()); ++frame)
         encoder->Add(MovingSquare(frame), kDelaysMs[size_t(frame)]);
     return encoder->Finish();
@@ -59,15 +59,15 @@ std::vector<int> DelaysOf(const QString &file)
 
 class AnimationTest : public ProgramTest {
 protected:
-    QString Gif;
+    QString Animated;
 
     void SetUp() override
     {
         ProgramTest::SetUp();
-        Gif = Dir.filePath(QStringLiteral("square.gif"));
-        QFile file(Gif);
+        Animated = Dir.filePath(QStringLiteral("square.gif"));
+        QFile file(Animated);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(MovingSquareGif());
+        file.write(MovingSquareFile());
     }
 
     TPicturePanel &Panel() { return *Program->panelPicture; }
@@ -77,7 +77,7 @@ protected:
     // The animation at 30 columns in colour, generated.
     void Generate()
     {
-        Mdi().LoadPictureFile(Gif);
+        Mdi().LoadPictureFile(Animated);
         Panel().cbSize->setCurrentIndex(1);
         Panel().spinColumns->setValue(30);
         Panel().cbColour->click();
@@ -99,16 +99,30 @@ protected:
     QString TextShown() const { return Program->formText->reText->Document().PlainText(); }
 };
 
+class AnimationFormatTest : public AnimationTest, public ::testing::WithParamInterface<TAnimationFormat> {};
+
 // The picture window plays the file; Generate converts each frame with the converter's engine
 // and its stillness, byte for byte the text `skribly-convert --frames` writes; the slider shows
 // any frame in the text window, whose commands then read it.
-TEST_F(AnimationTest, EveryFrameIsGeneratedAsTheConverterConvertsItAndTheSliderShowsEach)
+TEST_P(AnimationFormatTest, EveryFrameIsGeneratedAsTheConverterConvertsItAndTheSliderShowsEach)
 {
+    if (GetParam() == TAnimationFormat::Apng) {
+        Animated = Dir.filePath(QStringLiteral("square.png"));
+        QFile file(Animated);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(MovingSquareFile(TAnimationFormat::Apng));
+    }
     Start();
     Generate();
-    EXPECT_TRUE(Program->formBMP->FrameBar->isVisible());
+    TFrameBar &pictureBar = *Program->formBMP->FrameBar;
+    EXPECT_TRUE(pictureBar.isVisible());
     EXPECT_EQ(Image().FrameCount(), 4);
     ASSERT_TRUE(QTest::qWaitFor([this] { return Image().ShownFrame() > 0; }, 5000)) << "the picture plays";
+    pictureBar.PlayButton->click();
+    EXPECT_FALSE(Program->formBMP->Player->Playing());
+    const int paused = Image().ShownFrame();
+    QTest::qWait(300);
+    EXPECT_EQ(Image().ShownFrame(), paused);
 
     const TTextAnimation &animation = *TextWindow().Animation();
     ASSERT_EQ(animation.Frames.size(), kDelaysMs.size());
@@ -122,7 +136,7 @@ TEST_F(AnimationTest, EveryFrameIsGeneratedAsTheConverterConvertsItAndTheSliderS
     const QString frames = Dir.filePath(QStringLiteral("frames"));
     QProcess converter;
     converter.start(SKRIBLY_CONVERT_EXE, {"--color", "--columns", "30", "--format", "ansi", "--colors", "truecolor",
-                                          "--frames", "--output-dir", frames, Gif});
+                                          "--frames", "--output-dir", frames, Animated});
     ASSERT_TRUE(converter.waitForFinished(60000));
     ASSERT_EQ(converter.exitCode(), 0) << converter.readAllStandardError().toStdString();
     for (int index = 0; index < 4; ++index) {
@@ -151,6 +165,10 @@ TEST_F(AnimationTest, EveryFrameIsGeneratedAsTheConverterConvertsItAndTheSliderS
               third.split(QLatin1Char('\n'), Qt::SkipEmptyParts));
     EXPECT_TRUE(Dialogs.LastSaveOfferedAnimations);
 }
+
+INSTANTIATE_TEST_SUITE_P(Formats, AnimationFormatTest,
+                         ::testing::Values(TAnimationFormat::Gif, TAnimationFormat::Apng),
+                         [](const auto &test) { return test.param == TAnimationFormat::Gif ? "gif" : "apng"; });
 
 // Each animated type holds every frame with its delay.
 TEST_F(AnimationTest, TheAnimatedTypesSaveEveryFrameWithItsDelay)
@@ -185,7 +203,7 @@ TEST_F(AnimationTest, TheAnimatedTypesSaveEveryFrameWithItsDelay)
 TEST_F(AnimationTest, StoppingKeepsTheFramesDone)
 {
     Start();
-    Mdi().LoadPictureFile(Gif);
+    Mdi().LoadPictureFile(Animated);
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [this] {
         if (Mdi().labelProgress->text().startsWith(QStringLiteral("Frame 3 of 4")))
@@ -215,7 +233,7 @@ TEST_F(AnimationTest, TheLivePreviewConvertsTheFrameShown)
     const TBackgroundRows backgrounds = Chars().Data.Backgrounds;
 
     Mdi().LivePreview().SetEnabled(false);
-    const std::unique_ptr<TPictureFrames> frames = TPictureFrames::Open(Gif);
+    const std::unique_ptr<TPictureFrames> frames = TPictureFrames::Open(Animated);
     frames->Next();
     frames->Next();
     Image().SetPicture(frames->Next()->Image);
@@ -229,7 +247,7 @@ TEST_F(AnimationTest, TheLivePreviewConvertsTheFrameShown)
 // first picture and says why it does not play, and generates as a still.
 TEST_F(AnimationTest, AStillOrADamagedAnimationShowsNoFrames)
 {
-    QByteArray gif = MovingSquareGif();
+    QByteArray gif = MovingSquareFile();
     const QString damaged = Dir.filePath(QStringLiteral("damaged.gif"));
     {
         QFile file(damaged);
