@@ -2,6 +2,7 @@
 // offscreen platform, the real text control filling while the run goes, on a picture of
 // 4000 x 3000 pixels. Also how soon Esc stops a run: from the moment the key event is posted to
 // the text window until the command returns.
+#include "animation_picture.h"
 #include "bench_support.h"
 #include "char_list.h"
 #include "config.h"
@@ -15,6 +16,8 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QPainter>
 #include <QKeyEvent>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -104,6 +107,45 @@ void BM_EscLatency(benchmark::State &state)
     state.counters["worst_ms"] = worst;
 }
 BENCHMARK(BM_EscLatency)->Arg(2)->Arg(12)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
+
+// Generate on an animated GIF of 100 frames of 640 x 360 pixels, a dark disc crossing a still
+// gradient, to 120 columns in colour: every frame converted and kept, the text window playing
+// the result. Argument 0: the classic run; 1: shaped cells.
+void BM_GenerateAnimation(benchmark::State &state)
+{
+    constexpr int kFrames = 100;
+    TRunningProgram running(true);
+    const QString gif = running.Dir.filePath(QStringLiteral("disc.gif"));
+    {
+        const QImage background = GradientPicture(640, 360);
+        const std::unique_ptr<TAnimationEncoder> encoder = NewAnimationEncoder(TAnimationFormat::Gif, 0);
+        for (int frame = 0; frame < kFrames; ++frame) {
+            QImage picture = background.copy();
+            QPainter painter(&picture);
+            painter.setBrush(QColor(30, 10, 50));
+            painter.drawEllipse(QPoint(40 + frame * 5, 180), 40, 40);
+            painter.end();
+            encoder->Add(picture, 40);
+        }
+        QFile file(gif);
+        if (!file.open(QIODevice::WriteOnly) || file.write(encoder->Finish()) < 0) {
+            state.SkipWithError("cannot write the animation");
+            return;
+        }
+    }
+    running.Program->formMDI->LoadPictureFile(gif);
+    running.Program->Config->TextSize = TTextSize{120, 0, true};
+    if (state.range(0))
+        running.Program->Config->Rendering.Matching = TMatching::Shape;
+    running.Program->Config->Changed = true;
+    for (auto _ : state)
+        if (!running.Generate(state))
+            return;
+    state.counters["frames_per_s"] =
+        benchmark::Counter(double(kFrames) * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.SetLabel(state.range(0) ? "shaped, colour" : "classic, colour");
+}
+BENCHMARK(BM_GenerateAnimation)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

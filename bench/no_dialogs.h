@@ -7,7 +7,7 @@ class TNoDialogs : public TDialogProvider {
 public:
     QString LastError;
     std::optional<QString> OpenPicture(QWidget *, const QString &) override { return std::nullopt; }
-    std::optional<SaveChoice> SaveText(QWidget *, const SaveChoice &) override { return std::nullopt; }
+    std::optional<SaveChoice> SaveText(QWidget *, const SaveChoice &, bool) override { return std::nullopt; }
     bool Print(QWidget *, QPrinter &) override { return false; }
     std::optional<TFontDesc> ChooseFont(QWidget *, const TFontDesc &) override { return std::nullopt; }
     std::optional<TColor> ChooseColor(QWidget *, TColor) override { return std::nullopt; }

@@ -1,6 +1,5 @@
 #include "animation_run.h"
 
-#include "cast_writer.h"
 #include "file_writer.h"
 #include "frame_painter.h"
 #include "picture_converter.h"
@@ -18,43 +17,23 @@
 #include <ctime>
 #include <unistd.h>
 
-namespace {
-
-// The changes of every frame are held at once; past this the animation is refused rather than
-// taking the machine's memory.
-constexpr qint64 kMaxPaintBytes = qint64(512) << 20;
-
-} // namespace
-
 TPaintedAnimation PaintAnimation(TAnimationFrames &frames, TPictureConverter &converter, TAnsiColors colors,
                                  const TAnimationOptions &options, const std::function<void(int)> &progress)
 {
     TFrameMemory memory;
     converter.SetFrameMemory(&memory);
-    TFramePainter painter(colors);
-    TPaintedAnimation animation;
-    std::optional<TFrameCells> first;
-    qint64 bytes = 0;
+    const auto forget = qScopeGuard([&] { converter.SetFrameMemory(nullptr); });
+    TAnimationPainter painter(colors);
+    int done = 0;
     while (std::optional<TAnimationFrames::TFrame> frame = frames.Next()) {
         TFrameCells cells = converter.ConvertFrame(frame->Picture);
         cells.DelayMs = options.ShownMs(frame->DelayMs);
-        QByteArray paint = painter.Paint(cells);
-        bytes += paint.size();
-        if (bytes > kMaxPaintBytes)
-            throw TError(QStringLiteral("The animation's text would take more than %1 MiB").arg(kMaxPaintBytes >> 20));
-        animation.Frames.push_back({std::move(paint), cells.DelayMs});
-        if (!first)
-            first = std::move(cells);
+        painter.Add(cells);
+        ++done;
         if (progress && frames.Count() > 0)
-            progress(int(std::min<qint64>(100, qint64(animation.Frames.size()) * 100 / frames.Count())));
+            progress(int(std::min<qint64>(100, qint64(done) * 100 / frames.Count())));
     }
-    converter.SetFrameMemory(nullptr);
-    if (!first)
-        throw TError(QStringLiteral("The animation has no frames"));
-    animation.LoopBack = painter.Paint(*first);
-    animation.Width = painter.Width();
-    animation.Height = painter.Height();
-    return animation;
+    return painter.Finish();
 }
 
 namespace {
@@ -62,42 +41,19 @@ namespace {
 const QByteArray HideCursor = "\x1b[?25l";
 const QByteArray ShowCursor = "\x1b[?25h";
 
-// Calls `show` for each frame in playing order with the time it starts, until the loops or the
-// duration are over; `show` returns false to stop. Gives the time the last frame ends.
-template <class TShow>
-double EachShownFrame(const TPaintedAnimation &animation, const TAnimationOptions &options, TShow show)
+TPlayLength PlayLengthOf(const TAnimationOptions &options)
 {
-    const int loops = options.Loops.value_or(0);
-    double time = 0;
-    for (int loop = 0; loops == 0 || loop < loops; ++loop)
-        for (size_t i = 0; i < animation.Frames.size(); ++i) {
-            if (options.DurationSeconds && time >= *options.DurationSeconds)
-                return *options.DurationSeconds;
-            const QByteArray &paint = loop > 0 && i == 0 ? animation.LoopBack : animation.Frames[i].Paint;
-            if (!show(time, paint))
-                return time;
-            time += animation.Frames[i].ShownMs / 1000.0;
-        }
-    return options.DurationSeconds ? std::min(time, *options.DurationSeconds) : time;
+    return {options.Loops.value_or(0), options.DurationSeconds};
 }
 
 } // namespace
 
 QByteArray CastRecording(const TPaintedAnimation &animation, const TAnimationOptions &options)
 {
-    TAnimationOptions once = options;
-    if (!once.Loops && !once.DurationSeconds)
+    TPlayLength once = PlayLengthOf(options);
+    if (!options.Loops && !options.DurationSeconds)
         once.Loops = 1;
-    // One line below the picture for the cursor, as on a terminal.
-    TCastWriter cast(animation.Width, animation.Height + 1);
-    bool started = false;
-    const double end = EachShownFrame(animation, once, [&](double time, const QByteArray &paint) {
-        cast.Output(time, started ? paint : HideCursor + paint);
-        started = true;
-        return true;
-    });
-    cast.Output(end, ShowCursor);
-    return cast.Content();
+    return CastRecording(animation, once);
 }
 
 namespace {
@@ -172,7 +128,7 @@ void PlayOnTerminal(const TPaintedAnimation &animation, const TAnimationOptions 
         timespec start{};
         clock_gettime(CLOCK_MONOTONIC, &start);
         bool first = true;
-        const double end = EachShownFrame(animation, options, [&](double time, const QByteArray &paint) {
+        const double end = EachShownFrame(animation, PlayLengthOf(options), [&](double time, const QByteArray &paint) {
             SleepUntil(After(start, time));
             if (StopSignal)
                 return false;

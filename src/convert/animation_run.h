@@ -1,6 +1,7 @@
 #pragma once
 
 #include "animation_options.h"
+#include "animation_recording.h"
 #include "batch.h"
 #include "convert_settings.h"
 #include "glyph_table.h"
@@ -13,30 +14,13 @@
 
 class TPictureConverter;
 
-// One frame as the terminal is turned to it from the frame before, and how long it stays.
-struct TPaintedFrame {
-    QByteArray Paint;
-    int ShownMs = 0;
-};
-
-// An animation converted whole before it is shown, so that a damaged frame is found before
-// anything is drawn or written and a loop costs no conversion. Only the changes are held.
-struct TPaintedAnimation {
-    std::vector<TPaintedFrame> Frames;
-    // From the last frame back to the first, for the next loop.
-    QByteArray LoopBack;
-    int Width = 0;
-    int Height = 0;
-};
-
 // Converts every frame on the converter, each run keeping the cells of the last frame where its
 // part of the picture barely changed. Throws TError when a frame is damaged.
 // `progress` hears the share of the frames converted, in percent, where their count is known.
 TPaintedAnimation PaintAnimation(TAnimationFrames &frames, TPictureConverter &converter, TAnsiColors colors,
                                  const TAnimationOptions &options, const std::function<void(int)> &progress = {});
 
-// The animation as an asciinema recording: the cursor hidden, the frames at their times for the
-// loops asked for (one by default) or the duration, the cursor shown again at the end.
+// The animation as an asciinema recording for the loops asked for (one by default) or the duration.
 QByteArray CastRecording(const TPaintedAnimation &animation, const TAnimationOptions &options);
 
 // Plays the animation on the terminal at `descriptor` until the loops or the duration are over,

@@ -58,3 +58,27 @@ void TGeneratedData::NewRow()
         Output->AddLine();
     Rows.emplace_back();
 }
+
+void TGeneratedData::ShowCells(const TRows &rows, const TBackgroundRows &backgrounds)
+{
+    Clear();
+    for (size_t r = 0; r < rows.size(); ++r) {
+        if (r > 0)
+            NewRow();
+        const TBackgroundRow *rowBackgrounds = r < backgrounds.size() ? &backgrounds[r] : nullptr;
+        for (size_t c = 0; c < rows[r].size(); ++c) {
+            const TCell &cell = rows[r][c];
+            TCharRec glyph;
+            glyph.Ch = cell.Ch;
+            const bool bold = FlagSet(cell.Bold), underline = FlagSet(cell.Underline);
+            const bool italic = FlagSet(cell.Italic), strikeOut = FlagSet(cell.StrikeOut);
+            if (rowBackgrounds && c < rowBackgrounds->size())
+                AddCell(glyph, bold, underline, italic, strikeOut, cell.Color(), (*rowBackgrounds)[c]);
+            else
+                AddCell(glyph, bold, underline, italic, strikeOut, cell.Color());
+        }
+    }
+    // The cells as they were chosen, to the byte, for the writers.
+    Rows = rows;
+    Backgrounds = backgrounds;
+}

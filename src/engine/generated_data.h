@@ -22,6 +22,9 @@ public:
     void AddCell(const TCharRec &glyph, bool bold, bool underline, bool italic, bool strikeOut, TColor color,
                  TColor background);
     void NewRow();
+    // Holds these cells, as a run that chose them would have left them, the output written
+    // alike: a frame of an animation kept apart shown again.
+    void ShowCells(const TRows &rows, const TBackgroundRows &backgrounds);
 
     void SaveAsHtml(const QString &title, TColor bgColor, const QString &background, const QString &fileName) const;
     void SaveAsText(const QString &fileName) const;

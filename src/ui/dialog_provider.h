@@ -20,9 +20,12 @@ public:
 
     struct SaveChoice {
         QString FileName;
-        int Type = 1; // 1 HTML, 2 RTF, 3 plain text, 4 PNG, 5 SVG: the order of the dialog's file types
+        // 1 HTML, 2 RTF, 3 plain text, 4 PNG, 5 SVG: the order of the dialog's file types; for an
+        // animation also 6 animated GIF, 7 animated PNG, 8 asciinema recording.
+        int Type = 1;
     };
-    virtual std::optional<SaveChoice> SaveText(QWidget *parent, const SaveChoice &previous) = 0;
+    // `animation`: the text is an animation's, which the animated types are offered for.
+    virtual std::optional<SaveChoice> SaveText(QWidget *parent, const SaveChoice &previous, bool animation) = 0;
     virtual bool Print(QWidget *parent, QPrinter &printer) = 0;
     virtual std::optional<TFontDesc> ChooseFont(QWidget *parent, const TFontDesc &current) = 0;
     virtual std::optional<TColor> ChooseColor(QWidget *parent, TColor current) = 0;

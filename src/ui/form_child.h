@@ -18,8 +18,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
+    TCharList &CharList;
+
 private:
     bool IsKeyForThisWindow(QObject *receiver) const;
-
-    TCharList &CharList;
 };

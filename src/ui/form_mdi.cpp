@@ -1,5 +1,8 @@
 #include "form_mdi.h"
 
+#include "animation_picture.h"
+#include "animation_recording.h"
+#include "cell_picture.h"
 #include "char_list.h"
 #include "config.h"
 #include "error_display.h"
@@ -7,6 +10,8 @@
 #include "form_bmp.h"
 #include "form_preferences.h"
 #include "form_text.h"
+#include "file_writer.h"
+#include "frame_run.h"
 #include "glyph_table.h"
 #include "image_bmp.h"
 #include "live_preview.h"
@@ -103,7 +108,7 @@ TformMDI::TformMDI(TCharList &charList, TConfig &config, TDialogProvider &dialog
         [this] { CharList.Cancelled = true; },
         [this] {
             Guarded([this] {
-                GenerateText();
+                GenerateText(true);
                 formText->reText->repaint();
             });
         }});
@@ -149,6 +154,7 @@ void TformMDI::SetWindows(TformBMP &bmp, TformText &text, TformPreferences &pref
     MdiArea->setActiveSubWindow(formText);
     RunPicture = std::make_unique<TRunPicture>(*formBMP->ImageBMP);
     connect(formBMP->ImageBMP, &TImageBMP::PictureChanged, this, [this] {
+        ++PictureNumber;
         RunPicture->PictureChanged();
         if (PicturePanel)
             PicturePanel->PictureChanged();
@@ -529,7 +535,7 @@ void TformMDI::PasteBitmap()
     formBMP->ImageBMP->SetPicture(bitmap);
 }
 
-void TformMDI::GenerateText()
+void TformMDI::GenerateText(bool livePreview)
 {
     // One run at a time: a second run started from inside the first would clear and refill the
     // text under it and leave the first run converting a half-replaced result.
@@ -542,9 +548,11 @@ void TformMDI::GenerateText()
     reText->setEnabled(false);
     reText->SetBackgroundColor(Config.HtmlBgColor);
     PanelProgress->show();
+    formText->SetRunning(true);
 
     RunInProgress = true;
     const auto cleanUp = qScopeGuard([this, reText] {
+        formText->SetRunning(false);
         reText->setEnabled(true);
         PanelProgress->hide();
         RunInProgress = false;
@@ -567,15 +575,49 @@ void TformMDI::GenerateText()
     reText->SetDefaultFont(Config.GetFont());
     if (PicturePanel)
         PicturePanel->FitSizePreset();
-    RunPicture->Prepare(CharList, Config.TextSize);
-    CharList.Convert();
+    // A picture loaded during the run is the next run's.
+    const int pictureNumber = PictureNumber;
+    const QString animation = formBMP->ImageBMP->AnimationFile();
+    if (animation.isEmpty()) {
+        formText->ClearAnimation();
+        RunPicture->Prepare(CharList, Config.TextSize);
+        CharList.Convert();
+    } else if (livePreview) {
+        PreviewFrame(animation);
+    } else {
+        GenerateFrames(animation);
+    }
+    TextPictureNumber = pictureNumber;
     if (PicturePanel)
         PicturePanel->ShowProportionalRows();
 }
 
+// The frames done are kept when the run is stopped or meets a damaged frame; a run stopped in
+// its first frame leaves that frame's text as a still's stopped run leaves it.
+void TformMDI::GenerateFrames(const QString &file)
+{
+    TFramesResult result = ConvertFrames(CharList, file, formBMP->ImageBMP->Bitmap().size(), Config.TextSize);
+    if (result.Animation.Frames.empty()) {
+        formText->ClearAnimation();
+        return;
+    }
+    formText->ShowAnimation(std::move(result.Animation));
+    if (!result.Failure.isEmpty())
+        throw TError(result.Failure);
+}
+
+// The frame the text window shows, while the text is of this picture; else the first.
+void TformMDI::PreviewFrame(const QString &file)
+{
+    const int frame = TextPictureNumber == PictureNumber ? formText->ShownFrame() : 0;
+    const int count = ConvertOneFrame(CharList, file, formBMP->ImageBMP->Bitmap().size(), frame, Config.TextSize);
+    formText->ShowPreviewOf(frame, count);
+}
+
 void TformMDI::SaveTextAs()
 {
-    const std::optional<TDialogProvider::SaveChoice> choice = Dialogs.SaveText(this, LastSave);
+    const bool animation = formText->Animation() != nullptr;
+    const std::optional<TDialogProvider::SaveChoice> choice = Dialogs.SaveText(this, LastSave, animation);
     if (!choice)
         return;
     LastSave = *choice;
@@ -593,6 +635,12 @@ void TformMDI::SaveTextAs()
         CharList.SaveAsPicture(TPictureFormat::Svg, formText->reText->BackgroundColor(),
                                formText->reText->DefaultFont(), choice->FileName);
         break;
+    case 6:
+    case 7:
+    case 8:
+        if (animation)
+            SaveAnimation(choice->Type, choice->FileName);
+        break;
     default:
         CharList.SaveAsHtml(Config.HtmlTitle, Config.HtmlBgColor, Config.HtmlBackground, choice->FileName);
         break;
@@ -607,6 +655,45 @@ void TformMDI::SavePng(const QString &fileName)
     if (!Saver->Busy())
         QApplication::setOverrideCursor(Qt::BusyCursor);
     Saver->Save(fileName, std::move(picture));
+}
+
+// Every frame is drawn here, as the PNG picture is; the encoding, on the saving thread. A
+// recording is written at once: it is only text.
+void TformMDI::SaveAnimation(int type, const QString &fileName)
+{
+    const TTextAnimation &animation = *formText->Animation();
+    if (type == 8) {
+        TAnimationPainter painter(CharList.UseColor ? TAnsiColors::TrueColor : TAnsiColors::None);
+        for (const TFrameCells &frame : animation.Frames)
+            painter.Add(frame);
+        WriteWholeFile(fileName, CastRecording(painter.Finish(), TPlayLength{1, std::nullopt}));
+        return;
+    }
+    // Every frame's picture waits at once for the saving thread; past this the save is refused
+    // rather than taking the machine's memory.
+    constexpr qint64 kMaxPictureBytes = qint64(1) << 30;
+    std::vector<std::pair<QImage, int>> pictures;
+    qint64 bytes = 0;
+    for (const TFrameCells &frame : animation.Frames) {
+        QImage picture =
+            CellImage(frame.Rows, frame.Backgrounds, formText->reText->BackgroundColor(), formText->reText->DefaultFont());
+        bytes += picture.sizeInBytes();
+        if (bytes > kMaxPictureBytes)
+            throw TError(tr("The pictures of the animation's %1 frames would take more than %2 MiB: save fewer "
+                            "characters, or a recording")
+                             .arg(animation.Frames.size())
+                             .arg(kMaxPictureBytes >> 20));
+        pictures.emplace_back(std::move(picture), frame.DelayMs);
+    }
+    const TAnimationFormat format = type == 6 ? TAnimationFormat::Gif : TAnimationFormat::Apng;
+    if (!Saver->Busy())
+        QApplication::setOverrideCursor(Qt::BusyCursor);
+    Saver->SaveEncoded(fileName, [pictures = std::move(pictures), format, plays = animation.Plays] {
+        const std::unique_ptr<TAnimationEncoder> encoder = NewAnimationEncoder(format, plays);
+        for (const auto &[picture, delayMs] : pictures)
+            encoder->Add(picture, delayMs);
+        return encoder->Finish();
+    });
 }
 
 void TformMDI::ShowPreferences()

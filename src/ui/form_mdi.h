@@ -80,7 +80,9 @@ public:
     void LoadPictureFile(const QString &path);
     void OpenHistoryEntry(int index);
     void PasteBitmap();
-    void GenerateText();
+    // A live preview of an animation converts the frame the text window shows; Generate, every
+    // frame.
+    void GenerateText(bool livePreview = false);
     void SaveTextAs();
     void ShowPreferences();
     void PrintText();
@@ -138,6 +140,9 @@ private:
     void createProgressPanel();
     void createPictureSaver();
     void SavePng(const QString &fileName);
+    void SaveAnimation(int type, const QString &fileName);
+    void GenerateFrames(const QString &file);
+    void PreviewFrame(const QString &file);
     QAction *createAction(const QString &caption, void (TformMDI::*handler)());
     void runEditShortcut(QAction *item);
     void FitPanel();
@@ -174,4 +179,7 @@ private:
     std::unique_ptr<TLivePreview> Live;
     std::unique_ptr<TPictureSaver> Saver;
     TPicturePanel *PicturePanel = nullptr;
+    // Counts the pictures the window has had, so that the text knows which one it was made from.
+    int PictureNumber = 0;
+    int TextPictureNumber = -1;
 };

@@ -17,11 +17,21 @@ TPictureSaver::~TPictureSaver()
 
 void TPictureSaver::Save(const QString &fileName, QImage picture)
 {
+    Start([this, fileName, picture = std::move(picture)] { Write(fileName, picture); });
+}
+
+void TPictureSaver::SaveEncoded(const QString &fileName, std::function<QByteArray()> encode)
+{
+    Start([fileName, encode = std::move(encode)] { WriteWholeFile(fileName, encode()); });
+}
+
+void TPictureSaver::Start(std::function<void()> write)
+{
     ++Pending;
-    Pool.start([this, fileName, picture = std::move(picture)] {
+    Pool.start([this, write = std::move(write)] {
         QString failure;
         try {
-            Write(fileName, picture);
+            write();
         } catch (const std::exception &error) {
             failure = ErrorMessage(error);
         }

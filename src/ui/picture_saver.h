@@ -20,6 +20,8 @@ public:
     ~TPictureSaver() override;
 
     void Save(const QString &fileName, QImage picture);
+    // The same for a file whose bytes `encode` makes on the saving thread; it throws on failure.
+    void SaveEncoded(const QString &fileName, std::function<QByteArray()> encode);
     bool Busy() const { return Pending > 0; }
 
     static void WritePng(const QString &fileName, const QImage &picture);
@@ -31,6 +33,7 @@ signals:
     void Idle();
 
 private:
+    void Start(std::function<void()> write);
     void Ended(const QString &failure);
 
     TWrite Write;

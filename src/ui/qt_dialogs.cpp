@@ -19,27 +19,42 @@
 namespace {
 
 // In the language of the system, so made when a dialog opens rather than when the program starts.
-QStringList SaveFilters()
+// The animated types follow the still ones, which save the frame shown.
+QStringList SaveFilters(bool animation)
 {
-    return {
+    QStringList filters{
         QCoreApplication::translate("TQtDialogs", "Html File (*.htm)"),
         QCoreApplication::translate("TQtDialogs", "Rich Text (*.rtf)"),
         QCoreApplication::translate("TQtDialogs", "Text File (*.txt)"),
         QCoreApplication::translate("TQtDialogs", "PNG picture (*.png)"),
         QCoreApplication::translate("TQtDialogs", "SVG picture (*.svg)"),
     };
+    if (animation)
+        filters << QCoreApplication::translate("TQtDialogs", "Animated GIF (*.gif)")
+                << QCoreApplication::translate("TQtDialogs", "Animated PNG (*.png *.apng)")
+                << QCoreApplication::translate("TQtDialogs", "asciinema recording (*.cast)");
+    return filters;
 }
 const QStringList SaveSuffixes = {QStringLiteral("htm"), QStringLiteral("rtf"), QStringLiteral("txt"),
-                                  QStringLiteral("png"), QStringLiteral("svg")};
+                                  QStringLiteral("png"), QStringLiteral("svg"), QStringLiteral("gif"),
+                                  QStringLiteral("png"), QStringLiteral("cast")};
 
 // The picture type a name's extension asks for, taken when no type was picked. The text types
-// stay with the type shown, as before: a page typed as "notes.txt" is still written as HTML.
-std::optional<int> PictureTypeNamed(const QString &fileName)
+// stay with the type shown, as before: a page typed as "notes.txt" is still written as HTML. A
+// ".png" stays the still picture of the frame shown; the animated PNG is picked by its type.
+std::optional<int> PictureTypeNamed(const QString &fileName, bool animation)
 {
     const QString suffix = QFileInfo(fileName).suffix().toLower();
     for (int type : {4, 5})
         if (suffix == SaveSuffixes[type - 1])
             return type;
+    if (animation) {
+        if (suffix == QLatin1String("apng"))
+            return 7;
+        for (int type : {6, 8})
+            if (suffix == SaveSuffixes[type - 1])
+                return type;
+    }
     return std::nullopt;
 }
 
@@ -104,19 +119,22 @@ std::optional<QString> TQtDialogs::OpenPicture(QWidget *parent, const QString &l
     return dialog.selectedFiles().constFirst();
 }
 
-std::optional<TDialogProvider::SaveChoice> TQtDialogs::SaveText(QWidget *parent, const SaveChoice &previous)
+std::optional<TDialogProvider::SaveChoice> TQtDialogs::SaveText(QWidget *parent, const SaveChoice &previous,
+                                                                 bool animation)
 {
     QFileDialog dialog(parent);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
-    const QStringList filters = SaveFilters();
+    const QStringList filters = SaveFilters(animation);
     dialog.setNameFilters(filters);
     // A name typed without an extension gets the chosen type's; the type alone decides the format.
     const auto useSuffixOf = [&dialog, &filters](const QString &filter) {
         dialog.setDefaultSuffix(SaveSuffixes.value(filters.indexOf(filter)));
     };
     QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, useSuffixOf);
-    dialog.selectNameFilter(filters.value(qBound(1, previous.Type, int(filters.size())) - 1));
+    // An animated type chosen last stands for the still picture when the text is a still's.
+    const int shown = previous.Type > int(filters.size()) ? 4 : qMax(1, previous.Type);
+    dialog.selectNameFilter(filters.value(shown - 1));
     useSuffixOf(dialog.selectedNameFilter());
     bool typePicked = false;
     QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&typePicked] { typePicked = true; });
@@ -130,7 +148,7 @@ std::optional<TDialogProvider::SaveChoice> TQtDialogs::SaveText(QWidget *parent,
     if (choice.Type < 1)
         choice.Type = 1;
     if (!typePicked)
-        choice.Type = PictureTypeNamed(choice.FileName).value_or(choice.Type);
+        choice.Type = PictureTypeNamed(choice.FileName, animation).value_or(choice.Type);
     return choice;
 }
 

@@ -27,6 +27,7 @@ public:
     int PictureDialogs = 0;
     int SaveDialogs = 0;
     SaveChoice LastSavePrevious;
+    bool LastSaveOfferedAnimations = false;
     TFontDesc LastFontShown;
     TColor LastColorShown = 0;
 
@@ -35,12 +36,13 @@ public:
         ++PictureDialogs;
         return Take(Pictures);
     }
-    std::optional<SaveChoice> SaveText(QWidget *parent, const SaveChoice &previous) override
+    std::optional<SaveChoice> SaveText(QWidget *parent, const SaveChoice &previous, bool animation) override
     {
         ++SaveDialogs;
         LastSavePrevious = previous;
+        LastSaveOfferedAnimations = animation;
         if (RealSaveDialog)
-            return TQtDialogs().SaveText(parent, previous);
+            return TQtDialogs().SaveText(parent, previous, animation);
         return Take(Saves);
     }
     bool Print(QWidget *, QPrinter &printer) override;

@@ -50,7 +50,7 @@ TEST(SaveDialogTest, ANameWithoutExtensionGetsTheChosenTypesOne)
         SCOPED_TRACE(std::string(c.Typed) + " as type " + std::to_string(c.Type));
         TQtDialogs dialogs;
         AnswerSaveDialog(dir.filePath(c.Typed), c.Type - 1);
-        const std::optional<TDialogProvider::SaveChoice> choice = dialogs.SaveText(nullptr, {});
+        const std::optional<TDialogProvider::SaveChoice> choice = dialogs.SaveText(nullptr, {}, false);
         ASSERT_TRUE(choice);
         EXPECT_EQ(choice->FileName, dir.filePath(c.Saved));
         EXPECT_EQ(choice->Type, c.Type);
@@ -76,9 +76,48 @@ TEST(SaveDialogTest, ATypedPictureNameChoosesItsTypeUnlessATypeWasPicked)
                      std::to_string(c.Steps) + " steps");
         TQtDialogs dialogs;
         AnswerSaveDialog(dir.filePath(c.Typed), c.Steps);
-        const std::optional<TDialogProvider::SaveChoice> choice = dialogs.SaveText(nullptr, {QString(), c.Shown});
+        const std::optional<TDialogProvider::SaveChoice> choice = dialogs.SaveText(nullptr, {QString(), c.Shown}, false);
         ASSERT_TRUE(choice);
         EXPECT_EQ(choice->FileName, dir.filePath(c.Typed));
+        EXPECT_EQ(choice->Type, c.Type);
+    }
+}
+
+// For an animation's text the animated types follow the still ones: picked, or named by a typed
+// extension; ".png" stays the still picture of the frame shown. A still's text is offered none,
+// and an animated type chosen last shows as the PNG picture.
+TEST(SaveDialogTest, AnAnimationsTextIsOfferedTheAnimatedTypes)
+{
+    QTemporaryDir dir;
+    const struct {
+        const char *Typed;
+        bool Animation;
+        int Shown;
+        int Steps;
+        const char *Saved;
+        int Type;
+    } cases[] = {
+        {"art", true, 1, 5, "art.gif", 6},          {"art", true, 1, 6, "art.png", 7},
+        {"art", true, 1, 7, "art.cast", 8},         {"art.gif", true, 1, 0, "art.gif", 6},
+        {"art.apng", true, 1, 0, "art.apng", 7},    {"art.cast", true, 3, 0, "art.cast", 8},
+        {"art.png", true, 1, 0, "art.png", 4},      {"art.gif", false, 1, 0, "art.gif", 1},
+        {"art", false, 7, 0, "art.png", 4},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.Typed) + (c.Animation ? " of an animation" : " of a still") + ", " +
+                     std::to_string(c.Steps) + " steps");
+        QStringList shown;
+        QTimer::singleShot(0, [&] {
+            if (auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget()))
+                shown = dialog->nameFilters();
+        });
+        AnswerSaveDialog(dir.filePath(c.Typed), c.Steps);
+        TQtDialogs dialogs;
+        const std::optional<TDialogProvider::SaveChoice> choice =
+            dialogs.SaveText(nullptr, {QString(), c.Shown}, c.Animation);
+        ASSERT_TRUE(choice);
+        EXPECT_EQ(shown.size(), c.Animation ? 8 : 5);
+        EXPECT_EQ(choice->FileName, dir.filePath(c.Saved));
         EXPECT_EQ(choice->Type, c.Type);
     }
 }
@@ -97,7 +136,7 @@ TEST(SaveDialogTest, ASystemsLanguageNamesTheTypesAndTheyStillDecide)
     });
     AnswerSaveDialog(dir.filePath("art"), 3);
     TQtDialogs dialogs;
-    const std::optional<TDialogProvider::SaveChoice> choice = dialogs.SaveText(nullptr, {});
+    const std::optional<TDialogProvider::SaveChoice> choice = dialogs.SaveText(nullptr, {}, false);
     ASSERT_TRUE(choice);
     EXPECT_EQ(shown, QStringList({"HTML-Datei (*.htm)", "Rich Text (*.rtf)", "Textdatei (*.txt)", "PNG-Bild (*.png)",
                                   "SVG-Bild (*.svg)"}));

@@ -61,6 +61,18 @@
         <source>Cannot load picture %1: %2</source>
         <translation>Das Bild %1 lässt sich nicht laden: %2</translation>
     </message>
+    <message>
+        <source>its frames are not of the picture's size</source>
+        <translation>seine Bilder haben nicht die Größe des Bildes</translation>
+    </message>
+    <message>
+        <source>The animation cannot be played: %1</source>
+        <translation>Die Animation kann nicht abgespielt werden: %1</translation>
+    </message>
+    <message>
+        <source>it has no frames</source>
+        <translation>sie hat keine Bilder</translation>
+    </message>
 </context>
 <context>
     <name>TPicturePanel</name>
@@ -198,6 +210,18 @@
         <source>Bitmaps (*.bmp)</source>
         <translation>Bitmaps (*.bmp)</translation>
     </message>
+    <message>
+        <source>Animated GIF (*.gif)</source>
+        <translation>Animiertes GIF (*.gif)</translation>
+    </message>
+    <message>
+        <source>Animated PNG (*.png *.apng)</source>
+        <translation>Animiertes PNG (*.png *.apng)</translation>
+    </message>
+    <message>
+        <source>asciinema recording (*.cast)</source>
+        <translation>asciinema-Aufnahme (*.cast)</translation>
+    </message>
 </context>
 <context>
     <name>TSkriblyApplication</name>
@@ -325,6 +349,10 @@
     <message>
         <source>The clipboard holds no readable picture.</source>
         <translation>Die Zwischenablage enthält kein lesbares Bild.</translation>
+    </message>
+    <message>
+        <source>The pictures of the animation's %1 frames would take more than %2 MiB: save fewer characters, or a recording</source>
+        <translation>Die Bilder der %1 Bilder der Animation würden mehr als %2 MiB belegen: Speichern Sie weniger Zeichen oder eine Aufnahme</translation>
     </message>
 </context>
 <context>
@@ -459,6 +487,68 @@
     <message>
         <source>Text File</source>
         <translation>Textdatei</translation>
+    </message>
+    <message>
+        <source>Frame %1 of %2, stopped after %2 of %3</source>
+        <translation>Bild %1 von %2, angehalten nach %2 von %3</translation>
+    </message>
+    <message>
+        <source>Frame %1 alone, as the settings change: Generate converts every frame</source>
+        <translation>Nur Bild %1, während sich die Einstellungen ändern: Generieren wandelt jedes Bild um</translation>
+    </message>
+</context>
+<context>
+    <name>TFrameBar</name>
+    <message>
+        <source>Frame</source>
+        <translation>Bild</translation>
+    </message>
+    <message>
+        <source>Pause</source>
+        <translation>Pause</translation>
+    </message>
+    <message>
+        <source>Play</source>
+        <translation>Abspielen</translation>
+    </message>
+    <message>
+        <source>Frame %1 of %2</source>
+        <translation>Bild %1 von %2</translation>
+    </message>
+    <message>
+        <source>Frame %1</source>
+        <translation>Bild %1</translation>
+    </message>
+</context>
+<context>
+    <name>TFrameRun</name>
+    <message>
+        <source>The file %1 no longer holds the animation the picture window shows: load it again.</source>
+        <translation>Die Datei %1 enthält nicht mehr die Animation, die das Bildfenster zeigt: Laden Sie sie erneut.</translation>
+    </message>
+    <message>
+        <source>Frame %1 of %2.  </source>
+        <translation>Bild %1 von %2.  </translation>
+    </message>
+    <message>
+        <source>Frame %1.  </source>
+        <translation>Bild %1.  </translation>
+    </message>
+    <message>
+        <source>The animation's text would take more than %1 MiB</source>
+        <translation>Der Text der Animation würde mehr als %1 MiB belegen</translation>
+    </message>
+    <message>
+        <source>%1. The text holds the %2 frames before it.</source>
+        <translation>%1. Der Text enthält die %2 Bilder davor.</translation>
+    </message>
+    <message>
+        <source>The animation has no frames</source>
+        <translation>Die Animation hat keine Bilder</translation>
+    </message>
+    <message>
+        <source>The animation has no frame %1</source>
+        <translation>Die Animation hat kein Bild %1</translation>
     </message>
 </context>
 </TS>

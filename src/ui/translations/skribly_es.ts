@@ -61,6 +61,18 @@
         <source>Cannot load picture %1: %2</source>
         <translation>No se puede cargar la imagen %1: %2</translation>
     </message>
+    <message>
+        <source>its frames are not of the picture's size</source>
+        <translation>sus fotogramas no tienen el tamaño de la imagen</translation>
+    </message>
+    <message>
+        <source>The animation cannot be played: %1</source>
+        <translation>La animación no se puede reproducir: %1</translation>
+    </message>
+    <message>
+        <source>it has no frames</source>
+        <translation>no tiene fotogramas</translation>
+    </message>
 </context>
 <context>
     <name>TPicturePanel</name>
@@ -198,6 +210,18 @@
         <source>Bitmaps (*.bmp)</source>
         <translation>Mapas de bits (*.bmp)</translation>
     </message>
+    <message>
+        <source>Animated GIF (*.gif)</source>
+        <translation>GIF animado (*.gif)</translation>
+    </message>
+    <message>
+        <source>Animated PNG (*.png *.apng)</source>
+        <translation>PNG animado (*.png *.apng)</translation>
+    </message>
+    <message>
+        <source>asciinema recording (*.cast)</source>
+        <translation>Grabación de asciinema (*.cast)</translation>
+    </message>
 </context>
 <context>
     <name>TSkriblyApplication</name>
@@ -325,6 +349,10 @@
     <message>
         <source>The clipboard holds no readable picture.</source>
         <translation>El portapapeles no contiene ninguna imagen legible.</translation>
+    </message>
+    <message>
+        <source>The pictures of the animation's %1 frames would take more than %2 MiB: save fewer characters, or a recording</source>
+        <translation>Las imágenes de los %1 fotogramas de la animación ocuparían más de %2 MiB: guarde menos caracteres, o una grabación</translation>
     </message>
 </context>
 <context>
@@ -459,6 +487,68 @@
     <message>
         <source>Text File</source>
         <translation>Archivo de texto</translation>
+    </message>
+    <message>
+        <source>Frame %1 of %2, stopped after %2 of %3</source>
+        <translation>Fotograma %1 de %2, detenido tras %2 de %3</translation>
+    </message>
+    <message>
+        <source>Frame %1 alone, as the settings change: Generate converts every frame</source>
+        <translation>Solo el fotograma %1, mientras cambian los ajustes: Generar convierte todos los fotogramas</translation>
+    </message>
+</context>
+<context>
+    <name>TFrameBar</name>
+    <message>
+        <source>Frame</source>
+        <translation>Fotograma</translation>
+    </message>
+    <message>
+        <source>Pause</source>
+        <translation>Pausa</translation>
+    </message>
+    <message>
+        <source>Play</source>
+        <translation>Reproducir</translation>
+    </message>
+    <message>
+        <source>Frame %1 of %2</source>
+        <translation>Fotograma %1 de %2</translation>
+    </message>
+    <message>
+        <source>Frame %1</source>
+        <translation>Fotograma %1</translation>
+    </message>
+</context>
+<context>
+    <name>TFrameRun</name>
+    <message>
+        <source>The file %1 no longer holds the animation the picture window shows: load it again.</source>
+        <translation>El archivo %1 ya no contiene la animación que muestra la ventana de imagen: vuelva a cargarlo.</translation>
+    </message>
+    <message>
+        <source>Frame %1 of %2.  </source>
+        <translation>Fotograma %1 de %2.  </translation>
+    </message>
+    <message>
+        <source>Frame %1.  </source>
+        <translation>Fotograma %1.  </translation>
+    </message>
+    <message>
+        <source>The animation's text would take more than %1 MiB</source>
+        <translation>El texto de la animación ocuparía más de %1 MiB</translation>
+    </message>
+    <message>
+        <source>%1. The text holds the %2 frames before it.</source>
+        <translation>%1. El texto contiene los %2 fotogramas anteriores.</translation>
+    </message>
+    <message>
+        <source>The animation has no frames</source>
+        <translation>La animación no tiene fotogramas</translation>
+    </message>
+    <message>
+        <source>The animation has no frame %1</source>
+        <translation>La animación no tiene fotograma %1</translation>
     </message>
 </context>
 </TS>

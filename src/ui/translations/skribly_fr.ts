@@ -61,6 +61,18 @@
         <source>Cannot load picture %1: %2</source>
         <translation>Impossible de charger l&apos;image %1 : %2</translation>
     </message>
+    <message>
+        <source>its frames are not of the picture's size</source>
+        <translation>ses images n'ont pas la taille de l'image</translation>
+    </message>
+    <message>
+        <source>The animation cannot be played: %1</source>
+        <translation>L'animation ne peut pas être lue : %1</translation>
+    </message>
+    <message>
+        <source>it has no frames</source>
+        <translation>elle n'a aucune image</translation>
+    </message>
 </context>
 <context>
     <name>TPicturePanel</name>
@@ -198,6 +210,18 @@
         <source>Bitmaps (*.bmp)</source>
         <translation>Images bitmap (*.bmp)</translation>
     </message>
+    <message>
+        <source>Animated GIF (*.gif)</source>
+        <translation>GIF animé (*.gif)</translation>
+    </message>
+    <message>
+        <source>Animated PNG (*.png *.apng)</source>
+        <translation>PNG animé (*.png *.apng)</translation>
+    </message>
+    <message>
+        <source>asciinema recording (*.cast)</source>
+        <translation>Enregistrement asciinema (*.cast)</translation>
+    </message>
 </context>
 <context>
     <name>TSkriblyApplication</name>
@@ -325,6 +349,10 @@
     <message>
         <source>The clipboard holds no readable picture.</source>
         <translation>Le presse-papiers ne contient aucune image lisible.</translation>
+    </message>
+    <message>
+        <source>The pictures of the animation's %1 frames would take more than %2 MiB: save fewer characters, or a recording</source>
+        <translation>Les images des %1 images de l'animation occuperaient plus de %2 Mio : enregistrez moins de caractères, ou un enregistrement</translation>
     </message>
 </context>
 <context>
@@ -459,6 +487,68 @@
     <message>
         <source>Text File</source>
         <translation>Fichier texte</translation>
+    </message>
+    <message>
+        <source>Frame %1 of %2, stopped after %2 of %3</source>
+        <translation>Image %1 sur %2, arrêté après %2 sur %3</translation>
+    </message>
+    <message>
+        <source>Frame %1 alone, as the settings change: Generate converts every frame</source>
+        <translation>Image %1 seule, au fil des réglages : Générer convertit chaque image</translation>
+    </message>
+</context>
+<context>
+    <name>TFrameBar</name>
+    <message>
+        <source>Frame</source>
+        <translation>Image</translation>
+    </message>
+    <message>
+        <source>Pause</source>
+        <translation>Pause</translation>
+    </message>
+    <message>
+        <source>Play</source>
+        <translation>Lire</translation>
+    </message>
+    <message>
+        <source>Frame %1 of %2</source>
+        <translation>Image %1 sur %2</translation>
+    </message>
+    <message>
+        <source>Frame %1</source>
+        <translation>Image %1</translation>
+    </message>
+</context>
+<context>
+    <name>TFrameRun</name>
+    <message>
+        <source>The file %1 no longer holds the animation the picture window shows: load it again.</source>
+        <translation>Le fichier %1 ne contient plus l'animation que montre la fenêtre d'image : chargez-le à nouveau.</translation>
+    </message>
+    <message>
+        <source>Frame %1 of %2.  </source>
+        <translation>Image %1 sur %2.  </translation>
+    </message>
+    <message>
+        <source>Frame %1.  </source>
+        <translation>Image %1.  </translation>
+    </message>
+    <message>
+        <source>The animation's text would take more than %1 MiB</source>
+        <translation>Le texte de l'animation occuperait plus de %1 Mio</translation>
+    </message>
+    <message>
+        <source>%1. The text holds the %2 frames before it.</source>
+        <translation>%1. Le texte contient les %2 images précédentes.</translation>
+    </message>
+    <message>
+        <source>The animation has no frames</source>
+        <translation>L'animation n'a aucune image</translation>
+    </message>
+    <message>
+        <source>The animation has no frame %1</source>
+        <translation>L'animation n'a pas d'image %1</translation>
     </message>
 </context>
 </TS>
