@@ -231,9 +231,9 @@ struct TTextLines {
     double StrikeOut = -1;
 };
 
-// The pixels of a line `offset` from the baseline under a cell from `left`, `width` wide: those
-// whose middles the line, as thick as the font's, covers. Its ends fall on whole pixels as a run
-// of letters' do, so that the lines of neighbouring cells meet.
+// The pixels of a line `offset` below the baseline along a cell `width` wide whose baseline starts
+// at `baselineLeft`: those whose middles the line, as thick as the font's, covers. Its ends fall
+// on whole pixels as those of a run of letters do, so that the lines of neighbouring cells meet.
 inline QRect TextLineRect(const TTextLines &lines, QPointF baselineLeft, double width, double offset)
 {
     const double middle = baselineLeft.y() + offset;

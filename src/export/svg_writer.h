@@ -32,8 +32,8 @@ struct TSvgFont {
 // background of their own, and one text element per row whose characters are placed cell by cell,
 // so that they stay text a reader can select and copy. Mosaics are drawn as their shapes, in
 // rectangles, as terminals draw them, with their underline and strike-out where the font has them
-// under a letter; they stay in the text, unpainted. The empty row that closes
-// a complete run is left out, as in terminal text.
+// under a letter; they stay in the text, unpainted. The empty row that closes a complete run is
+// left out, as in terminal text.
 QByteArray SvgPicture(const TRows &rows, const TBackgroundRows &backgrounds, TColor page, const TSvgFont &font,
                       const TCellLayout &cells);
 
