@@ -669,6 +669,16 @@ def ahead(key, ours, theirs):
     return ours < theirs if key == "cell error" else ours > theirs
 
 
+def behind_by(key, ours, theirs):
+    """Ours against theirs on a score where ours is behind: lower where higher is better, higher
+    where lower is (the cell error and dE2000), with the digits that tell them apart."""
+    digits = 2 if key == "cell error" else 3
+    while digits < 6 and "%.*f" % (digits, ours) == "%.*f" % (digits, theirs):
+        digits += 1
+    sign = {"cell error": ">=", "dE2000": ">"}.get(key, "<=")
+    return "%.*f %s %.*f" % (digits, ours, sign, digits, theirs)
+
+
 def print_goals(records, goals):
     print("\nGoals (each must hold on every photo and width measured):")
     widths = sorted({r["columns"] for r in records})
@@ -683,8 +693,7 @@ def print_goals(records, goals):
             continue
         misses = []
         for (photo, columns), pair in sorted(pairs.items()):
-            lost = ["%s %.3f < %.3f" % (k, pair[ours][k], pair[theirs][k]) if k != "cell error" else
-                    "%s %.2f > %.2f" % (k, pair[ours][k], pair[theirs][k])
+            lost = ["%s %s" % (k, behind_by(k, pair[ours][k], pair[theirs][k]))
                     for k, _, _ in keys_of(kind) if not ahead(k, pair[ours][k], pair[theirs][k])]
             if lost:
                 misses.append("%s at %d: %s" % (photo, columns, ", ".join(lost)))
