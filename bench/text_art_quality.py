@@ -3,7 +3,7 @@
 A terminal or a browser draws each character in a cell as wide as the font's advance and as tall
 as its line spacing (ascent + descent), the glyph on its baseline; block elements, sextants,
 octants and Braille are drawn as exact shapes of the cell, as terminals draw them whatever the
-font. Every tool's text is drawn that way in the desktop's monospace font (DejaVu Sans Mono at
+font, with the shapes skribly itself draws them with (--shapes). Every tool's text is drawn that way in the desktop's monospace font (DejaVu Sans Mono at
 20 px: cells of 12 x 24 pixels), in its own ink and background colours, or dark ink on white paper
 where it has none; skribly-convert is told that font (--font "DejaVu Sans Mono"). The photo is resized to the same pixels;
 both are blurred with a Gaussian at two viewing distances (sigma = one cell width, and half a cell
@@ -23,9 +23,11 @@ width closer up) and compared on the blurred images taken every round(sigma / 2)
 The peer is the best of chafa's variants (plain, --dither diffusion, -w 9) at each score: a
 record "best of chafa ..." holds, for each score, the best any of them reached on that photo.
 
-Usage: text_art_quality.py --convert EXE --work DIR [--columns "80 160"] [--photos N]
+Usage: text_art_quality.py --convert EXE --work DIR [--shapes EXE] [--columns "80 160"] [--photos N]
                            [--group NAME]... [--mode ARGS]... [--peer COMMAND]... [--save DIR]
                            PICTURE...
+  --shapes EXE    the build's mosaic-shapes, which prints the shapes the program draws its mosaics
+                  with (default: bench/mosaic-shapes of --convert's build)
   --group NAME    one of the groups below: its modes, its chafa variants and its goal
                   (repeatable; default: every group)
   --mode ARGS     a run of skribly-convert with these arguments (e.g. "--match detail"); the
@@ -118,114 +120,47 @@ def font_charset(path):
     return points
 
 
-def block_element(code, w, h):
-    """Coverage of a block element (U+2580..U+259F), snapped to whole pixels as terminals draw
-    it; every edge is rounded down, so that complementary blocks (upper and lower half, left
-    seven eighths and right eighth) tile the cell."""
-    cov = np.zeros((h, w), dtype=np.float32)
-    hx, hy = w // 2, h // 2
+class ProgramMosaics:
+    """The mosaics as skribly draws them, from its own tables (bench/mosaic_shapes.cpp): each
+    one's coverage of a cell of the font's size, and the characters of its symbol sets. Every
+    tool's mosaics are drawn with these shapes, so the judge cannot drift from the program."""
 
-    def fill(x0, y0, x1, y1, value=1.0):
-        cov[int(y0):int(y1), int(x0):int(x1)] = value
+    def __init__(self, exe, w, h):
+        try:
+            lines = subprocess.run([exe, str(w), str(h)], capture_output=True, text=True,
+                                   check=True).stdout.splitlines()
+        except (OSError, subprocess.CalledProcessError) as e:
+            sys.exit("text_art_quality: the mosaics' shapes could not be read from %s: %s" % (exe, e))
+        self.sets, self.shapes = {}, {}
+        for line in lines:
+            kind, name, *rest = line.split()
+            if kind == "set":
+                self.sets[name] = "".join(chr(int(code, 16)) for code in rest)
+            elif kind == "shape":
+                self.shapes[int(name, 16)] = self._coverage(float(rest[0]), rest[1:], w, h)
+        if not self.shapes:
+            sys.exit("text_art_quality: %s listed no mosaics" % exe)
 
-    n = code - 0x2580
-    if n == 0:
-        fill(0, 0, w, hy)
-    elif 1 <= n <= 8:  # lower one eighth .. full block
-        fill(0, h - h * n / 8, w, h)
-    elif 9 <= n <= 15:  # left seven eighths .. left one eighth
-        fill(0, 0, w * (16 - n) / 8, h)
-    elif n == 16:
-        fill(hx, 0, w, h)
-    elif 17 <= n <= 19:  # light, medium and dark shade
-        fill(0, 0, w, h, (n - 16) / 4)
-    elif n == 20:
-        fill(0, 0, w, h / 8)
-    elif n == 21:
-        fill(w - w / 8, 0, w, h)
-    else:  # quadrants: upper left, upper right, lower left, lower right
-        quads = {0x2596: "LL", 0x2597: "LR", 0x2598: "UL", 0x2599: "UL LL LR", 0x259A: "UL LR",
-                 0x259B: "UL UR LL", 0x259C: "UL UR LR", 0x259D: "UR", 0x259E: "UR LL",
-                 0x259F: "UR LL LR"}[code]
-        for q in quads.split():
-            x0, x1 = (0, hx) if q[1] == "L" else (hx, w)
-            y0, y1 = (0, hy) if q[0] == "U" else (hy, h)
-            fill(x0, y0, x1, y1)
-    return cov
+    @staticmethod
+    def _coverage(ink, rects, w, h):
+        cov = np.zeros((h, w), dtype=np.float32)
+        for rect in rects:
+            x, y, rw, rh = map(int, rect.split(","))
+            cov[max(0, y):max(0, y + rh), max(0, x):max(0, x + rw)] = ink
+        return cov
 
-
-def braille(code, w, h):
-    """Coverage of a Braille pattern: its dots as squares centred in a 2 x 4 grid of the cell."""
-    cov = np.zeros((h, w), dtype=np.float32)
-    bits = code - 0x2800
-    dots = [(0, 0), (0, 1), (0, 2), (1, 0), (1, 1), (1, 2), (0, 3), (1, 3)]  # (column, row) of bit i
-    side = max(1, round(w / 4))
-    for i, (col, row) in enumerate(dots):
-        if bits >> i & 1:
-            cx, cy = (col + 0.5) * w / 2, (row + 0.5) * h / 4
-            x0, y0 = int(round(cx - side / 2)), int(round(cy - side / 2))
-            cov[max(0, y0):y0 + side, max(0, x0):x0 + side] = 1.0
-    return cov
-
-
-def mosaic(pattern, columns, rows, w, h):
-    """Coverage of a grid of columns x rows pieces, piece i (row-major) filled where bit i of
-    pattern is set; the edges are snapped to whole pixels as terminals snap them."""
-    cov = np.zeros((h, w), dtype=np.float32)
-    xs = [w * c // columns for c in range(columns + 1)]
-    ys = [h * r // rows for r in range(rows + 1)]
-    for i in range(columns * rows):
-        if pattern >> i & 1:
-            r, c = divmod(i, columns)
-            cov[ys[r]:ys[r + 1], xs[c]:xs[c + 1]] = 1.0
-    return cov
-
-
-def sextant_pattern(code):
-    """U+1FB00..U+1FB3B: the 2 x 3 patterns in order of their bits, less the empty and full cell
-    and the left and right halves (block elements of their own)."""
-    n = code - 0x1FB00 + 1
-    for skipped in (0b010101, 0b101010):
-        if n >= skipped:
-            n += 1
-    return n
-
-
-# The 2 x 4 patterns that other code points draw; the octants U+1CD00.. are the other 230
-# patterns in order of their bits (piece i of the cell, row-major, is bit i).
-OCTANTS_ELSEWHERE = {
-    0x00: 0x0020, 0xFF: 0x2588, 0x0F: 0x2580, 0xF0: 0x2584, 0x55: 0x258C, 0xAA: 0x2590,
-    0x05: 0x2598, 0x0A: 0x259D, 0x50: 0x2596, 0xA0: 0x2597, 0xA5: 0x259A, 0x5A: 0x259E,
-    0xF5: 0x2599, 0x5F: 0x259B, 0xAF: 0x259C, 0xFA: 0x259F,
-    0xC0: 0x2582, 0xFC: 0x2586, 0x03: 0x1FB82, 0x3F: 0x1FB85,
-    0x01: 0x1CEA8, 0x02: 0x1CEAB, 0x40: 0x1CEA3, 0x80: 0x1CEA0, 0x14: 0x1FBE6, 0x28: 0x1FBE7,
-}
-OCTANT_PATTERNS = [p for p in range(256) if p not in OCTANTS_ELSEWHERE]
-OTHER_MOSAICS = {code: p for p, code in OCTANTS_ELSEWHERE.items() if code > 0x259F}
-
-
-def mosaic_cell(code, w, h):
-    """Coverage of a block element, sextant, octant or Braille pattern as terminals draw them,
-    or None for a character the font draws."""
-    if 0x2580 <= code <= 0x259F:
-        return block_element(code, w, h)
-    if 0x2800 <= code <= 0x28FF:
-        return braille(code, w, h)
-    if 0x1FB00 <= code <= 0x1FB3B:
-        return mosaic(sextant_pattern(code), 2, 3, w, h)
-    if 0x1CD00 <= code < 0x1CD00 + len(OCTANT_PATTERNS):
-        return mosaic(OCTANT_PATTERNS[code - 0x1CD00], 2, 4, w, h)
-    if code in OTHER_MOSAICS:
-        return mosaic(OTHER_MOSAICS[code], 2, 4, w, h)
-    return None
+    def cell(self, code):
+        """Coverage 0..1 of a mosaic's cell, or None for a character the font draws."""
+        return self.shapes.get(code)
 
 
 class Font:
-    def __init__(self, path=FONT_FILE, fallback=FALLBACK_FONT_FILE):
+    def __init__(self, shapes_exe, path=FONT_FILE, fallback=FALLBACK_FONT_FILE):
         self.font = ImageFont.truetype(path, FONT_PIXELS)
         self.ascent, descent = self.font.getmetrics()
         self.width = round(self.font.getlength("M"))
         self.height = self.ascent + descent
+        self.mosaics = ProgramMosaics(shapes_exe, self.width, self.height)
         self.charset = font_charset(path)
         self.fallback = ImageFont.truetype(fallback, FONT_PIXELS)
         self.fallback_charset = font_charset(fallback)
@@ -240,7 +175,7 @@ class Font:
 
     def _draw(self, ch):
         code = ord(ch)
-        shape = mosaic_cell(code, self.width, self.height)
+        shape = self.mosaics.cell(code)
         if shape is not None:
             return shape
         font = self.font if code in self.charset else self.fallback if code in self.fallback_charset else None
@@ -600,26 +535,24 @@ def run_peer(command, picture, columns, rows):
     return parse_ansi(run(args).decode("utf-8", errors="replace")), (INK, PAPER)
 
 
-SYMBOL_SETS = {
+# chafa's names for its symbol classes; skribly's own sets (--symbols) come from the program.
+CHAFA_SETS = {
     "ascii": ASCII,
     "braille": "".join(chr(c) for c in range(0x2800, 0x2900)),
-    "blocks": " " + "".join(chr(c) for c in range(0x2580, 0x25A0)),
     "block": " " + "".join(chr(c) for c in range(0x2580, 0x25A0)),
-    "sextants": " " + "".join(chr(c) for c in range(0x1FB00, 0x1FB3C)) + "\u258c\u2590\u2588",
-    "octants": "".join(chr(c) for c in list(range(0x1CD00, 0x1CD00 + len(OCTANT_PATTERNS)))
-                       + list(OCTANTS_ELSEWHERE.values())),
 }
 
 
-def character_set(label, cells):
+def character_set(label, cells, font):
     """The characters a mode chooses from: its --chars or --symbols, else (a default set) those it
     used and the printable ASCII characters."""
     args = mode_args(label)
     if "--chars" in args[:-1]:
         return args[args.index("--chars") + 1]
     if "--symbols" in args[:-1]:
+        sets = CHAFA_SETS if args[0] == "chafa" else font.mosaics.sets
         words = re.split(r"[+,]", args[args.index("--symbols") + 1])
-        chosen = "".join(SYMBOL_SETS.get(w, "") for w in words)
+        chosen = "".join(sets.get(w, "") for w in words)
         if chosen:
             return chosen
     return ASCII + "".join(ch for row in cells.rows for ch, _, _ in row)
@@ -653,7 +586,7 @@ def measure_photo(options, font, picture, columns, modes, unavailable):
         photo = load_picture(picture, columns, rows, font)
         kind = "colour" if cells.coloured else "grey"
         if kind == "grey":
-            limit = max_gain(ink, paper, heaviest_ink(font, character_set(label, cells)))
+            limit = max_gain(ink, paper, heaviest_ink(font, character_set(label, cells, font)))
             scores = measure_grey(drawing, photo, rows, columns, font, limit)
         else:
             scores = measure_colour(drawing, photo, font)
@@ -736,6 +669,16 @@ def ahead(key, ours, theirs):
     return ours < theirs if key == "cell error" else ours > theirs
 
 
+def behind_by(key, ours, theirs):
+    """Ours against theirs on a score where ours is behind: lower where higher is better, higher
+    where lower is (the cell error and dE2000), with the digits that tell them apart."""
+    digits = 2 if key == "cell error" else 3
+    while digits < 6 and "%.*f" % (digits, ours) == "%.*f" % (digits, theirs):
+        digits += 1
+    sign = {"cell error": ">=", "dE2000": ">"}.get(key, "<=")
+    return "%.*f %s %.*f" % (digits, ours, sign, digits, theirs)
+
+
 def print_goals(records, goals):
     print("\nGoals (each must hold on every photo and width measured):")
     widths = sorted({r["columns"] for r in records})
@@ -750,8 +693,7 @@ def print_goals(records, goals):
             continue
         misses = []
         for (photo, columns), pair in sorted(pairs.items()):
-            lost = ["%s %.3f < %.3f" % (k, pair[ours][k], pair[theirs][k]) if k != "cell error" else
-                    "%s %.2f > %.2f" % (k, pair[ours][k], pair[theirs][k])
+            lost = ["%s %s" % (k, behind_by(k, pair[ours][k], pair[theirs][k]))
                     for k, _, _ in keys_of(kind) if not ahead(k, pair[ours][k], pair[theirs][k])]
             if lost:
                 misses.append("%s at %d: %s" % (photo, columns, ", ".join(lost)))
@@ -765,6 +707,7 @@ def print_goals(records, goals):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--convert", required=True)
+    parser.add_argument("--shapes", help="mosaic-shapes of the same build (default: beside --convert's build)")
     parser.add_argument("--work", required=True)
     parser.add_argument("--columns", default="80 160")
     parser.add_argument("--photos", type=int, default=0, help="only the first N photos")
@@ -787,7 +730,9 @@ def main():
     if options.save:
         os.makedirs(options.save, exist_ok=True)
     pictures = options.pictures[:options.photos] if options.photos else options.pictures
-    font = Font()
+    shapes = options.shapes or os.path.join(os.path.dirname(os.path.abspath(options.convert)), "..", "..",
+                                            "bench", "mosaic-shapes")
+    font = Font(shapes)
     print("Drawn in %s at %d px: cells of %d x %d pixels, the glyph on its baseline; mosaics as "
           "shapes; blurred at sigma = 1 and 1/2 cell width." % (FONT_NAME, FONT_PIXELS, font.width, font.height))
     records, unavailable = [], {}

@@ -221,3 +221,24 @@ inline std::vector<QRect> MosaicRects(char32_t ch, const QRectF &exact)
     }
     return rects;
 }
+
+// Where a font's underline and strike-out lie, from its baseline (downwards positive), and how
+// thick they are. A mosaic is drawn as a shape rather than a glyph, so an underlined or struck-out
+// one has its lines drawn beside it, where a letter of the same font has them.
+struct TTextLines {
+    double Thickness = 1;
+    double Underline = 1;
+    double StrikeOut = -1;
+};
+
+// The pixels of a line `offset` below the baseline along a cell `width` wide whose baseline starts
+// at `baselineLeft`: those whose middles the line, as thick as the font's, covers. Its ends fall
+// on whole pixels as those of a run of letters do, so that the lines of neighbouring cells meet.
+inline QRect TextLineRect(const TTextLines &lines, QPointF baselineLeft, double width, double offset)
+{
+    const double middle = baselineLeft.y() + offset;
+    const int left = int(std::floor(baselineLeft.x())), right = int(std::floor(baselineLeft.x() + width));
+    const int top = int(std::ceil(middle - lines.Thickness / 2 - 0.5));
+    const int bottom = std::max(top + 1, int(std::ceil(middle + lines.Thickness / 2 - 0.5)));
+    return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
+}

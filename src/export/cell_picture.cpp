@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -134,6 +135,9 @@ private:
                 const QPointF corner = origin + QPointF(x, -Cells.Ascent);
                 PaintMosaic(Painter, row[i].Ch, QRectF(corner, QSizeF(Cells.Advance, Cells.LineHeight)),
                             Painter.pen().color());
+                if (style & (csUnderline | csStrikeOut))
+                    PaintTextLines(Painter, LinesOf(style), origin + QPointF(x, 0), Cells.Advance, style & csUnderline,
+                                   style & csStrikeOut, Painter.pen().color());
                 continue;
             }
             if (const quint32 glyph = Fonts.Glyph(style, row[i].Ch)) {
@@ -149,6 +153,14 @@ private:
         }
         if (Indexes.isEmpty())
             return;
+        // Qt draws a run's lines from its origin, however far along its first glyph stands: after
+        // mosaics at its start, the origin moves to that glyph.
+        if (style & (csUnderline | csStrikeOut)) {
+            const QPointF first = Positions.front();
+            for (QPointF &position : Positions)
+                position -= first;
+            origin += first;
+        }
         QGlyphRun run;
         run.setRawFont(Fonts.RawOf(style));
         run.setGlyphIndexes(Indexes);
@@ -158,9 +170,19 @@ private:
         Painter.drawGlyphRun(origin, run);
     }
 
+    // The lines of the style's font on the picture, measured once.
+    const TTextLines &LinesOf(quint8 style)
+    {
+        std::optional<TTextLines> &lines = Lines[style];
+        if (!lines)
+            lines = TextLinesOf(QFontMetricsF(Fonts.Of(style), Painter.device()));
+        return *lines;
+    }
+
     QPainter &Painter;
     TStyledFonts &Fonts;
     const TCellLayout &Cells;
+    std::array<std::optional<TTextLines>, 16> Lines;
     QList<quint32> Indexes;
     QList<QPointF> Positions;
 };
@@ -181,9 +203,13 @@ QImage DrawnPicture(const TRows &rows, const TBackgroundRows &backgrounds, TColo
 
 // The family that draws the text here comes first; elsewhere the font's own name may find it,
 // and any monospaced font keeps the cells in their columns.
-TSvgFont SvgFontOf(const QFont &font, const TFontDesc &desc, double dpi)
+TSvgFont SvgFontOf(const TStyledFonts &fonts, const TFontDesc &desc, const QPaintDevice &device)
 {
+    const QFont &font = fonts.Plain();
+    const double dpi = device.logicalDpiY();
     TSvgFont svg;
+    for (size_t style = 0; style < svg.Lines.size(); ++style)
+        svg.Lines[style] = TextLinesOf(QFontMetricsF(fonts.Of(quint8(style)), &device));
     svg.Families << QFontInfo(font).family() << desc.Name << QStringLiteral("monospace");
     svg.Families.removeAll(QString());
     svg.Families.removeDuplicates();
@@ -211,7 +237,7 @@ QByteArray CellPicture(TPictureFormat format, const TRows &rows, const TBackgrou
     const QImage device(1, 1, QImage::Format_RGB32);
     const TStyledFonts fonts(font);
     const TCellLayout cells = CellLayoutOf(QFontMetricsF(fonts.Plain(), &device));
-    return SvgPicture(rows, backgrounds, page, SvgFontOf(fonts.Plain(), font, device.logicalDpiY()), cells);
+    return SvgPicture(rows, backgrounds, page, SvgFontOf(fonts, font, device), cells);
 }
 
 QImage CellImage(const TRows &rows, const TBackgroundRows &backgrounds, TColor page, const TFontDesc &font)

@@ -75,20 +75,33 @@ void AppendBackgrounds(QByteArray &out, const TRow &row, const TBackgroundRow &b
     }
 }
 
-// The shapes of the row's mosaics, which the page draws rather than the font.
-void AppendShapes(QByteArray &out, const TRow &row, int top, const TCellLayout &cells)
+QByteArray RectElement(const QRect &rect, const QByteArray &fill)
+{
+    return "<rect x=\"" + QByteArray::number(rect.x()) + "\" y=\"" + QByteArray::number(rect.y()) + "\" width=\"" +
+           QByteArray::number(rect.width()) + "\" height=\"" + QByteArray::number(rect.height()) + "\"" + fill + "/>\n";
+}
+
+// The shapes of the row's mosaics, which the page draws rather than the font, and the lines of
+// those underlined or struck out.
+void AppendShapes(QByteArray &out, const TRow &row, int top, const TCellLayout &cells,
+                  const std::array<TTextLines, 16> &linesOfStyles)
 {
     for (size_t column = 0; column < row.size(); ++column) {
-        const char32_t ch = row[column].Ch;
-        if (!IsMosaic(ch))
+        const TCell &cell = row[column];
+        if (!IsMosaic(cell.Ch))
             continue;
-        const QByteArray fill = " fill=\"" + Hex(row[column].Color()) + "\"" +
-                                (MosaicInk(ch) < 1 ? " fill-opacity=\"" + Number(MosaicInk(ch)) + "\"" : QByteArray());
-        const QRectF cell(double(column) * cells.Advance, top, cells.Advance, cells.LineHeight);
-        for (const QRect &rect : MosaicRects(ch, cell))
-            out += "<rect x=\"" + QByteArray::number(rect.x()) + "\" y=\"" + QByteArray::number(rect.y()) +
-                   "\" width=\"" + QByteArray::number(rect.width()) + "\" height=\"" +
-                   QByteArray::number(rect.height()) + "\"" + fill + "/>\n";
+        const QByteArray ink = " fill=\"" + Hex(cell.Color()) + "\"";
+        const QByteArray fill =
+            ink + (MosaicInk(cell.Ch) < 1 ? " fill-opacity=\"" + Number(MosaicInk(cell.Ch)) + "\"" : QByteArray());
+        const QRectF exact(double(column) * cells.Advance, top, cells.Advance, cells.LineHeight);
+        for (const QRect &rect : MosaicRects(cell.Ch, exact))
+            out += RectElement(rect, fill);
+        const QPointF baseline(exact.left(), top + cells.Ascent);
+        const TTextLines &lines = linesOfStyles[CellStyle(cell)];
+        if (CellStyle(cell) & csUnderline)
+            out += RectElement(TextLineRect(lines, baseline, cells.Advance, lines.Underline), ink);
+        if (CellStyle(cell) & csStrikeOut)
+            out += RectElement(TextLineRect(lines, baseline, cells.Advance, lines.StrikeOut), ink);
     }
 }
 
@@ -171,7 +184,7 @@ QByteArray SvgPicture(const TRows &rows, const TBackgroundRows &backgrounds, TCo
         AppendBackgrounds(out, rows[i], i < backgrounds.size() ? backgrounds[i] : none, int(i) * cells.LineHeight,
                           cells);
     for (size_t i = 0; i < count; ++i)
-        AppendShapes(out, rows[i], int(i) * cells.LineHeight, cells);
+        AppendShapes(out, rows[i], int(i) * cells.LineHeight, cells, font.Lines);
     out += "</g>\n<g font-family=\"" + FontFamilies(font.Families) + "\" font-size=\"" + Number(font.PixelSize) +
            "px\">\n";
     for (size_t i = 0; i < count; ++i)

@@ -141,13 +141,18 @@ private:
             DrawRun(run, runFormat, runX);
     }
 
-    // A mosaic is printed as its shape, whatever the font, as a terminal draws it.
+    // A mosaic is printed as its shape, whatever the font, as a terminal draws it, with the lines
+    // of its style where a letter of the font has them.
     void DrawShape(const TRichChar &c, double width)
     {
         const QRectF cell(m_x, m_y, width, m_lineHeight);
         if (c.Format.HasBackground())
             m_painter.fillRect(cell, ToQColor(c.Format.Background));
         PaintMosaic(m_painter, c.Ch, cell, ToQColor(c.Format.Color));
+        const quint8 style = c.Format.Style;
+        if (style & (rsUnderline | rsStrikeOut))
+            PaintTextLines(m_painter, TextLinesOf(m_metrics[style]), QPointF(m_x, m_y + m_ascent), width,
+                           style & rsUnderline, style & rsStrikeOut, ToQColor(c.Format.Color));
     }
 
     void DrawRun(const QString &text, TRichFormat format, double x)

@@ -460,9 +460,17 @@ void TRichTextEdit::DrawRun(QPainter &painter, QPointF origin, const TRichLine &
             for (int i = 0; i < end - first; ++i)
                 if (IsMosaic(chars[size_t(first + i)].Ch))
                     DrawShape(painter, origin + QPointF(i * m_charWidth, 0), m_charWidth,
-                              chars[size_t(first + i)].Ch);
+                              chars[size_t(first + i)].Ch, style);
             if (m_glyphs.isEmpty())
                 return;
+            // Qt draws a run's lines from its origin, however far along its first glyph stands:
+            // after mosaics at its start, the origin moves to that glyph.
+            if (style & (rsUnderline | rsStrikeOut)) {
+                const QPointF firstGlyph = m_glyphPositions.front();
+                for (QPointF &position : m_glyphPositions)
+                    position -= firstGlyph;
+                origin += firstGlyph;
+            }
             QGlyphRun run;
             run.setRawFont(raw);
             run.setGlyphIndexes(m_glyphs);
@@ -489,18 +497,22 @@ void TRichTextEdit::DrawRun(QPainter &painter, QPointF origin, const TRichLine &
         QString one;
         AppendCodePoint(one, ch);
         const double width = m_fixedPitch ? m_charWidth : m_metrics[style].horizontalAdvance(one);
-        DrawShape(painter, origin + QPointF(x, 0), width, ch);
+        DrawShape(painter, origin + QPointF(x, 0), width, ch, style);
         x += width;
         from = col + 1;
     }
     painter.drawText(origin + QPointF(x, 0), RunText(chars, from, end));
 }
 
-// A mosaic is drawn as its shape in its cell, whatever the font, as a terminal draws it.
-void TRichTextEdit::DrawShape(QPainter &painter, QPointF baseline, double width, char32_t ch) const
+// A mosaic is drawn as its shape in its cell, whatever the font, as a terminal draws it, with
+// the lines of its style where a letter of the font has them.
+void TRichTextEdit::DrawShape(QPainter &painter, QPointF baseline, double width, char32_t ch, quint8 style) const
 {
     PaintMosaic(painter, ch, QRectF(baseline - QPointF(0, m_ascent), QSizeF(width, m_lineHeight)),
                 painter.pen().color());
+    if (style & (rsUnderline | rsStrikeOut))
+        PaintTextLines(painter, TextLinesOf(m_metrics[style]), baseline, width, style & rsUnderline,
+                       style & rsStrikeOut, painter.pen().color());
 }
 
 void TRichTextEdit::mousePressEvent(QMouseEvent *event)

@@ -117,7 +117,7 @@ private:
     void PaintLine(QPainter &painter, int line, int y) const;
     void DrawRun(QPainter &painter, QPointF origin, const TRichLine &chars, int first, int end, quint8 style) const;
     quint32 GlyphOf(quint8 style, char32_t ch) const;
-    void DrawShape(QPainter &painter, QPointF baseline, double width, char32_t ch) const;
+    void DrawShape(QPainter &painter, QPointF baseline, double width, char32_t ch, quint8 style) const;
     void SelectWordAt(QPointF point);
     void ScrollTowards(QPointF point);
     void ExtendDrag();

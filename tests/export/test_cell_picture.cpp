@@ -202,3 +202,81 @@ TEST(SvgPicture, MosaicsAreDrawnAsTheirShapesAndStayText)
         << svg.toStdString();
     EXPECT_EQ(svg.count("<rect "), 1 + 1 + 2 + 1); // the page, the octant's part, the sextant's two, the half
 }
+
+namespace {
+
+TPicturePage StyledRow(const std::u32string &text, const char *flags)
+{
+    TPicturePage page;
+    page.Font = ColourCellsPage().Font;
+    page.Rows.emplace_back();
+    for (char32_t ch : text)
+        page.Rows.back().push_back(Cell(ch, red, flags));
+    return page;
+}
+
+std::u32string MosaicsBlanked(std::u32string text)
+{
+    std::replace_if(text.begin(), text.end(), IsMosaic, U' ');
+    return text;
+}
+
+// Rows of letters and mosaics, each mosaic with the blank space of its cell where its lines show.
+const std::u32string kStyledMosaicRows[] = {U"\u2580", U"\u2582", U"\u2801", U"\U0001CD00", U"A\u2580", U"\u2580\u2580A",
+                                            U"A\u2598A"};
+const char *const kLineStyles[] = {"U", "S", "US", "BU"};
+
+} // namespace
+
+// An underlined or struck-out mosaic has the line a letter of the font has, where the letter has
+// it: in its own cell what its shape leaves blank shows the line of a blank in its place, and
+// every other pixel is that of the row with blanks for the mosaics.
+TEST(PngPicture, UnderlinedAndStruckOutMosaicsHaveTheLinesOfALetter)
+{
+    for (const std::u32string &text : kStyledMosaicRows)
+        for (const char *flags : kLineStyles) {
+            SCOPED_TRACE(QString::fromStdU32String(text).toStdString() + " " + flags);
+            const QImage styled = Png(StyledRow(text, flags)), plain = Png(StyledRow(text, ""));
+            const QImage blankStyled = Png(StyledRow(MosaicsBlanked(text), flags));
+            const QImage blankPlain = Png(StyledRow(MosaicsBlanked(text), ""));
+            ASSERT_EQ(styled.size(), blankStyled.size());
+            ASSERT_NE(blankStyled, blankPlain); // the style draws lines at all
+            int wrong = 0;
+            for (int y = 0; y < styled.height(); ++y)
+                for (int x = 0; x < styled.width(); ++x) {
+                    const bool shape = plain.pixel(x, y) != blankPlain.pixel(x, y);
+                    wrong += styled.pixel(x, y) != (shape ? plain.pixel(x, y) : blankStyled.pixel(x, y));
+                }
+            EXPECT_EQ(wrong, 0);
+        }
+}
+
+// In an SVG picture a mosaic's lines are rectangles of its ink on the pixels that the PNG picture
+// inks for them.
+TEST(SvgPicture, UnderlinedAndStruckOutMosaicsHaveTheirLinesWhereThePngHasThem)
+{
+    for (const char *flags : kLineStyles) {
+        SCOPED_TRACE(flags);
+        const TPicturePage page = StyledRow(U"\u2580\u2801\U0001CD00", flags);
+        const QImage png = Png(page, MakeColor(255, 255, 255));
+        const QByteArray svg = CellPicture(TPictureFormat::Svg, page.Rows, {}, picturePage, page.Font);
+        // The shapes' and lines' rectangles (the page's has no corner of its own), drawn as pixels.
+        QImage drawn(png.size(), QImage::Format_RGB32);
+        drawn.fill(Qt::white);
+        QXmlStreamReader reader(svg);
+        while (!reader.atEnd())
+            if (reader.readNext() == QXmlStreamReader::StartElement && reader.name() == QLatin1String("rect") &&
+                reader.attributes().hasAttribute("x")) {
+                const auto number = [&](const char *name) { return reader.attributes().value(name).toInt(); };
+                EXPECT_EQ(reader.attributes().value("fill"), QLatin1String("#FF0000"));
+                for (int y = number("y"); y < number("y") + number("height"); ++y)
+                    for (int x = number("x"); x < number("x") + number("width"); ++x)
+                        drawn.setPixelColor(x, y, Qt::red);
+            }
+        int wrong = 0;
+        for (int y = 0; y < png.height(); ++y)
+            for (int x = 0; x < png.width(); ++x)
+                wrong += (png.pixelColor(x, y) != Qt::white) != (drawn.pixelColor(x, y) == Qt::red);
+        EXPECT_EQ(wrong, 0);
+    }
+}

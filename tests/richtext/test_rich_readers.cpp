@@ -1,5 +1,6 @@
 // Our RTF and our printout, read back by the programs people actually open them with.
 #include "rich_fill.h"
+#include "rich_print.h"
 #include "rich_text_edit.h"
 
 #include <QFile>
@@ -197,3 +198,60 @@ TEST_F(RichReadersTest, PrintoutIsTheSameAtEveryZoom)
 }
 
 } // namespace
+
+namespace {
+
+// A line of text in red on a page of a PDF file, each character in the styles given, drawn back
+// into pixels by poppler without smoothing.
+QImage Printed(const QString &text, bool underline, bool strikeOut)
+{
+    TRichDocument doc;
+    TFontDesc font;
+    font.Name = QStringLiteral("Liberation Mono");
+    font.Size = 24;
+    doc.SetDefaultFont(font);
+    for (char32_t ch : text.toUcs4()) {
+        doc.SetSelectionStyle(false, underline, false, strikeOut);
+        doc.SetSelectionColor(MakeColor(255, 0, 0));
+        doc.ReplaceSelection(ch);
+    }
+    QTemporaryDir dir;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.filePath("page.pdf"));
+    PrintRichText(doc, printer, QStringLiteral("lines"));
+    QProcess pdftoppm;
+    pdftoppm.start("pdftoppm", {"-r", "150", "-aa", "no", "-aaVector", "no", "-png", "-singlefile", "-x", "0", "-y",
+                                "0", "-W", "600", "-H", "200", dir.filePath("page.pdf"), dir.filePath("page")});
+    EXPECT_TRUE(pdftoppm.waitForFinished(20000) && pdftoppm.exitCode() == 0);
+    return QImage(dir.filePath("page.png")).convertToFormat(QImage::Format_RGB32);
+}
+
+} // namespace
+
+// Printed, an underlined or struck-out mosaic has the line a letter of the font has, where the
+// letter has it, but for a pixel at an end that poppler's drawing of the page may round otherwise.
+TEST(RichPrint, PrintsTheLinesOfUnderlinedAndStruckOutMosaicsAsALettersLines)
+{
+    const struct {
+        const char32_t *Text, *Blanked;
+    } rows[] = {{U"\u2580", U" "}, {U"\u2580\u2580A", U"  A"}};
+    for (const auto &row : rows)
+        for (const auto &[underline, strikeOut] : {std::pair{true, false}, {false, true}}) {
+            const QString text = QString::fromUcs4(row.Text), blanked = QString::fromUcs4(row.Blanked);
+            SCOPED_TRACE(text.toStdString() + (underline ? " underlined" : " struck out"));
+            const QImage styled = Printed(text, underline, strikeOut), plain = Printed(text, false, false);
+            const QImage blankStyled = Printed(blanked, underline, strikeOut);
+            const QImage blankPlain = Printed(blanked, false, false);
+            ASSERT_FALSE(styled.isNull());
+            int lines = 0, wrong = 0;
+            for (int y = 0; y < styled.height(); ++y)
+                for (int x = 0; x < styled.width(); ++x) {
+                    const bool shape = plain.pixel(x, y) != blankPlain.pixel(x, y);
+                    lines += blankStyled.pixel(x, y) != blankPlain.pixel(x, y);
+                    wrong += styled.pixel(x, y) != (shape ? plain.pixel(x, y) : blankStyled.pixel(x, y));
+                }
+            ASSERT_GT(lines, 0);
+            EXPECT_LE(wrong, 2); // an end of a line
+        }
+}

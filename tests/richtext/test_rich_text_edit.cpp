@@ -302,6 +302,46 @@ TEST_F(RichTextEditTest, PaintsAMosaicAsItsShape)
     EXPECT_EQ(at(0.25, 0.7), QColor(Qt::white));
 }
 
+// An underlined or struck-out mosaic has the line a letter of the font has, where the letter has
+// it: in its own cell what its shape leaves blank shows the line of a blank in its place, and
+// every other pixel is that of the line with blanks for the mosaics.
+TEST_F(RichTextEditTest, PaintsTheLinesOfUnderlinedAndStruckOutMosaicsAsALettersLines)
+{
+    TFontDesc font;
+    font.Name = QStringLiteral("Liberation Mono");
+    font.Size = 24;
+    edit.SetDefaultFont(font);
+    edit.SetBackgroundColor(MakeColor(255, 255, 255));
+    const auto shown = [&](const QString &text, bool underline, bool strikeOut) {
+        edit.Document().Empty();
+        for (char32_t ch : text.toUcs4()) {
+            edit.Document().SetSelectionStyle(false, underline, false, strikeOut);
+            edit.Document().SetSelectionColor(MakeColor(255, 0, 0));
+            edit.Document().ReplaceSelection(ch);
+        }
+        edit.Refresh();
+        return edit.viewport()->grab().toImage();
+    };
+    const struct {
+        const char32_t *Text, *Blanked;
+    } rows[] = {{U"\u2580", U" "}, {U"\u2801\U0001CD00", U"  "}, {U"\u2580\u2580A", U"  A"}, {U"A\u2598A", U"A A"}};
+    for (const auto &row : rows)
+        for (const auto &[underline, strikeOut] : {std::pair{true, false}, {false, true}, {true, true}}) {
+            const QString text = QString::fromUcs4(row.Text), blanked = QString::fromUcs4(row.Blanked);
+            SCOPED_TRACE(text.toStdString() + (underline ? " underlined" : "") + (strikeOut ? " struck out" : ""));
+            const QImage styled = shown(text, underline, strikeOut), plain = shown(text, false, false);
+            const QImage blankStyled = shown(blanked, underline, strikeOut), blankPlain = shown(blanked, false, false);
+            ASSERT_NE(blankStyled, blankPlain);
+            int wrong = 0;
+            for (int y = 0; y < styled.height(); ++y)
+                for (int x = 0; x < styled.width(); ++x) {
+                    const bool shape = plain.pixel(x, y) != blankPlain.pixel(x, y);
+                    wrong += styled.pixel(x, y) != (shape ? plain.pixel(x, y) : blankStyled.pixel(x, y));
+                }
+            EXPECT_EQ(wrong, 0);
+        }
+}
+
 TEST_F(RichTextEditTest, PrintingThatCannotStartIsReported)
 {
     Show(QStringLiteral("text"));
