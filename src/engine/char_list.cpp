@@ -8,6 +8,7 @@
 #include "run_messages.h"
 #include "tile_sums.h"
 #include "tile_walk.h"
+#include "tone_levels.h"
 
 #include <QCoreApplication>
 
@@ -190,6 +191,11 @@ void TCharList::CheckReadyToConvert(QSize picture) const
 
 namespace {
 
+// Shaped cells in black and white give the paper more of a picture's light areas than the
+// rendered runs do: a glyph chosen for its shape draws a faint area as a texture of strokes that
+// a viewer sees up close where the picture is smooth. Tuned with scripts/bench-quality.
+constexpr TToneClips kShapeToneClips{35, 0.3f, 2};
+
 // The classic choice: a tile's weight looks up its glyph, and its colour is its mean.
 class TClassicBand : public TTileBand {
 public:
@@ -299,6 +305,22 @@ void TCharList::Walk(TPictureBands &picture, TCellChoice &choice)
 
 void TCharList::Convert()
 {
+    if (Rendering.Matching == TMatching::Shape && !UseColor) {
+        // Black and white has few tones to spare, so the picture's levels are measured first
+        // and its tones spread over the whole set: that takes the picture whole.
+        TRgbPicture picture = PictureForRun();
+        CheckReadyToConvert(picture.Size());
+        if (Curve)
+            picture = Curve->Mapped(picture.Pixels());
+        Data.Clear();
+        Cancelled = false;
+        const QSize tile(CellWidth + 1, CellHeight + 1);
+        const TToneLevels levels = TToneLevels::Measure(picture.Pixels(), tile.width(), tile.height(),
+                                                        TToneLevels::TLightAreas::AsPaper, kShapeToneClips);
+        TWholePictureBands bands(picture);
+        ConvertShaped(bands, Rendering.Dithering == TDithering::Diffusion, levels);
+        return;
+    }
     if (Rendering.Matching == TMatching::Shape) {
         std::unique_ptr<TPictureBands> picture = BandsForRun();
         CheckReadyToConvert(picture->Size());
@@ -306,7 +328,7 @@ void TCharList::Convert()
             picture = Curve->Mapped(std::move(picture));
         Data.Clear();
         Cancelled = false;
-        ConvertShaped(*picture, Rendering.Dithering == TDithering::Diffusion);
+        ConvertShaped(*picture, Rendering.Dithering == TDithering::Diffusion, TToneLevels());
         return;
     }
     if (!Rendering.IsClassic()) {

@@ -22,6 +22,7 @@ class TCellPalette;
 class TFrameMemory;
 class TPixelCurve;
 class TShapeMatcher;
+class TToneLevels;
 struct TGlyphTable;
 
 
@@ -150,7 +151,8 @@ private:
     void ConvertRendered(const TRgbPicture &picture, const TRenderOptions &options);
     std::unique_ptr<TGlyphMatcher> MakeMatcher(TMatching matching) const;
     std::vector<int> GlyphTones() const;
-    // The run of shaped cells (shape_run.cpp); it reads the picture band by band.
-    void ConvertShaped(TPictureBands &picture, bool diffuse);
+    // The run of shaped cells (shape_run.cpp); it reads the picture band by band. In black and
+    // white the tiles' tones are stretched by the picture's levels.
+    void ConvertShaped(TPictureBands &picture, bool diffuse, const TToneLevels &levels);
     std::unique_ptr<TShapeMatcher> MakeShapeMatcher(int tileWidth, int tileHeight) const;
 };

@@ -146,8 +146,11 @@ constexpr double kFewGlyphsBlurRows = 1.5;
 // The slope of the tones around the middle grey when the ink is fixed: light greys become paper
 // and dark ones the set's heaviest glyph sooner, so that the glyphs' ink goes to the picture's
 // shapes rather than to a texture of mid-tones, which a viewer sees up close where the picture
-// has none.
-constexpr float kInkContrast = 2.5f;
+// has none. The run has already spread the picture's tones over the set's range (its levels),
+// so the slope is gentle: steeper, the middle tones' detail is lost to paper and black. A set of
+// many patterns draws the steeper tones' edges where a few letters would draw stripes.
+constexpr float kFewGlyphsInkContrast = 1.25f;
+constexpr float kManyPatternsInkContrast = 1.5f;
 
 // Weights of a Gaussian of `sigma` parts over `n` parts, row by row, each row summing to one,
 // reflected at the ends or, `periodic`, wrapped around.
@@ -272,6 +275,7 @@ void TShapeMatcher::BuildFit(const std::vector<TInkCoverage> &coverages)
 void TShapeMatcher::BuildInkFit(const std::vector<TInkCoverage> &coverages)
 {
     const bool few = Count < kManyPatterns;
+    InkContrast = few ? kFewGlyphsInkContrast : kManyPatternsInkContrast;
     const double columns = few ? kFewGlyphsBlurColumns : kInkBlurColumns;
     const double rows = few ? kFewGlyphsBlurRows : kInkBlurRows;
     const std::vector<double> cellBlur = BlurOfParts(columns, rows, true);
@@ -472,7 +476,7 @@ int TShapeMatcher::ChooseForInk(const std::array<float, kCoverageParts> &darknes
     for (size_t k = 0; k < toned.size(); ++k) {
         const float n = PartPixels[k];
         const float tone =
-            n > 0 ? std::clamp(127.5f + kInkContrast * (darkness[k] / n - 127.5f), 0.0f, 255.0f) : 255.0f;
+            n > 0 ? std::clamp(127.5f + InkContrast * (darkness[k] / n - 127.5f), 0.0f, 255.0f) : 255.0f;
         black = black && tone >= 255.0f;
         toned[k] = n * tone;
     }

@@ -105,6 +105,8 @@ private:
     // blurred coverage part by part, Stride of them each, and its sum of squares.
     std::vector<float> InkByPart;
     std::vector<float> InkSquares;
+    // The slope of the tile's tones about the middle grey, by the kind of set.
+    float InkContrast = 1;
     // The glyph that covers the most of its cell, the first of equal ones.
     int Heaviest = 0;
     TInkSide InkSide;

@@ -7,6 +7,7 @@
 #include "tile_ink.h"
 #include "tile_walk.h"
 #include "tone_diffuser.h"
+#include "tone_levels.h"
 
 #include <functional>
 
@@ -40,6 +41,20 @@ int ChannelOfMix(int background, int ink, float share)
     return std::clamp(int(std::lround(float(background) + float(ink - background) * share)), 0, 255);
 }
 
+// The tone the ink of a black-and-white cell should carry for a tile, or a part of one, of each
+// darkness: stretched by the picture's levels, then through the tone map.
+using TInkTones = std::array<int, 256>;
+
+TInkTones InkTonesOf(const TToneLevels &levels, const TToneMap *tone)
+{
+    TInkTones tones;
+    for (int weight = 0; weight < 256; ++weight) {
+        const int stretched = levels.Map(weight);
+        tones[size_t(weight)] = tone ? tone->GlyphWeight(stretched) : stretched;
+    }
+    return tones;
+}
+
 // The band of a row of tiles, read in the grid of parts the glyphs' coverage is measured in.
 class TPartsBand : public TTileBand {
 public:
@@ -52,11 +67,11 @@ public:
 // Diffusing, it carries the error of each colour channel, or in monochrome of the tone.
 class TShapedChooser final : public TRowChooser<TShapedChooser> {
 public:
-    TShapedChooser(const std::array<float, kCoverageParts> &partPixels, const TToneMap *tone, bool color,
-                   bool diffusing, TColor fontColor, std::unique_ptr<TShapeMatcher> matcher, float ink,
-                   const TCellPalette *palette)
-        : PartPixels(partPixels), Tone(tone), Color(color), Diffusing(diffusing), FontColor(fontColor),
-          Matcher(std::move(matcher)), Ink(ink), Palette(palette)
+    TShapedChooser(const std::array<float, kCoverageParts> &partPixels, const TToneMap *tone,
+                   const TInkTones &inkTones, bool color, bool diffusing, TColor fontColor,
+                   std::unique_ptr<TShapeMatcher> matcher, float ink, const TCellPalette *palette)
+        : PartPixels(partPixels), Tone(tone), InkTones(inkTones), Color(color), Diffusing(diffusing),
+          FontColor(fontColor), Matcher(std::move(matcher)), Ink(ink), Palette(palette)
     {
     }
     TChosenCell Choose(const TTileBand &band, int column, int left, TTileCarry &carry) override
@@ -73,6 +88,7 @@ private:
 
     const std::array<float, kCoverageParts> &PartPixels;
     const TToneMap *Tone;
+    const TInkTones &InkTones;
     bool Color;
     bool Diffusing;
     TColor FontColor;
@@ -113,15 +129,17 @@ TChosenCell TShapedChooser::ChooseColored(const TTileReader &reader, int left, i
 TChosenCell TShapedChooser::ChooseForInk(const TTileReader &reader, int left, int column, TTileCarry &carry)
 {
     std::array<TTileSums, kCoverageParts> parts;
-    const int weight = GlyphWeightFor(WeightOf(reader.ReadParts(left, parts.data())));
+    const int tileWeight = WeightOf(reader.ReadParts(left, parts.data()));
+    const int weight = GlyphWeightFor(tileWeight);
+    const int wanted = InkTones[size_t(tileWeight)];
     std::array<float, kCoverageParts> darkness;
-    const int shift = Diffusing ? carry.Wanted(0, column, weight) - weight : 0;
+    const int shift = Diffusing ? carry.Wanted(0, column, wanted) - wanted : 0;
     for (size_t k = 0; k < parts.size(); ++k)
-        darkness[k] = float(GlyphWeightFor(WeightOf(parts[k])) + shift) * PartPixels[k];
+        darkness[k] = float(InkTones[size_t(WeightOf(parts[k]))] + shift) * PartPixels[k];
     TChosenCell cell;
     cell.Index = Matcher->ChooseForInk(darkness, Ink);
     if (Diffusing)
-        carry.Spread(0, column, weight, std::min(255, int(std::lround(Ink * Matcher->MeanCoverage(cell.Index)))));
+        carry.Spread(0, column, wanted, std::min(255, int(std::lround(Ink * Matcher->MeanCoverage(cell.Index)))));
     cell.Ink = FontColor;
     cell.Weight = weight;
     return cell;
@@ -161,8 +179,9 @@ std::unique_ptr<TShapeMatcher> TCharList::MakeShapeMatcher(int tileWidth, int ti
                                            lightInk ? TInkSide::Lighter : TInkSide::Either);
 }
 
-void TCharList::ConvertShaped(TPictureBands &picture, bool diffuse)
+void TCharList::ConvertShaped(TPictureBands &picture, bool diffuse, const TToneLevels &levels)
 {
+    const TInkTones inkTones = InkTonesOf(levels, Tone);
     const QSize tile(CellWidth + 1, CellHeight + 1);
     const std::array<float, kCoverageParts> partPixels = PartPixels(tile.width(), tile.height());
     // Each chooser's matcher is a copy of one built from the table as it stands.
@@ -176,7 +195,7 @@ void TCharList::ConvertShaped(TPictureBands &picture, bool diffuse)
                 ink = InkStrength(*matcher, Count());
                 matcherBuiltFrom = TableState();
             }
-            return std::make_unique<TShapedChooser>(partPixels, Tone, UseColor, diffuse, Font.Color,
+            return std::make_unique<TShapedChooser>(partPixels, Tone, inkTones, UseColor, diffuse, Font.Color,
                                                     std::make_unique<TShapeMatcher>(*matcher), ink, Palette);
         },
         tile, diffuse ? (UseColor ? 3 : 1) : 0);

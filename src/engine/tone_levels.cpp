@@ -9,16 +9,13 @@ namespace {
 // would turn its faint noise into loud texture.
 constexpr int kLeastSpan = 32;
 // Percent of the tiles beyond which the picture is stretched: at the light end as many as the
-// lightest fifth of the tiles, so long as that clips no more than kMostLightClip of the tones'
+// lightest fifth of the tiles, so long as that clips no more than 15% of the tones'
 // span; at the dark end the darkest 2%. Text art draws a flat light area best as the paper
 // itself, where its light glyphs would be a dotted texture that the picture does not have, and
 // black best with its heaviest glyph; a viewer takes the paper for the picture's light, as the
 // eye adapts to the page. A picture without a light area (a close-up of brick) loses little to
-// the clip. Tuned with scripts/bench-quality.
-constexpr int kLightClip = 20;
-constexpr int kDarkClip = 2;
+// the clip. Tuned with scripts/bench-quality; the defaults of TClips.
 constexpr int kExtremeClip = 1; // the percent clipped at either end in any case
-constexpr float kMostLightClip = 0.15f;
 
 // The first tone from the light end (or the dark end) beyond which lie no more than `cut` tiles.
 int ToneAfter(const std::array<qint64, 256> &histogram, qint64 cut, bool fromLight)
@@ -35,7 +32,8 @@ int ToneAfter(const std::array<qint64, 256> &histogram, qint64 cut, bool fromLig
 
 } // namespace
 
-TToneLevels TToneLevels::Measure(const TPixels &pixels, int tileWidth, int tileHeight, TLightAreas light)
+TToneLevels TToneLevels::Measure(const TPixels &pixels, int tileWidth, int tileHeight, TLightAreas light,
+                                 const TToneClips &clips)
 {
     std::array<qint64, 256> histogram{};
     qint64 tiles = 0;
@@ -50,10 +48,10 @@ TToneLevels TToneLevels::Measure(const TPixels &pixels, int tileWidth, int tileH
     TToneLevels levels;
     levels.Low = ToneAfter(histogram, tiles * kExtremeClip / 100, true);
     const bool asPaper = light == TLightAreas::AsPaper;
-    levels.High = ToneAfter(histogram, tiles * (asPaper ? kDarkClip : kExtremeClip) / 100, false);
-    const int mostLow = levels.Low + int(float(levels.High - levels.Low) * kMostLightClip);
+    levels.High = ToneAfter(histogram, tiles * (asPaper ? clips.DarkPercent : kExtremeClip) / 100, false);
+    const int mostLow = levels.Low + int(float(levels.High - levels.Low) * clips.MostLightShare);
     if (asPaper)
-        levels.Low = std::min(ToneAfter(histogram, tiles * kLightClip / 100, true), mostLow);
+        levels.Low = std::min(ToneAfter(histogram, tiles * clips.LightPercent / 100, true), mostLow);
     if (levels.High - levels.Low < kLeastSpan)
         return TToneLevels();
     return levels;

@@ -2,6 +2,14 @@
 
 #include "tile_sums.h"
 
+// How much of a picture each end of the stretch below gives to the paper and to black, in percent
+// of the tiles and, at the light end, as a share of the tones' span at most.
+struct TToneClips {
+    int LightPercent = 20;
+    float MostLightShare = 0.15f;
+    int DarkPercent = 2;
+};
+
 // Stretches the picture's tones over the whole range of the glyphs: the picture's light areas
 // become white (the lightest fifth of the tiles, or less where that would clip much of the
 // picture's span), the darkest 2% of the tiles black. A photo rarely spans paper white to full
@@ -16,7 +24,7 @@ public:
     TToneLevels() = default;
     // Reads the tones of every other row of tiles: enough for percentiles, at half the cost.
     static TToneLevels Measure(const TPixels &pixels, int tileWidth, int tileHeight,
-                               TLightAreas light = TLightAreas::AsPaper);
+                               TLightAreas light = TLightAreas::AsPaper, const TToneClips &clips = TToneClips());
 
     int Map(int tone) const;
 

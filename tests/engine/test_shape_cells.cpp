@@ -296,6 +296,25 @@ TEST_P(ShapedInBlackAndWhite, AFlatMidGreyGetsAGlyphNearItsTone)
     }
 }
 
+// A picture of two close greys still spans the set: its darker tiles get the heaviest glyph and
+// its lighter ones the lightest, as a viewer's eye adapts to the picture.
+TEST_P(ShapedInBlackAndWhite, APaleLowContrastPictureSpansTheSet)
+{
+    const int tileWidth = List.CellWidth + 1, tileHeight = List.CellHeight + 1;
+    QImage image = FilledImage(4 * tileWidth, 4 * tileHeight, QColor(150, 150, 150));
+    QPainter(&image).fillRect(0, 0, 2 * tileWidth, image.height(), QColor(110, 110, 110));
+    const std::vector<const TCharRec *> glyphs = ShapedGlyphs(List, image);
+    ASSERT_EQ(glyphs.size(), 16u);
+    for (size_t i = 0; i < glyphs.size(); ++i) {
+        ASSERT_NE(glyphs[i], nullptr);
+        const std::string shown = QString::fromUcs4(&glyphs[i]->Ch, 1).toStdString();
+        if (i % 4 < 2)
+            EXPECT_GE(100 * InkOf(*glyphs[i]).Total, 99 * Heaviest) << shown;
+        else
+            EXPECT_EQ(InkOf(*glyphs[i]).Total, Lightest) << shown;
+    }
+}
+
 // One line a set.
 INSTANTIATE_TEST_SUITE_P(Sets, ShapedInBlackAndWhite,
                          ::testing::Values(TSymbolSet::Ascii, TSymbolSet::Blocks, TSymbolSet::Braille),
