@@ -48,6 +48,8 @@ struct TSeen {
     TParts Down{};
     TParts Across{};
     std::array<TParts, kLayoutParts> Blur{};
+    // The same by the part blurred from: BlurFrom[j][k] is Blur[k][j].
+    std::array<TParts, kLayoutParts> BlurFrom{};
 };
 
 TParts Normalised(TParts v)
@@ -88,6 +90,9 @@ const TSeen &Seen()
                             Gaussian(column, fromColumn, kLayoutColumns, kBlurColumns);
             }
         }
+        for (size_t k = 0; k < size_t(kLayoutParts); ++k)
+            for (size_t j = 0; j < size_t(kLayoutParts); ++j)
+                s.BlurFrom[j][k] = s.Blur[k][j];
         s.Down = Normalised(s.Down);
         s.Across = Normalised(s.Across);
         return s;
@@ -150,9 +155,12 @@ TDetailMatcher::TShape TDetailMatcher::ShapeOf(const std::array<TPart, kLayoutPa
         shape.Across += stretched[k] * seen.Across[k];
     }
     shape.Tone /= float(kLayoutParts);
+    // Each part's blur adds up the parts it is blurred from in their order, part by part for all
+    // of them at once, which the compiler turns into vector code.
+    for (size_t j = 0; j < parts.size(); ++j)
+        for (size_t k = 0; k < parts.size(); ++k)
+            shape.Blurred[k] += seen.BlurFrom[j][k] * stretched[j];
     for (size_t k = 0; k < parts.size(); ++k) {
-        for (size_t j = 0; j < parts.size(); ++j)
-            shape.Blurred[k] += seen.Blur[k][j] * stretched[j];
         shape.Energy += shape.Blurred[k] * shape.Blurred[k];
         shape.Mean += shape.Blurred[k];
     }
@@ -177,6 +185,12 @@ TDetailMatcher::TDetailMatcher(const std::vector<TInkLayout> &layouts)
         Shapes.push_back(ShapeOf(layout, lightest, stretch));
         Tones.push_back(int(std::lround(Shapes.back().Tone)));
     }
+    const size_t glyphs = Shapes.size();
+    BlurredByPart.resize(size_t(kLayoutParts) * glyphs);
+    for (size_t i = 0; i < glyphs; ++i)
+        for (size_t k = 0; k < size_t(kLayoutParts); ++k)
+            BlurredByPart[k * glyphs + i] = Shapes[i].Blurred[k];
+    Dots.resize(glyphs);
     const float step = ToneStepOf(Shapes);
     ShapeWeight = step > kTunedToneStep ? (kTunedToneStep / step) * (kTunedToneStep / step) : 1.0f;
     ErrorLimit = std::max(1, int(std::lround(step / 2)));
@@ -188,14 +202,22 @@ TDetailMatcher::TDetailMatcher(const std::vector<TInkLayout> &layouts)
 int TDetailMatcher::Choose(int tone, const TTileLayout &layout) const
 {
     const TShape tile = ShapeOf(layout, 0.0f, 1.0f);
+    // The dot product of the blurred tile with each glyph's, added up part by part in the order
+    // of the parts for all the glyphs at once, which the compiler turns into vector code.
+    const size_t glyphs = Shapes.size();
+    std::fill(Dots.begin(), Dots.end(), 0.0f);
+    for (size_t k = 0; k < tile.Blurred.size(); ++k) {
+        const float part = tile.Blurred[k];
+        const float *byGlyph = BlurredByPart.data() + k * glyphs;
+        for (size_t i = 0; i < glyphs; ++i)
+            Dots[i] += part * byGlyph[i];
+    }
     constexpr float perPart = 1.0f / float(kLayoutParts);
     int best = 0;
     float bestCost = std::numeric_limits<float>::max();
-    for (size_t i = 0; i < Shapes.size(); ++i) {
+    for (size_t i = 0; i < glyphs; ++i) {
         const TShape &glyph = Shapes[i];
-        float dot = 0;
-        for (size_t k = 0; k < tile.Blurred.size(); ++k)
-            dot += tile.Blurred[k] * glyph.Blurred[k];
+        const float dot = Dots[i];
         const float toneStep = float(tone) - glyph.Tone;
         const float downStep = tile.Down - glyph.Down;
         const float acrossStep = tile.Across - glyph.Across;

@@ -31,6 +31,17 @@ TTileReader::TTileReader(int tileWidth, int tileHeight, int columns, int rows)
         ColumnEdges.push_back(span.First);
     if (!ColumnSpans.empty())
         ColumnEdges.push_back(ColumnSpans.back().End);
+    constexpr quint64 kDarkestPixel = 765;
+    if (Rows > 0 && !PartsOverlap && kDarkestPixel * quint64(tileWidth) * quint64(tileHeight) <= 0xFFFFFFFFu) {
+        for (int row = 0; row < Rows; ++row) {
+            const TPartSpan ys = PartOfSpan(TileHeight, Rows, row);
+            for (const TPartSpan &xs : ColumnSpans) {
+                const quint64 pixels = quint64(xs.End - xs.First) * quint64(ys.End - ys.First);
+                PartDarkness.push_back(quint32(kDarkestPixel * pixels));
+                PartInverseOfThirds.push_back(1.0 / double(3 * pixels));
+            }
+        }
+    }
 }
 
 void TTileReader::Load(const TPixels &pixels, int top)
@@ -87,6 +98,27 @@ TTileSums TTileReader::ReadPartChannels(int left, float *red, float *green, floa
     return whole;
 }
 
+bool TTileReader::Inside(int left) const
+{
+    const int end = left + TileWidth;
+    for (const TBandSums &band : PartBands)
+        if (!band.Inside(end))
+            return false;
+    return true;
+}
+
+// The parts' darkness straight from the bands' totals, as ReadParts and WeightOf give it.
+TTileInk TTileReader::ReadInside(int left) const
+{
+    TTileInk ink;
+    for (int row = 0; row < Rows; ++row) {
+        const size_t k = size_t(row) * size_t(Columns);
+        PartBands[size_t(row)].DarknessInside(left, ColumnEdges.data(), Columns, PartDarkness.data() + k,
+                                              PartInverseOfThirds.data() + k, ink.Layout.data() + k, ink.Sums);
+    }
+    return ink;
+}
+
 TTileInk TTileReader::Read(int left) const
 {
     TTileInk ink;
@@ -94,6 +126,8 @@ TTileInk TTileReader::Read(int left) const
         ink.Sums = ReadParts(left, nullptr);
         return ink;
     }
+    if (!PartDarkness.empty() && Rows * Columns == kLayoutParts && Inside(left))
+        return ReadInside(left);
     std::array<TTileSums, kLayoutParts> parts;
     ink.Sums = ReadParts(left, parts.data());
     for (int k = 0; k < kLayoutParts; ++k)

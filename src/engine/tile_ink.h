@@ -34,6 +34,10 @@ public:
     TTileSums ReadPartChannels(int left, float *red, float *green, float *blue) const;
 
 private:
+    // Whether the tile at `left` and all its parts lie inside the picture.
+    bool Inside(int left) const;
+    TTileInk ReadInside(int left) const;
+
     int TileWidth;
     int TileHeight;
     int Columns;
@@ -45,4 +49,9 @@ private:
     std::vector<int> ColumnEdges;
     std::vector<TBandSums> PartBands;
     TBandSums Whole;
+    // For the layout of a tile inside the picture, part by part, row by row: each part's darkness
+    // as a whole (765 a pixel) and the inverse of three times its pixels; empty where a part's
+    // darkness could reach 2^32 or the parts overlap.
+    std::vector<quint32> PartDarkness;
+    std::vector<double> PartInverseOfThirds;
 };
