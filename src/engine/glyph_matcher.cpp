@@ -42,6 +42,9 @@ constexpr float kPatternFloor = 1000.0f;
 
 using TParts = std::array<float, kLayoutParts>;
 
+// The floats of the vectors the glyphs' dot products are added up in.
+constexpr size_t kVectorFloats = 8;
+
 // Unit vectors over the parts, from the top row to the bottom one and from left to right, and
 // the blur, each row of it a weighting of the parts.
 struct TSeen {
@@ -185,12 +188,13 @@ TDetailMatcher::TDetailMatcher(const std::vector<TInkLayout> &layouts)
         Shapes.push_back(ShapeOf(layout, lightest, stretch));
         Tones.push_back(int(std::lround(Shapes.back().Tone)));
     }
-    const size_t glyphs = Shapes.size();
-    BlurredByPart.resize(size_t(kLayoutParts) * glyphs);
-    for (size_t i = 0; i < glyphs; ++i)
+    // Rows of whole vectors, padded with glyphs of no ink, leave no glyph to a loop of its own.
+    GlyphStride = (Shapes.size() + kVectorFloats - 1) / kVectorFloats * kVectorFloats;
+    BlurredByPart.assign(size_t(kLayoutParts) * GlyphStride, 0.0f);
+    for (size_t i = 0; i < Shapes.size(); ++i)
         for (size_t k = 0; k < size_t(kLayoutParts); ++k)
-            BlurredByPart[k * glyphs + i] = Shapes[i].Blurred[k];
-    Dots.resize(glyphs);
+            BlurredByPart[k * GlyphStride + i] = Shapes[i].Blurred[k];
+    Dots.resize(GlyphStride);
     const float step = ToneStepOf(Shapes);
     ShapeWeight = step > kTunedToneStep ? (kTunedToneStep / step) * (kTunedToneStep / step) : 1.0f;
     ErrorLimit = std::max(1, int(std::lround(step / 2)));
@@ -205,12 +209,14 @@ int TDetailMatcher::Choose(int tone, const TTileLayout &layout) const
     // The dot product of the blurred tile with each glyph's, added up part by part in the order
     // of the parts for all the glyphs at once, which the compiler turns into vector code.
     const size_t glyphs = Shapes.size();
-    std::fill(Dots.begin(), Dots.end(), 0.0f);
-    for (size_t k = 0; k < tile.Blurred.size(); ++k) {
-        const float part = tile.Blurred[k];
-        const float *byGlyph = BlurredByPart.data() + k * glyphs;
-        for (size_t i = 0; i < glyphs; ++i)
-            Dots[i] += part * byGlyph[i];
+    // Eight glyphs at a time stay in registers over the parts.
+    for (size_t first = 0; first < GlyphStride; first += kVectorFloats) {
+        std::array<float, kVectorFloats> sums{};
+        const float *byGlyph = BlurredByPart.data() + first;
+        for (size_t k = 0; k < tile.Blurred.size(); ++k, byGlyph += GlyphStride)
+            for (size_t j = 0; j < kVectorFloats; ++j)
+                sums[j] += tile.Blurred[k] * byGlyph[j];
+        std::copy(sums.begin(), sums.end(), Dots.begin() + std::ptrdiff_t(first));
     }
     constexpr float perPart = 1.0f / float(kLayoutParts);
     int best = 0;
