@@ -112,12 +112,12 @@ TChosenCell TShapedChooser::ChooseColored(const TTileReader &reader, int left, i
 
 TChosenCell TShapedChooser::ChooseForInk(const TTileReader &reader, int left, int column, TTileCarry &carry)
 {
-    std::array<TTileSums, kCoverageParts> parts;
-    const int weight = GlyphWeightFor(WeightOf(reader.ReadParts(left, parts.data())));
+    std::array<int, kCoverageParts> tones;
+    const int weight = GlyphWeightFor(WeightOf(reader.ReadPartDarkness(left, tones.data())));
     std::array<float, kCoverageParts> darkness;
     const int shift = Diffusing ? carry.Wanted(0, column, weight) - weight : 0;
-    for (size_t k = 0; k < parts.size(); ++k)
-        darkness[k] = float(GlyphWeightFor(WeightOf(parts[k])) + shift) * PartPixels[k];
+    for (size_t k = 0; k < tones.size(); ++k)
+        darkness[k] = float(GlyphWeightFor(tones[k]) + shift) * PartPixels[k];
     TChosenCell cell;
     cell.Index = Matcher->ChooseForInk(darkness, Ink);
     if (Diffusing)

@@ -107,16 +107,24 @@ bool TTileReader::Inside(int left) const
     return true;
 }
 
-// The parts' darkness straight from the bands' totals, as ReadParts and WeightOf give it.
-TTileInk TTileReader::ReadInside(int left) const
+// Inside the picture the parts' darkness comes straight from the bands' totals.
+TTileSums TTileReader::ReadPartDarkness(int left, int *darkness) const
 {
-    TTileInk ink;
-    for (int row = 0; row < Rows; ++row) {
-        const size_t k = size_t(row) * size_t(Columns);
-        PartBands[size_t(row)].DarknessInside(left, ColumnEdges.data(), Columns, PartDarkness.data() + k,
-                                              PartInverseOfThirds.data() + k, ink.Layout.data() + k, ink.Sums);
+    if (!PartDarkness.empty() && Inside(left)) {
+        TTileSums whole;
+        for (int row = 0; row < Rows; ++row) {
+            const size_t k = size_t(row) * size_t(Columns);
+            PartBands[size_t(row)].DarknessInside(left, ColumnEdges.data(), Columns, PartDarkness.data() + k,
+                                                  PartInverseOfThirds.data() + k, darkness + k, whole);
+        }
+        return whole;
     }
-    return ink;
+    // Two threads may read the tiles of one band.
+    std::vector<TTileSums> parts(size_t(Rows) * size_t(Columns));
+    const TTileSums whole = ReadParts(left, parts.data());
+    for (size_t k = 0; k < parts.size(); ++k)
+        darkness[k] = WeightOf(parts[k]);
+    return whole;
 }
 
 TTileInk TTileReader::Read(int left) const
@@ -126,11 +134,6 @@ TTileInk TTileReader::Read(int left) const
         ink.Sums = ReadParts(left, nullptr);
         return ink;
     }
-    if (!PartDarkness.empty() && Rows * Columns == kLayoutParts && Inside(left))
-        return ReadInside(left);
-    std::array<TTileSums, kLayoutParts> parts;
-    ink.Sums = ReadParts(left, parts.data());
-    for (int k = 0; k < kLayoutParts; ++k)
-        ink.Layout[size_t(k)] = WeightOf(parts[size_t(k)]);
+    ink.Sums = ReadPartDarkness(left, ink.Layout.data());
     return ink;
 }

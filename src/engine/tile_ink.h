@@ -25,10 +25,13 @@ public:
     TTileReader(int tileWidth, int tileHeight, int columns, int rows);
 
     void Load(const TPixels &pixels, int top);
-    // The layout is read when the reader was made with it.
+    // The layout is read when the reader was made with it (not for another grid of parts).
     TTileInk Read(int left) const;
     // Each part's sums, row by row, into parts (columns x rows of them); returns the whole tile's.
     TTileSums ReadParts(int left, TTileSums *parts) const;
+    // Each part's darkness as WeightOf gives it, row by row, into darkness (columns x rows of
+    // them); returns the whole tile's sums, as ReadParts does.
+    TTileSums ReadPartDarkness(int left, int *darkness) const;
     // The same with each part's channels as floats, read straight from the bands' totals where
     // the tile lies inside the picture.
     TTileSums ReadPartChannels(int left, float *red, float *green, float *blue) const;
@@ -36,7 +39,6 @@ public:
 private:
     // Whether the tile at `left` and all its parts lie inside the picture.
     bool Inside(int left) const;
-    TTileInk ReadInside(int left) const;
 
     int TileWidth;
     int TileHeight;

@@ -448,12 +448,19 @@ TEST_P(TileReader, SumsEqualTheWholeTileAtEverySize)
     const TTileSums corner = SumTile(pixels, QRect(w + xs.First, ys.First, xs.End - xs.First, ys.End - ys.First));
     EXPECT_EQ(parts.back().Red, corner.Red);
     EXPECT_EQ(parts.back().Count, corner.Count);
-    // The parts as floats, for tiles inside the picture and across its right and bottom edges.
+    // The parts' darkness and as floats, for tiles inside the picture and across its right and
+    // bottom edges.
     for (int top = 0; top < image.height(); top += h) {
         reader.Load(pixels, top);
         for (int left = 0; left < image.width(); left += w) {
             const TTileSums expected = reader.ReadParts(left, parts.data());
             std::array<float, kCoverageParts> red, green, blue;
+            std::array<int, kCoverageParts> darkness;
+            const TTileSums darkWhole = reader.ReadPartDarkness(left, darkness.data());
+            EXPECT_EQ(darkWhole.Red, expected.Red);
+            EXPECT_EQ(darkWhole.Count, expected.Count);
+            for (size_t k = 0; k < parts.size(); ++k)
+                EXPECT_EQ(darkness[k], WeightOf(parts[k])) << "part " << k << " of the tile at " << left << ", " << top;
             const TTileSums got = reader.ReadPartChannels(left, red.data(), green.data(), blue.data());
             EXPECT_EQ(got.Count, expected.Count);
             EXPECT_EQ(got.Red, expected.Red);
