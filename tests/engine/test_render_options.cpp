@@ -521,4 +521,25 @@ TEST(ToneLevels, ALightAreaBecomesThePaper)
     EXPECT_EQ(levels.Map(240), 255);
 }
 
+// Shared among threads, the rows of tiles give the levels one thread gives, whatever the share.
+TEST(ToneLevels, AreTheSameOnAnyNumberOfThreads)
+{
+    QImage picture(2003, 1201, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            const int grey = 40 + (x * 3 + y) % 700 / 4;
+            picture.setPixel(x, y, qRgb(grey, grey, grey));
+        }
+    const TPixels pixels(picture);
+    for (TToneLevels::TLightAreas light : {TToneLevels::TLightAreas::AsPaper, TToneLevels::TLightAreas::Kept}) {
+        const TToneLevels one = TToneLevels::Measure(pixels, 9, 14, light, 1);
+        EXPECT_NE(one.Map(60), 60) << "the picture's tones are stretched";
+        for (int threads : {2, 3, 16, 500}) {
+            const TToneLevels many = TToneLevels::Measure(pixels, 9, 14, light, threads);
+            for (int tone = 0; tone < 256; ++tone)
+                ASSERT_EQ(many.Map(tone), one.Map(tone)) << threads << " threads, tone " << tone;
+        }
+    }
+}
+
 } // namespace
