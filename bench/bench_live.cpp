@@ -3,7 +3,7 @@
 // brightness slider one step and lasts until the text window has painted the new result; "median_ms"
 // is the figure to hold under 100 ms. A second case changes the width, which scales the picture anew;
 // a third does so for the picture opened from a JPEG file, which is then decoded anew at a reduced
-// size.
+// size. The slider case is timed again for shaped cells of block elements, whose goal is 50 ms.
 #include "bench_support.h"
 #include "char_list.h"
 #include "config.h"
@@ -16,6 +16,7 @@
 #include "picture_panel.h"
 #include "program.h"
 #include "rich_text_edit.h"
+#include "symbol_sets.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -40,8 +41,9 @@ struct TLiveProgram {
     TNoDialogs Dialogs;
     std::unique_ptr<TProgram> Program;
 
-    // The picture set in the window, or opened from a JPEG file of it.
-    explicit TLiveProgram(bool fromJpegFile = false)
+    // The picture set in the window, or opened from a JPEG file of it; in the classic rendering
+    // or in shaped cells of block elements.
+    explicit TLiveProgram(bool fromJpegFile = false, bool shapedBlocks = false)
     {
         Program = std::make_unique<TProgram>(Dialogs, Dir.filePath(QStringLiteral("skribly")), 0);
         while (!Program->formMDI->Initialized())
@@ -57,6 +59,15 @@ struct TLiveProgram {
             Program->formBMP->ImageBMP->SetPicture(picture);
         }
         Program->Config->SetAllowColor(true);
+        if (shapedBlocks) {
+            TConfig &config = *Program->Config;
+            config.Rendering.Matching = TMatching::Shape;
+            int slot = 0;
+            while (config.IsPresetCharSet(slot))
+                ++slot;
+            config.SetCharSet(slot, SymbolSetChars(TSymbolSet::Blocks));
+            config.SetCharSetIndex(slot);
+        }
         TPicturePanel &panel = *Program->panelPicture;
         panel.cbSize->setCurrentIndex(1);
         panel.spinColumns->setValue(kColumns);
@@ -113,6 +124,14 @@ void BM_LiveSliderChange(benchmark::State &state)
     MeasureChanges(state, live, [slider](int step) { slider->setValue(step % 40 - 20); });
 }
 BENCHMARK(BM_LiveSliderChange)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(30);
+
+void BM_LiveSliderChangeShapedBlocks(benchmark::State &state)
+{
+    TLiveProgram live(false, true);
+    QSlider *slider = live.Program->panelPicture->sliderBrightness;
+    MeasureChanges(state, live, [slider](int step) { slider->setValue(step % 40 - 20); });
+}
+BENCHMARK(BM_LiveSliderChangeShapedBlocks)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(30);
 
 void BM_LiveWidthChange(benchmark::State &state)
 {

@@ -62,6 +62,9 @@ TPictureConverter::TPictureConverter(const TConvertSettings &settings, const TGl
     if (threads >= 2 && Format != TOutputFormat::Rtf && SplitsIntoParts(Settings)) {
         LowerEngine = std::make_unique<TCharList>(Settings.Font, glyphs);
         Setup.ApplyTo(*LowerEngine);
+        // The two parts' runs share the threads between them.
+        LowerEngine->Threads = std::max(1, threads / 2);
+        CharList.Threads = std::max(1, threads - LowerEngine->Threads);
     }
 }
 

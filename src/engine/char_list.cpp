@@ -316,7 +316,7 @@ void TCharList::Convert()
         Cancelled = false;
         const QSize tile(CellWidth + 1, CellHeight + 1);
         const TToneLevels levels = TToneLevels::Measure(picture.Pixels(), tile.width(), tile.height(),
-                                                        TToneLevels::TLightAreas::AsPaper, kShapeToneClips);
+                                                        TToneLevels::TLightAreas::AsPaper, kShapeToneClips, Threads);
         TWholePictureBands bands(picture);
         ConvertShaped(bands, Rendering.Dithering == TDithering::Diffusion, levels);
         return;

@@ -42,12 +42,17 @@ constexpr float kPatternFloor = 1000.0f;
 
 using TParts = std::array<float, kLayoutParts>;
 
+// The floats of the vectors the glyphs' dot products are added up in.
+constexpr size_t kVectorFloats = 8;
+
 // Unit vectors over the parts, from the top row to the bottom one and from left to right, and
 // the blur, each row of it a weighting of the parts.
 struct TSeen {
     TParts Down{};
     TParts Across{};
     std::array<TParts, kLayoutParts> Blur{};
+    // The same by the part blurred from: BlurFrom[j][k] is Blur[k][j].
+    std::array<TParts, kLayoutParts> BlurFrom{};
 };
 
 TParts Normalised(TParts v)
@@ -88,6 +93,9 @@ const TSeen &Seen()
                             Gaussian(column, fromColumn, kLayoutColumns, kBlurColumns);
             }
         }
+        for (size_t k = 0; k < size_t(kLayoutParts); ++k)
+            for (size_t j = 0; j < size_t(kLayoutParts); ++j)
+                s.BlurFrom[j][k] = s.Blur[k][j];
         s.Down = Normalised(s.Down);
         s.Across = Normalised(s.Across);
         return s;
@@ -150,9 +158,12 @@ TDetailMatcher::TShape TDetailMatcher::ShapeOf(const std::array<TPart, kLayoutPa
         shape.Across += stretched[k] * seen.Across[k];
     }
     shape.Tone /= float(kLayoutParts);
+    // Each part's blur adds up the parts it is blurred from in their order, part by part for all
+    // of them at once, which the compiler turns into vector code.
+    for (size_t j = 0; j < parts.size(); ++j)
+        for (size_t k = 0; k < parts.size(); ++k)
+            shape.Blurred[k] += seen.BlurFrom[j][k] * stretched[j];
     for (size_t k = 0; k < parts.size(); ++k) {
-        for (size_t j = 0; j < parts.size(); ++j)
-            shape.Blurred[k] += seen.Blur[k][j] * stretched[j];
         shape.Energy += shape.Blurred[k] * shape.Blurred[k];
         shape.Mean += shape.Blurred[k];
     }
@@ -177,6 +188,13 @@ TDetailMatcher::TDetailMatcher(const std::vector<TInkLayout> &layouts)
         Shapes.push_back(ShapeOf(layout, lightest, stretch));
         Tones.push_back(int(std::lround(Shapes.back().Tone)));
     }
+    // Rows of whole vectors, padded with glyphs of no ink, leave no glyph to a loop of its own.
+    GlyphStride = (Shapes.size() + kVectorFloats - 1) / kVectorFloats * kVectorFloats;
+    BlurredByPart.assign(size_t(kLayoutParts) * GlyphStride, 0.0f);
+    for (size_t i = 0; i < Shapes.size(); ++i)
+        for (size_t k = 0; k < size_t(kLayoutParts); ++k)
+            BlurredByPart[k * GlyphStride + i] = Shapes[i].Blurred[k];
+    Dots.resize(GlyphStride);
     const float step = ToneStepOf(Shapes);
     ShapeWeight = step > kTunedToneStep ? (kTunedToneStep / step) * (kTunedToneStep / step) : 1.0f;
     ErrorLimit = std::max(1, int(std::lround(step / 2)));
@@ -188,14 +206,24 @@ TDetailMatcher::TDetailMatcher(const std::vector<TInkLayout> &layouts)
 int TDetailMatcher::Choose(int tone, const TTileLayout &layout) const
 {
     const TShape tile = ShapeOf(layout, 0.0f, 1.0f);
+    // The dot product of the blurred tile with each glyph's, added up part by part in the order
+    // of the parts for all the glyphs at once, which the compiler turns into vector code.
+    const size_t glyphs = Shapes.size();
+    // Eight glyphs at a time stay in registers over the parts.
+    for (size_t first = 0; first < GlyphStride; first += kVectorFloats) {
+        std::array<float, kVectorFloats> sums{};
+        const float *byGlyph = BlurredByPart.data() + first;
+        for (size_t k = 0; k < tile.Blurred.size(); ++k, byGlyph += GlyphStride)
+            for (size_t j = 0; j < kVectorFloats; ++j)
+                sums[j] += tile.Blurred[k] * byGlyph[j];
+        std::copy(sums.begin(), sums.end(), Dots.begin() + std::ptrdiff_t(first));
+    }
     constexpr float perPart = 1.0f / float(kLayoutParts);
     int best = 0;
     float bestCost = std::numeric_limits<float>::max();
-    for (size_t i = 0; i < Shapes.size(); ++i) {
+    for (size_t i = 0; i < glyphs; ++i) {
         const TShape &glyph = Shapes[i];
-        float dot = 0;
-        for (size_t k = 0; k < tile.Blurred.size(); ++k)
-            dot += tile.Blurred[k] * glyph.Blurred[k];
+        const float dot = Dots[i];
         const float toneStep = float(tone) - glyph.Tone;
         const float downStep = tile.Down - glyph.Down;
         const float acrossStep = tile.Across - glyph.Across;

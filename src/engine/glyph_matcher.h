@@ -93,6 +93,12 @@ private:
     static float PatternCost(const TShape &tile, const TShape &glyph, float dot);
 
     std::vector<TShape> Shapes;
+    // Each part of every glyph's blurred layout, part by part: the glyphs' part k from
+    // k * GlyphStride, the number of glyphs rounded up to whole vectors.
+    size_t GlyphStride = 0;
+    std::vector<float> BlurredByPart;
+    // Room for a tile's dot products, one a glyph: a matcher serves one thread of a run.
+    mutable std::vector<float> Dots;
     std::vector<int> Tones;
     // How much shape costs weigh against tone for this set of glyphs, 0 to 1.
     float ShapeWeight = 1;

@@ -183,7 +183,8 @@ void TCharList::ConvertRendered(const TRgbPicture &picture, const TRenderOptions
     const TToneLevels levels = options.Matching == TMatching::Detail
         ? TToneLevels::Measure(pixels, tile.width(), tile.height(),
                                UseColor && !options.ColorCells ? TToneLevels::TLightAreas::Kept
-                                                               : TToneLevels::TLightAreas::AsPaper)
+                                                               : TToneLevels::TLightAreas::AsPaper,
+                               TToneClips(), Threads)
         : TToneLevels();
     const TRenderedRun run{options, WantedTones(levels, Tone), Tone, UseColor, Font.Color};
     TRenderedChoice choice(

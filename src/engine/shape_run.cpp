@@ -128,14 +128,14 @@ TChosenCell TShapedChooser::ChooseColored(const TTileReader &reader, int left, i
 
 TChosenCell TShapedChooser::ChooseForInk(const TTileReader &reader, int left, int column, TTileCarry &carry)
 {
-    std::array<TTileSums, kCoverageParts> parts;
-    const int tileWeight = WeightOf(reader.ReadParts(left, parts.data()));
+    std::array<int, kCoverageParts> tones;
+    const int tileWeight = WeightOf(reader.ReadPartDarkness(left, tones.data()));
     const int weight = GlyphWeightFor(tileWeight);
     const int wanted = InkTones[size_t(tileWeight)];
     std::array<float, kCoverageParts> darkness;
     const int shift = Diffusing ? carry.Wanted(0, column, wanted) - wanted : 0;
-    for (size_t k = 0; k < parts.size(); ++k)
-        darkness[k] = float(InkTones[size_t(WeightOf(parts[k]))] + shift) * PartPixels[k];
+    for (size_t k = 0; k < tones.size(); ++k)
+        darkness[k] = float(InkTones[size_t(tones[k])] + shift) * PartPixels[k];
     TChosenCell cell;
     cell.Index = Matcher->ChooseForInk(darkness, Ink);
     if (Diffusing)

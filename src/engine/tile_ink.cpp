@@ -31,6 +31,17 @@ TTileReader::TTileReader(int tileWidth, int tileHeight, int columns, int rows)
         ColumnEdges.push_back(span.First);
     if (!ColumnSpans.empty())
         ColumnEdges.push_back(ColumnSpans.back().End);
+    constexpr quint64 kDarkestPixel = 765;
+    if (Rows > 0 && !PartsOverlap && kDarkestPixel * quint64(tileWidth) * quint64(tileHeight) <= 0xFFFFFFFFu) {
+        for (int row = 0; row < Rows; ++row) {
+            const TPartSpan ys = PartOfSpan(TileHeight, Rows, row);
+            for (const TPartSpan &xs : ColumnSpans) {
+                const quint64 pixels = quint64(xs.End - xs.First) * quint64(ys.End - ys.First);
+                PartDarkness.push_back(quint32(kDarkestPixel * pixels));
+                PartInverseOfThirds.push_back(1.0 / double(3 * pixels));
+            }
+        }
+    }
 }
 
 void TTileReader::Load(const TPixels &pixels, int top)
@@ -87,6 +98,35 @@ TTileSums TTileReader::ReadPartChannels(int left, float *red, float *green, floa
     return whole;
 }
 
+bool TTileReader::Inside(int left) const
+{
+    const int end = left + TileWidth;
+    for (const TBandSums &band : PartBands)
+        if (!band.Inside(end))
+            return false;
+    return true;
+}
+
+// Inside the picture the parts' darkness comes straight from the bands' totals.
+TTileSums TTileReader::ReadPartDarkness(int left, int *darkness) const
+{
+    if (!PartDarkness.empty() && Inside(left)) {
+        TTileSums whole;
+        for (int row = 0; row < Rows; ++row) {
+            const size_t k = size_t(row) * size_t(Columns);
+            PartBands[size_t(row)].DarknessInside(left, ColumnEdges.data(), Columns, PartDarkness.data() + k,
+                                                  PartInverseOfThirds.data() + k, darkness + k, whole);
+        }
+        return whole;
+    }
+    // Two threads may read the tiles of one band.
+    std::vector<TTileSums> parts(size_t(Rows) * size_t(Columns));
+    const TTileSums whole = ReadParts(left, parts.data());
+    for (size_t k = 0; k < parts.size(); ++k)
+        darkness[k] = WeightOf(parts[k]);
+    return whole;
+}
+
 TTileInk TTileReader::Read(int left) const
 {
     TTileInk ink;
@@ -94,9 +134,6 @@ TTileInk TTileReader::Read(int left) const
         ink.Sums = ReadParts(left, nullptr);
         return ink;
     }
-    std::array<TTileSums, kLayoutParts> parts;
-    ink.Sums = ReadParts(left, parts.data());
-    for (int k = 0; k < kLayoutParts; ++k)
-        ink.Layout[size_t(k)] = WeightOf(parts[size_t(k)]);
+    ink.Sums = ReadPartDarkness(left, ink.Layout.data());
     return ink;
 }

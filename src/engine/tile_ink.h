@@ -25,15 +25,21 @@ public:
     TTileReader(int tileWidth, int tileHeight, int columns, int rows);
 
     void Load(const TPixels &pixels, int top);
-    // The layout is read when the reader was made with it.
+    // The layout is read when the reader was made with it (not for another grid of parts).
     TTileInk Read(int left) const;
     // Each part's sums, row by row, into parts (columns x rows of them); returns the whole tile's.
     TTileSums ReadParts(int left, TTileSums *parts) const;
+    // Each part's darkness as WeightOf gives it, row by row, into darkness (columns x rows of
+    // them); returns the whole tile's sums, as ReadParts does.
+    TTileSums ReadPartDarkness(int left, int *darkness) const;
     // The same with each part's channels as floats, read straight from the bands' totals where
     // the tile lies inside the picture.
     TTileSums ReadPartChannels(int left, float *red, float *green, float *blue) const;
 
 private:
+    // Whether the tile at `left` and all its parts lie inside the picture.
+    bool Inside(int left) const;
+
     int TileWidth;
     int TileHeight;
     int Columns;
@@ -45,4 +51,9 @@ private:
     std::vector<int> ColumnEdges;
     std::vector<TBandSums> PartBands;
     TBandSums Whole;
+    // For the layout of a tile inside the picture, part by part, row by row: each part's darkness
+    // as a whole (765 a pixel) and the inverse of three times its pixels; empty where a part's
+    // darkness could reach 2^32 or the parts overlap.
+    std::vector<quint32> PartDarkness;
+    std::vector<double> PartInverseOfThirds;
 };

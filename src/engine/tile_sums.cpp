@@ -210,6 +210,26 @@ void TBandSums::SpansInside(int left, const int *edges, int spans, float *red, f
     whole.Count += quint64(edges[spans] - edges[0]) * quint64(Lines);
 }
 
+// A span's darkness d over three times its pixels n, rounded down, is k + i / n for some i below
+// n; half a step added, (d + 1/2) / n lies at least 1 / (2n) from a whole number, and a product
+// with the inverse of n in double precision misses the quotient by far less than that (n is below
+// 2^32), so it rounds down to the same k as WeightOf's integer division, without dividing.
+void TBandSums::DarknessInside(int left, const int *edges, int spans, const quint32 *wholeDarkness,
+                               const double *inverseOfThirds, int *darkness, TTileSums &whole) const
+{
+    const quint64 *red = RedTotals.data(), *green = GreenTotals.data(), *blue = BlueTotals.data();
+    for (int i = 0; i < spans; ++i) {
+        const size_t from = size_t(left + edges[i]), to = size_t(left + edges[i + 1]);
+        const quint32 light = quint32(red[to] - red[from] + green[to] - green[from] + blue[to] - blue[from]);
+        darkness[i] = int((double(wholeDarkness[i] - light) + 0.5) * inverseOfThirds[i]);
+    }
+    const size_t first = size_t(left + edges[0]), last = size_t(left + edges[spans]);
+    whole.Red += red[last] - red[first];
+    whole.Green += green[last] - green[first];
+    whole.Blue += blue[last] - blue[first];
+    whole.Count += quint64(edges[spans] - edges[0]) * quint64(Lines);
+}
+
 TTileSums TBandSums::Span(int left, int right) const
 {
     TTileSums sums;

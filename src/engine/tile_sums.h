@@ -63,6 +63,11 @@ public:
     // Span gives them but as floats; all the spans' sums are added to `whole`.
     void SpansInside(int left, const int *edges, int spans, float *red, float *green, float *blue,
                      TTileSums &whole) const;
+    // For a band inside the picture to column left + edges[spans]: the darkness of each span as
+    // WeightOf gives it, from each span's whole darkness (765 a pixel, below 2^32) and the inverse
+    // of three times its pixels; all the spans' sums are added to `whole`.
+    void DarknessInside(int left, const int *edges, int spans, const quint32 *wholeDarkness,
+                        const double *inverseOfThirds, int *darkness, TTileSums &whole) const;
 
 private:
     void LoadTotalsOfTallBand(const TPixels &pixels, int first, int last, quint64 whiteBelow);

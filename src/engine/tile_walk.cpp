@@ -67,6 +67,10 @@ private:
 // A thread that has caught up with the one it waits for waits until it is this many tiles
 // behind again, rather than being woken for every tile.
 constexpr int kCatchUpTiles = 16;
+// The run's thread, waiting for the cells it hands to the store, waits for this many: each wait
+// costs the thread that wakes it a call into the system, and the store takes the cells far
+// faster than they are chosen.
+constexpr int kFeedTiles = 128;
 
 } // namespace
 
@@ -382,7 +386,7 @@ int TTileWalk::WaitForCell(int row, int column)
     TShared &s = *State;
     TRowCount &count = s.SlotOf(row).Count;
     if (count.Get() <= s.StartOf(row) + column &&
-        !count.WaitFor(s.StartOf(row) + std::min(column + kCatchUpTiles, s.Columns), s.Stop)) {
+        !count.WaitFor(s.StartOf(row) + std::min(column + kFeedTiles, s.Columns), s.Stop)) {
         // Only a thread's failure stops the threads while the run's thread waits.
         StopWorkers();
         if (s.Failure)

@@ -1,7 +1,14 @@
 #include "tone_levels.h"
 
+#include "thread_choice.h"
+
 #include <algorithm>
 #include <array>
+#include <exception>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -30,21 +37,72 @@ int ToneAfter(const std::array<qint64, 256> &histogram, qint64 cut, bool fromLig
     return tone;
 }
 
+using THistogram = std::array<qint64, 256>;
+
+// The tones of the rows of tiles from `first` to `end` (exclusive) of those measured, every
+// other one of the picture's.
+void AddTones(const TPixels &pixels, int tileWidth, int tileHeight, qint64 first, qint64 end, THistogram &histogram)
+{
+    TBandSums band;
+    for (qint64 row = first; row < end; ++row) {
+        const qint64 top = row * 2 * qint64(tileHeight);
+        band.Load(pixels, int(top), int(top + tileHeight - 1));
+        for (qint64 left = 0; left < pixels.Width; left += tileWidth)
+            ++histogram[size_t(WeightOf(band.Tile(int(left), int(left + tileWidth - 1))))];
+    }
+}
+
+// The rows are shared among the threads, each adding up a histogram of its own; the counts add
+// up to the same histogram in any order.
+THistogram TonesOf(const TPixels &pixels, int tileWidth, int tileHeight, int threads)
+{
+    const qint64 rows = (qint64(pixels.Height) + 2 * qint64(tileHeight) - 1) / (2 * qint64(tileHeight));
+    const int parts = int(std::min<qint64>(rows, ThreadsWorthIt(qint64(pixels.Width) * pixels.Height / 2, threads)));
+    std::vector<THistogram> histograms(size_t(std::max(parts, 1)), THistogram{});
+    std::vector<std::thread> helpers;
+    std::exception_ptr failure;
+    std::mutex failureMutex;
+    const auto measure = [&](int part) {
+        try {
+            AddTones(pixels, tileWidth, tileHeight, rows * part / parts, rows * (part + 1) / parts,
+                     histograms[size_t(part)]);
+        } catch (...) {
+            const std::lock_guard lock(failureMutex);
+            if (!failure)
+                failure = std::current_exception();
+        }
+    };
+    int part = 1;
+    try {
+        for (; part < parts; ++part)
+            helpers.emplace_back(measure, part);
+    } catch (const std::system_error &) {
+        // The parts no thread could be had for are measured here.
+    }
+    for (int rest = part; rest < parts; ++rest)
+        measure(rest);
+    if (parts > 0)
+        measure(0);
+    for (std::thread &helper : helpers)
+        helper.join();
+    if (failure)
+        std::rethrow_exception(failure);
+    THistogram total{};
+    for (const THistogram &histogram : histograms)
+        for (size_t tone = 0; tone < total.size(); ++tone)
+            total[tone] += histogram[tone];
+    return total;
+}
+
 } // namespace
 
 TToneLevels TToneLevels::Measure(const TPixels &pixels, int tileWidth, int tileHeight, TLightAreas light,
-                                 const TToneClips &clips)
+                                 const TToneClips &clips, int threads)
 {
-    std::array<qint64, 256> histogram{};
+    const THistogram histogram = TonesOf(pixels, tileWidth, tileHeight, threads);
     qint64 tiles = 0;
-    TBandSums band;
-    for (qint64 top = 0; top < pixels.Height; top += 2 * qint64(tileHeight)) {
-        band.Load(pixels, int(top), int(top + tileHeight - 1));
-        for (qint64 left = 0; left < pixels.Width; left += tileWidth) {
-            ++histogram[size_t(WeightOf(band.Tile(int(left), int(left + tileWidth - 1))))];
-            ++tiles;
-        }
-    }
+    for (qint64 count : histogram)
+        tiles += count;
     TToneLevels levels;
     levels.Low = ToneAfter(histogram, tiles * kExtremeClip / 100, true);
     const bool asPaper = light == TLightAreas::AsPaper;

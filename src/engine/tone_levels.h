@@ -22,9 +22,11 @@ public:
     enum class TLightAreas { AsPaper, Kept };
 
     TToneLevels() = default;
-    // Reads the tones of every other row of tiles: enough for percentiles, at half the cost.
+    // Reads the tones of every other row of tiles: enough for percentiles, at half the cost;
+    // on as many threads as given, where the picture is large enough to be worth it.
     static TToneLevels Measure(const TPixels &pixels, int tileWidth, int tileHeight,
-                               TLightAreas light = TLightAreas::AsPaper, const TToneClips &clips = TToneClips());
+                               TLightAreas light = TLightAreas::AsPaper, const TToneClips &clips = TToneClips(),
+                               int threads = 1);
 
     int Map(int tone) const;
 

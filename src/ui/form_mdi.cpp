@@ -239,8 +239,7 @@ void TformMDI::createProgressPanel()
     row->addWidget(labelProgress);
     row->addWidget(ProgressBar, 1);
     PanelProgress->hide();
-    ProgressBarView = std::make_unique<TProgressBarAdapter>(*ProgressBar);
-    ProgressLabelView = std::make_unique<TProgressLabelAdapter>(*labelProgress);
+    ProgressView = std::make_unique<TProgressAdapter>(*ProgressBar, *labelProgress);
 }
 
 QAction *TformMDI::createAction(const QString &caption, void (TformMDI::*handler)())
@@ -459,8 +458,8 @@ void TformMDI::LateInitialize()
     formText->reText->SetBackgroundColor(Config.HtmlBgColor);
     CharList.SetOutput(&formText->reText->Document());
     CharList.SetPicture(formBMP->ImageBMP);
-    CharList.ProgressBar = ProgressBarView.get();
-    CharList.ProgressLabel = ProgressLabelView.get();
+    CharList.ProgressBar = ProgressView.get();
+    CharList.ProgressLabel = ProgressView.get();
     UpdateHistoryMenu();
     if (PicturePanel) {
         PicturePanel->FillFromConfig();

@@ -164,8 +164,7 @@ private:
     TformPreferences *formPreferences = nullptr;
     TformAbout *formAbout = nullptr;
 
-    std::unique_ptr<TProgressBarAdapter> ProgressBarView;
-    std::unique_ptr<TProgressLabelAdapter> ProgressLabelView;
+    std::unique_ptr<TProgressAdapter> ProgressView;
     QString LastPicture;
     TDialogProvider::SaveChoice LastSave;
     bool PasteBMPEnabled = true;

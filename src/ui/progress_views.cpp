@@ -3,15 +3,19 @@
 #include <QLabel>
 #include <QProgressBar>
 
-void TProgressBarAdapter::SetPosition(int percent)
+void TProgressAdapter::SetPosition(int percent)
 {
+    Showing = percent <= 0 || percent >= 100 || !LastShown.isValid() || LastShown.elapsed() >= ShowIntervalMs;
+    if (!Showing)
+        return;
+    LastShown.start();
     // The bar's range ends at 100; a larger figure shows as a full bar.
     Bar.setValue(qBound(Bar.minimum(), percent, Bar.maximum()));
 }
 
-void TProgressLabelAdapter::SetCaption(const QString &caption)
+void TProgressAdapter::SetCaption(const QString &caption)
 {
-    if (Label.text() == caption)
+    if (!Showing || Label.text() == caption)
         return;
     Label.setText(caption);
 }

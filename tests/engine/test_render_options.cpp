@@ -378,6 +378,39 @@ struct TTileCase {
 
 class TileReader : public ::testing::TestWithParam<TTileCase> {};
 
+// A tile's layout is the tone of each of its parts, whether the reader takes it from the parts'
+// sums (at the picture's edges) or straight from its bands inside the picture.
+void ExpectLayoutOfParts(const TTileReader &reader, int left, const TTileInk &ink)
+{
+    std::array<TTileSums, kLayoutParts> parts;
+    reader.ReadParts(left, parts.data());
+    for (size_t k = 0; k < parts.size(); ++k)
+        EXPECT_EQ(ink.Layout[k], WeightOf(parts[k])) << "part " << k << " of the tile at " << left;
+}
+
+// Parts of many pixels, whose tones are a quotient rounded down of large sums: of noise, and of
+// flat areas of one grey, whose quotients are whole numbers.
+TEST(TileReaderLayout, IsEachPartsToneForLargeTiles)
+{
+    QImage image(1300, 1100, QImage::Format_RGB32);
+    quint32 noise = 12345;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            noise = noise * 1103515245u + 12345u;
+            const int grey = (x / 160 * 37 + y / 200 * 91) % 256;
+            image.setPixel(x, y, x < 650 ? QRgb(noise >> 8) : qRgb(grey, grey, grey));
+        }
+    const TPixels pixels(image);
+    for (const QSize tile : {QSize(1200, 1000), QSize(333, 245), QSize(61, 97), QSize(4, 6)}) {
+        TTileReader reader(tile.width(), tile.height(), true);
+        for (int top = 0; top < image.height(); top += tile.height()) {
+            reader.Load(pixels, top);
+            for (int left = 0; left < image.width(); left += tile.width())
+                ExpectLayoutOfParts(reader, left, reader.Read(left));
+        }
+    }
+}
+
 // Whatever the tile size, including tiles smaller than the layout grid whose parts overlap, the
 // reader's sums are exactly the tile's, so a tile's tone is the classic run's.
 TEST_P(TileReader, SumsEqualTheWholeTileAtEverySize)
@@ -394,11 +427,14 @@ TEST_P(TileReader, SumsEqualTheWholeTileAtEverySize)
             reader.Load(pixels, top);
             for (int left = 0; left < image.width(); left += w) {
                 const TTileSums expected = SumTile(pixels, QRect(left, top, w, h));
-                const TTileSums got = reader.Read(left).Sums;
+                const TTileInk ink = reader.Read(left);
+                const TTileSums got = ink.Sums;
                 EXPECT_EQ(got.Count, expected.Count);
                 EXPECT_EQ(got.Red, expected.Red);
                 EXPECT_EQ(got.Green, expected.Green);
                 EXPECT_EQ(got.Blue, expected.Blue);
+                if (layout)
+                    ExpectLayoutOfParts(reader, left, ink);
             }
         }
     }
@@ -412,12 +448,19 @@ TEST_P(TileReader, SumsEqualTheWholeTileAtEverySize)
     const TTileSums corner = SumTile(pixels, QRect(w + xs.First, ys.First, xs.End - xs.First, ys.End - ys.First));
     EXPECT_EQ(parts.back().Red, corner.Red);
     EXPECT_EQ(parts.back().Count, corner.Count);
-    // The parts as floats, for tiles inside the picture and across its right and bottom edges.
+    // The parts' darkness and as floats, for tiles inside the picture and across its right and
+    // bottom edges.
     for (int top = 0; top < image.height(); top += h) {
         reader.Load(pixels, top);
         for (int left = 0; left < image.width(); left += w) {
             const TTileSums expected = reader.ReadParts(left, parts.data());
             std::array<float, kCoverageParts> red, green, blue;
+            std::array<int, kCoverageParts> darkness;
+            const TTileSums darkWhole = reader.ReadPartDarkness(left, darkness.data());
+            EXPECT_EQ(darkWhole.Red, expected.Red);
+            EXPECT_EQ(darkWhole.Count, expected.Count);
+            for (size_t k = 0; k < parts.size(); ++k)
+                EXPECT_EQ(darkness[k], WeightOf(parts[k])) << "part " << k << " of the tile at " << left << ", " << top;
             const TTileSums got = reader.ReadPartChannels(left, red.data(), green.data(), blue.data());
             EXPECT_EQ(got.Count, expected.Count);
             EXPECT_EQ(got.Red, expected.Red);
@@ -476,6 +519,27 @@ TEST(ToneLevels, ALightAreaBecomesThePaper)
     EXPECT_EQ(levels.Map(30), 0);
     EXPECT_GT(levels.Map(40), 0);
     EXPECT_EQ(levels.Map(240), 255);
+}
+
+// Shared among threads, the rows of tiles give the levels one thread gives, whatever the share.
+TEST(ToneLevels, AreTheSameOnAnyNumberOfThreads)
+{
+    QImage picture(2003, 1201, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            const int grey = 40 + (x * 3 + y) % 700 / 4;
+            picture.setPixel(x, y, qRgb(grey, grey, grey));
+        }
+    const TPixels pixels(picture);
+    for (TToneLevels::TLightAreas light : {TToneLevels::TLightAreas::AsPaper, TToneLevels::TLightAreas::Kept}) {
+        const TToneLevels one = TToneLevels::Measure(pixels, 9, 14, light, TToneClips(), 1);
+        EXPECT_NE(one.Map(60), 60) << "the picture's tones are stretched";
+        for (int threads : {2, 3, 16, 500}) {
+            const TToneLevels many = TToneLevels::Measure(pixels, 9, 14, light, TToneClips(), threads);
+            for (int tone = 0; tone < 256; ++tone)
+                ASSERT_EQ(many.Map(tone), one.Map(tone)) << threads << " threads, tone " << tone;
+        }
+    }
 }
 
 } // namespace

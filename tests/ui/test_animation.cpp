@@ -199,19 +199,46 @@ TEST_F(AnimationTest, TheAnimatedTypesSaveEveryFrameWithItsDelay)
     EXPECT_EQ(times, (std::vector<double>{0, 0.07, 0.19, 0.24, 0.44}));
 }
 
+// Sees each caption the run gives, which the window shows only as often as an eye follows it,
+// and passes it on.
+class TCaptionWatch : public TProgressLabelView {
+public:
+    TCaptionWatch(TProgressLabelView *shown, std::function<void(const QString &)> seen)
+        : Shown(shown), Seen(std::move(seen))
+    {
+    }
+    void SetCaption(const QString &caption) override
+    {
+        Seen(caption);
+        Shown->SetCaption(caption);
+    }
+
+private:
+    TProgressLabelView *Shown;
+    std::function<void(const QString &)> Seen;
+};
+
 // Esc during the third frame keeps the two frames done, and the text window says how far it got.
 TEST_F(AnimationTest, StoppingKeepsTheFramesDone)
 {
     Start();
     Mdi().LoadPictureFile(Animated);
-    QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, [this] {
-        if (Mdi().labelProgress->text().startsWith(QStringLiteral("Frame 3 of 4")))
+    bool thirdFrameSeen = false;
+    TProgressLabelView *const shown = Chars().ProgressLabel;
+    TCaptionWatch watch(shown, [&](const QString &caption) {
+        thirdFrameSeen = thirdFrameSeen || caption.startsWith(QStringLiteral("Frame 3 of 4"));
+    });
+    Chars().ProgressLabel = &watch;
+    // Esc arrives as the run lets window messages in between tiles, as a key pressed would.
+    QTimer press;
+    QObject::connect(&press, &QTimer::timeout, [&] {
+        if (thirdFrameSeen)
             QTest::keyClick(Program->formText.get(), Qt::Key_Escape);
     });
-    watch.start(0);
+    press.start(0);
     Mdi().mmEditGenerateText->trigger();
-    watch.stop();
+    press.stop();
+    Chars().ProgressLabel = shown;
     ASSERT_NE(TextWindow().Animation(), nullptr);
     EXPECT_EQ(TextWindow().Animation()->Frames.size(), 2u);
     EXPECT_EQ(TextBar().Label->text(), QStringLiteral("Frame 1 of 2, stopped after 2 of 4"));
