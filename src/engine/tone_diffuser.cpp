@@ -18,6 +18,18 @@ constexpr int kAreaStep = 16;
 // (Floyd and Steinberg's weights).
 constexpr int kDotRight = 7;
 constexpr std::array<int, 3> kDotBelow = {3, 5, 1};
+// A dot this close to white or to black asks for white or black. Diffused, such a tone would be a
+// dot, or a hole, every few cells: single dots a viewer close up sees as a speckle the picture does
+// not have, where the whole dark coat or pale wall reads as one tone. A hole in black shows more
+// than a dot on the paper. Tuned with scripts/bench-quality: the score up close rises with these
+// to about 40 and 56, the one at a distance falls a little.
+constexpr int kDotPaper = 40;
+constexpr int kDotInk = 255 - 56;
+
+int DotTone(int tone)
+{
+    return tone < kDotPaper ? 0 : tone > kDotInk ? 255 : tone;
+}
 
 } // namespace
 
@@ -92,7 +104,8 @@ int TToneDiffuser::PlaceDots(int column, const TDotTones &tones)
     for (int row = 0; row < kDotRows; ++row) {
         for (int dotColumn = 0; dotColumn < kDotColumns; ++dotColumn) {
             const int dot = row * kDotColumns + dotColumn;
-            const int value = std::clamp(tones[size_t(dot)] * kFine + ThisRow[slot].Dots[size_t(dot)], 0, 255 * kFine);
+            const int value =
+                std::clamp(DotTone(tones[size_t(dot)]) * kFine + ThisRow[slot].Dots[size_t(dot)], 0, 255 * kFine);
             const bool inked = 2 * value >= 255 * kFine;
             if (inked)
                 pattern |= 1 << dot;
