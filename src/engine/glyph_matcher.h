@@ -35,8 +35,8 @@ public:
     virtual int CarriedError() const { return kToneCarriedError; }
     // The most of a tile's error, in tones, that diffusion carries on; all of it by default.
     virtual int CarriedErrorLimit() const { return kWholeError; }
-    // Whether the set has a glyph for every pattern of 2 x 4 dots, so that with diffusion the
-    // run places a tile's dots itself (TToneDiffuser::PlaceDots) and asks only for the glyph.
+    // Whether the set has a glyph for every pattern of 2 x 4 dots, so that a grey run with
+    // diffusion places a tile's dots itself (TToneDiffuser::PlaceDots) and asks only for the glyph.
     virtual bool PlacesDots() const { return false; }
     // The glyph of a pattern of dots (bit i for dot i), where PlacesDots.
     virtual int GlyphOfDots(int /*pattern*/) const { return 0; }

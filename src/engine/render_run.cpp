@@ -90,7 +90,12 @@ struct TRenderedRun {
 class TRenderedChooser final : public TRowChooser<TRenderedChooser> {
 public:
     TRenderedChooser(const TRenderedRun &run, std::unique_ptr<TGlyphMatcher> matcher, std::vector<double> coverage)
-        : Run(run), Matcher(std::move(matcher)), Layout(Matcher->NeedsLayout()), Coverage(std::move(coverage))
+        : Run(run)
+        , Matcher(std::move(matcher))
+        , Layout(Matcher->NeedsLayout())
+        , Dots(Run.Options.Dithering == TDithering::Diffusion && !Run.Color && !Run.Options.ColorCells &&
+               Matcher->PlacesDots())
+        , Coverage(std::move(coverage))
     {
     }
     TChosenCell Choose(const TTileBand &band, int column, int left, TTileCarry &carry) override
@@ -101,7 +106,7 @@ public:
         const bool diffusing = Run.Options.Dithering == TDithering::Diffusion;
         TChosenCell cell;
         cell.Weight = Run.Tone ? Run.Tone->GlyphWeight(tileWeight) : tileWeight;
-        if (diffusing && Matcher->PlacesDots()) {
+        if (Dots) {
             const TDotTones dots = DotTonesOf(LayoutForTone(ink.Layout, Run.Wanted, 0));
             cell.Index = Matcher->GlyphOfDots(carry.PlaceDots(0, column, dots));
         } else {
@@ -128,6 +133,9 @@ private:
     const TRenderedRun &Run;
     std::unique_ptr<TGlyphMatcher> Matcher;
     bool Layout;
+    // Grey text of a set of every pattern of dots, diffused: the run places the dots itself.
+    // Coloured text keeps the choice by glyph, each cell's colour fitted to its glyph.
+    bool Dots;
     std::vector<double> Coverage;
 };
 
