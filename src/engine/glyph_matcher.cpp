@@ -111,7 +111,34 @@ float MeanOf(const TInkLayout &layout)
     return float(sum) / float(kLayoutParts);
 }
 
+// How far a part of `parts` along a span lies under piece `piece` of `pieces` along it: both
+// are counted in units of 1 / (parts x pieces) of the span.
+int Overlap(int part, int parts, int piece, int pieces)
+{
+    return std::max(0, std::min((part + 1) * pieces, (piece + 1) * parts) - std::max(part * pieces, piece * parts));
+}
+
 } // namespace
+
+TDotTones DotTonesOf(const TTileLayout &layout)
+{
+    TDotTones tones{};
+    for (int dotRow = 0; dotRow < kDotRows; ++dotRow) {
+        for (int dotColumn = 0; dotColumn < kDotColumns; ++dotColumn) {
+            int sum = 0, weights = 0;
+            for (int row = 0; row < kLayoutRows; ++row) {
+                const int down = Overlap(row, kLayoutRows, dotRow, kDotRows);
+                for (int column = 0; down > 0 && column < kLayoutColumns; ++column) {
+                    const int weight = down * Overlap(column, kLayoutColumns, dotColumn, kDotColumns);
+                    sum += weight * layout[size_t(row * kLayoutColumns + column)];
+                    weights += weight;
+                }
+            }
+            tones[size_t(dotRow * kDotColumns + dotColumn)] = (sum + weights / 2) / weights;
+        }
+    }
+    return tones;
+}
 
 // A set's tone step is the root of the sum of the cubes of the gaps between its tones over the
 // scale: for a tone picked evenly over the scale, the mean squared miss to the nearest glyph's
@@ -172,8 +199,16 @@ TDetailMatcher::TShape TDetailMatcher::ShapeOf(const std::array<TPart, kLayoutPa
     return shape;
 }
 
-TDetailMatcher::TDetailMatcher(const std::vector<TInkLayout> &layouts)
+TDetailMatcher::TDetailMatcher(const std::vector<TInkLayout> &layouts, const std::vector<int> &dotPatterns)
 {
+    std::array<int, 1 << kDots> dotGlyphs;
+    dotGlyphs.fill(-1);
+    for (size_t i = dotPatterns.size(); i-- > 0;)
+        if (dotPatterns[i] >= 0 && dotPatterns[i] < int(dotGlyphs.size()))
+            dotGlyphs[size_t(dotPatterns[i])] = int(i);
+    if (!dotPatterns.empty() && std::find(dotGlyphs.begin(), dotGlyphs.end(), -1) == dotGlyphs.end())
+        DotGlyphs = dotGlyphs;
+
     float lightest = 255, heaviest = 0;
     for (const TInkLayout &layout : layouts) {
         lightest = std::min(lightest, MeanOf(layout));

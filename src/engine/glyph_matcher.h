@@ -5,11 +5,16 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <vector>
 
 // A tile's ink layout on the scale of its tone: the darkness of each part, 0 to 255, moved by
 // whatever the run added to the tile's tone (a carried tone error, for one).
 using TTileLayout = std::array<int, kLayoutParts>;
+
+// The darkness of each dot of a grid of 2 x 4 over a tile, from its layout: the mean of the
+// parts under the dot, each part as far as it lies under it.
+TDotTones DotTonesOf(const TTileLayout &layout);
 
 // Picks the glyph for one tile. A matcher is built from the glyph table as it stands and is
 // rebuilt whenever the table may have changed.
@@ -30,6 +35,11 @@ public:
     virtual int CarriedError() const { return kToneCarriedError; }
     // The most of a tile's error, in tones, that diffusion carries on; all of it by default.
     virtual int CarriedErrorLimit() const { return kWholeError; }
+    // Whether the set has a glyph for every pattern of 2 x 4 dots, so that a grey run with
+    // diffusion places a tile's dots itself (TToneDiffuser::PlaceDots) and asks only for the glyph.
+    virtual bool PlacesDots() const { return false; }
+    // The glyph of a pattern of dots (bit i for dot i), where PlacesDots.
+    virtual int GlyphOfDots(int /*pattern*/) const { return 0; }
 };
 
 // The classic choice: the glyph for each tone, looked up.
@@ -57,8 +67,12 @@ private:
 // mean to 0, the heaviest's to 255. Of equal costs the first glyph wins.
 class TDetailMatcher : public TGlyphMatcher {
 public:
-    explicit TDetailMatcher(const std::vector<TInkLayout> &layouts);
+    // dotPatterns: the pattern of 2 x 4 dots each glyph draws (bit i for dot i), -1 for a glyph
+    // that is no such pattern; none for a set without them.
+    explicit TDetailMatcher(const std::vector<TInkLayout> &layouts, const std::vector<int> &dotPatterns = {});
     bool NeedsLayout() const override { return true; }
+    bool PlacesDots() const override { return DotGlyphs.has_value(); }
+    int GlyphOfDots(int pattern) const override { return (*DotGlyphs)[size_t(pattern)]; }
     int Choose(int tone, const TTileLayout &layout) const override;
     // The glyph's tone as shown: the mean of its stretched layout.
     int Tone(int index) const override { return Tones[size_t(index)]; }
@@ -106,4 +120,6 @@ private:
     // The heaviest glyph draws the page's black: its own pattern, whatever it is, is the darkest
     // the text has, so a dark area is not drawn with a lighter glyph for looking flatter.
     int Heaviest = -1;
+    // The first glyph of each pattern of dots, where the set has them all.
+    std::optional<std::array<int, 1 << kDots>> DotGlyphs;
 };

@@ -3,6 +3,7 @@
 #include "cell_colors.h"
 #include "char_list.h"
 #include "glyph_matcher.h"
+#include "mosaic_cells.h"
 #include "tile_ink.h"
 #include "tile_walk.h"
 #include "tone_diffuser.h"
@@ -47,6 +48,27 @@ double InkCoverage(const TCharRec &rec, TColor measuredIn)
     return inkDarkness > 0 ? double(rec.Weight) / inkDarkness : 0.0;
 }
 
+// The pattern of 2 x 4 dots a Braille pattern, an octant or a block that stands for one draws
+// (bit i for dot i, along the rows from the top left), or -1 for any other character.
+int DotPatternOf(char32_t ch)
+{
+    if (ch >= 0x2800 && ch <= 0x28FF) {
+        // Braille numbers its dots down the left column, then down the right, the bottom row last.
+        static constexpr std::array<int, kDots> kDotOfBit = {0, 2, 4, 1, 3, 5, 6, 7};
+        int pattern = 0;
+        for (size_t bit = 0; bit < kDotOfBit.size(); ++bit)
+            if ((ch - 0x2800) >> bit & 1)
+                pattern |= 1 << kDotOfBit[bit];
+        return pattern;
+    }
+    if (!IsMosaic(ch) && ch != U' ')
+        return -1;
+    for (int pattern = 0; pattern < 1 << kDots; ++pattern)
+        if (OctantChar(pattern) == ch)
+            return pattern;
+    return -1;
+}
+
 // A tile read with its ink layout where the matcher reads it.
 class TLayoutBand : public TTileBand {
 public:
@@ -68,7 +90,12 @@ struct TRenderedRun {
 class TRenderedChooser final : public TRowChooser<TRenderedChooser> {
 public:
     TRenderedChooser(const TRenderedRun &run, std::unique_ptr<TGlyphMatcher> matcher, std::vector<double> coverage)
-        : Run(run), Matcher(std::move(matcher)), Layout(Matcher->NeedsLayout()), Coverage(std::move(coverage))
+        : Run(run)
+        , Matcher(std::move(matcher))
+        , Layout(Matcher->NeedsLayout())
+        , Dots(Run.Options.Dithering == TDithering::Diffusion && !Run.Color && !Run.Options.ColorCells &&
+               Matcher->PlacesDots())
+        , Coverage(std::move(coverage))
     {
     }
     TChosenCell Choose(const TTileBand &band, int column, int left, TTileCarry &carry) override
@@ -77,13 +104,19 @@ public:
         const int tileWeight = WeightOf(ink.Sums);
         const int wanted = Run.Wanted[size_t(tileWeight)];
         const bool diffusing = Run.Options.Dithering == TDithering::Diffusion;
-        const int tone = diffusing ? carry.Wanted(0, column, wanted) : wanted;
         TChosenCell cell;
         cell.Weight = Run.Tone ? Run.Tone->GlyphWeight(tileWeight) : tileWeight;
-        // A matcher that reads no layout is spared working one out for every tile.
-        cell.Index = Matcher->Choose(tone, Layout ? LayoutForTone(ink.Layout, Run.Wanted, tone - wanted) : TTileLayout{});
-        if (diffusing)
-            carry.Spread(0, column, wanted, Matcher->Tone(cell.Index));
+        if (Dots) {
+            const TDotTones dots = DotTonesOf(LayoutForTone(ink.Layout, Run.Wanted, 0));
+            cell.Index = Matcher->GlyphOfDots(carry.PlaceDots(0, column, dots));
+        } else {
+            const int tone = diffusing ? carry.Wanted(0, column, wanted) : wanted;
+            // A matcher that reads no layout is spared working one out for every tile.
+            cell.Index =
+                Matcher->Choose(tone, Layout ? LayoutForTone(ink.Layout, Run.Wanted, tone - wanted) : TTileLayout{});
+            if (diffusing)
+                carry.Spread(0, column, wanted, Matcher->Tone(cell.Index));
+        }
         if (Run.Options.ColorCells) {
             const TCellColors colors = ColorsForCell(Run.Color ? ColorOf(ink.Sums) : GreyOfTone(tileWeight),
                                                      Coverage[size_t(cell.Index)]);
@@ -100,6 +133,9 @@ private:
     const TRenderedRun &Run;
     std::unique_ptr<TGlyphMatcher> Matcher;
     bool Layout;
+    // Grey text of a set of every pattern of dots, diffused: the run places the dots itself.
+    // Coloured text keeps the choice by glyph, each cell's colour fitted to its glyph.
+    bool Dots;
     std::vector<double> Coverage;
 };
 
@@ -168,10 +204,14 @@ std::unique_ptr<TGlyphMatcher> TCharList::MakeMatcher(TMatching matching) const
     if (matching == TMatching::Classic)
         return std::make_unique<TClassicMatcher>(ChoiceByWeight(), GlyphTones());
     std::vector<TInkLayout> layouts;
+    std::vector<int> dotPatterns;
     layouts.reserve(Chars.size());
-    for (const auto &rec : Chars)
+    dotPatterns.reserve(Chars.size());
+    for (const auto &rec : Chars) {
         layouts.push_back(rec->Layout);
-    return std::make_unique<TDetailMatcher>(layouts);
+        dotPatterns.push_back(DotPatternOf(rec->Ch));
+    }
+    return std::make_unique<TDetailMatcher>(layouts, dotPatterns);
 }
 
 void TCharList::ConvertRendered(const TRgbPicture &picture, const TRenderOptions &options)

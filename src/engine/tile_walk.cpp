@@ -450,8 +450,13 @@ void TTileWalk::SpreadAgain(int row, int column)
         TRowSlot &slot = s.SlotOf(done);
         for (TToneDiffuser &below : s.SlotOf(done + 1).Diffusers)
             below.ClearRow();
-        for (const TTileCarry::TSpread &spread : done < row ? s.Spread[size_t(done)] : current)
-            slot.Diffusers[size_t(spread.Channel)].Spread(spread.Column, spread.Tone, spread.Got);
+        for (const TTileCarry::TSpread &spread : done < row ? s.Spread[size_t(done)] : current) {
+            TToneDiffuser &diffuser = slot.Diffusers[size_t(spread.Channel)];
+            if (spread.Tone == TTileCarry::kDotsPlaced)
+                diffuser.PlaceDots(spread.Column, spread.Dots);
+            else
+                diffuser.Spread(spread.Column, spread.Tone, spread.Got);
+        }
     }
     for (int later = row + 1; later < s.NextRow; ++later) {
         s.SlotOf(later).Log.clear();

@@ -39,12 +39,21 @@ public:
     {
         Channels[size_t(channel)]->Spread(column, tone, got);
         if (Log)
-            Log->push_back({channel, column, tone, got});
+            Log->push_back({channel, column, tone, got, {}});
+    }
+    // The pattern of the tile's dots, placed as TToneDiffuser::PlaceDots places them.
+    int PlaceDots(int channel, int column, const TDotTones &tones)
+    {
+        if (Log)
+            Log->push_back({channel, column, kDotsPlaced, 0, tones});
+        return Channels[size_t(channel)]->PlaceDots(column, tones);
     }
 
-    // One call of Spread.
+    // One call of Spread, or of PlaceDots where Tone is kDotsPlaced.
+    static constexpr int kDotsPlaced = -1;
     struct TSpread {
         int Channel, Column, Tone, Got;
+        TDotTones Dots;
     };
     // Set by the walk: the row's diffuser of each channel, and where the calls are kept, if they
     // are, to be made again when the glyph table changes part-way through a run whose later rows

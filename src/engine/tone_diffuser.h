@@ -15,6 +15,14 @@ inline constexpr int kToneCarriedError = 12;
 // A limit on the carried error that never binds: tones lie within 0 to 255.
 inline constexpr int kWholeError = 255;
 
+// The dots of a grid of 2 x 4 over a cell, counted along the rows from the top left: the finest
+// grid whose every pattern a set of Braille patterns or of octants has a glyph for.
+inline constexpr int kDotColumns = 2;
+inline constexpr int kDotRows = 4;
+inline constexpr int kDots = kDotColumns * kDotRows;
+// The darkness each dot of a tile asks for, 0 to 255.
+using TDotTones = std::array<int, kDots>;
+
 class TToneDiffuser {
 public:
     // carried: the sixteenths of each error carried on (see TGlyphMatcher::CarriedError);
@@ -25,6 +33,14 @@ public:
     int Wanted(int column, int tone) const;
     // Hands on what the tile at `column`, of tone `tone`, missed when its glyph's tone is `got`.
     void Spread(int column, int tone, int got);
+    // For a set with a glyph for every pattern of dots: the tile's dots are inked one by one,
+    // each where its tone with the error carried to it is at least half way to black, and each
+    // hands its miss on to the dot to its right and the three below, those of the tiles to the
+    // right and below too. Up close a viewer tells the dots apart, so the error belongs to the
+    // dots next to the one that missed, not spread over the next tile. The carried share and its
+    // limit are not applied: every dot's error is a fraction of its tone step. Gives the pattern,
+    // bit i for dot i.
+    int PlaceDots(int column, const TDotTones &tones);
     void NextRow();
 
     // For rows chosen on threads of their own, each with a diffuser: the shares for the row below
@@ -44,9 +60,14 @@ private:
     struct TReceived {
         std::array<TShare, 4> Shares;
         int Count = 0;
+        // What the dots placed so far handed to each of this tile's dots.
+        std::array<int, kDots> Dots{};
         void Add(int error, int from);
     };
     int WantedFine(std::size_t slot, int tone) const;
+    // Hands a dot's error on to the dot at (row, column) of the tile whose slot is `slot`, in
+    // this row of tiles or, for row kDotRows, in the first row of dots of the row below.
+    void AddToDot(std::size_t slot, int row, int column, int error);
 
     int Carried;
     int Limit; // in 1/256 of a tone step

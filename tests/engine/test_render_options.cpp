@@ -3,11 +3,13 @@
 #include "char_list.h"
 #include "engine_fakes.h"
 #include "glyph_matcher.h"
+#include "symbol_sets.h"
 #include "tile_ink.h"
 #include "tone_diffuser.h"
 #include "tone_levels.h"
 
 #include <QPainter>
+#include <bit>
 #include <gtest/gtest.h>
 
 namespace {
@@ -287,6 +289,102 @@ TEST(ToneDiffuser, CarriesNoMoreThanItsLimit)
     EXPECT_LE(diffuser.Wanted(2, 100), 105);
     diffuser.Spread(2, 100, 250);
     EXPECT_GE(diffuser.Wanted(3, 100), 95);
+}
+
+struct TDotSetCase {
+    TSymbolSet Set;
+    // The glyphs of a tile dark in its left half, dark in its top half, black and white.
+    std::array<char32_t, 4> Glyphs;
+};
+
+class PlacedDots : public ::testing::TestWithParam<TDotSetCase> {};
+
+// A set with every pattern of dots, diffused: each dot is inked where the tile is dark under it,
+// so a tile dark in its left half gets the left column of dots and one dark above the top half
+// of them; black gets every dot and white none.
+TEST_P(PlacedDots, InkWhereTheTileIsDark)
+{
+    TCharList list;
+    list.SetFont(Courier10());
+    list.AddCharSet(SymbolSetChars(GetParam().Set));
+    const int w = list.CellWidth + 1, h = list.CellHeight + 1;
+    const int half = PartOfSpan(w, kLayoutColumns, kLayoutColumns / 2).First;
+    const int top = PartOfSpan(h, kLayoutRows, kLayoutRows / 2).First;
+    QImage image = FilledImage(8 * w, 3 * h, Qt::white);
+    QPainter painter(&image);
+    for (int x = 0; x < 8; x += 4) {
+        painter.fillRect(x * w, 0, half, 3 * h, Qt::black);
+        for (int y = 0; y < 3; ++y)
+            painter.fillRect((x + 1) * w, y * h, w, top, Qt::black);
+        painter.fillRect((x + 2) * w, 0, w, 3 * h, Qt::black);
+    }
+    painter.end();
+    TImagePicture picture(image);
+    list.SetPicture(&picture);
+    list.Rendering.Matching = TMatching::Detail;
+    list.Rendering.Dithering = TDithering::Diffusion;
+    list.Convert();
+
+    ASSERT_GE(list.Data.Rows.size(), 3u);
+    for (int row = 0; row < 3; ++row) {
+        const TRow &cells = list.Data.Rows[size_t(row)];
+        SCOPED_TRACE(RowText(cells).toStdString());
+        ASSERT_EQ(cells.size(), 8u);
+        for (size_t column = 0; column < cells.size(); ++column)
+            EXPECT_EQ(cells[column].Ch, GetParam().Glyphs[column % 4]);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sets, PlacedDots,
+                         ::testing::Values(TDotSetCase{TSymbolSet::Braille, {U'\u2847', U'\u281B', U'\u28FF', U'\u2800'}},
+                                           TDotSetCase{TSymbolSet::Octants, {U'\u258C', U'\u2580', U'\u2588', U' '}}),
+                         [](const auto &test) { return SymbolSetName(test.param.Set).toStdString(); });
+
+// Over a flat grey the placed dots keep its tone within 1% of a dot; a grey close to white is
+// drawn as the paper and one close to black as solid ink, not as single dots or holes.
+TEST(ToneDiffuser, PlacedDotsKeepAFlatGreysToneAndLeaveTheEndsClean)
+{
+    const struct {
+        int Tone;
+        double Inked; // the share of dots inked
+        double Within;
+    } greys[] = {{20, 0.0, 0.0}, {64, 64 / 255.0, 0.01}, {128, 128 / 255.0, 0.01},
+                 {192, 192 / 255.0, 0.01}, {235, 1.0, 0.0}};
+    for (const auto &grey : greys) {
+        SCOPED_TRACE(grey.Tone);
+        const int columns = 60, rows = 40;
+        TToneDiffuser diffuser(columns, kToneCarriedError);
+        TDotTones tones;
+        tones.fill(grey.Tone);
+        int inked = 0;
+        for (int row = 0; row < rows; ++row, diffuser.NextRow())
+            for (int column = 0; column < columns; ++column)
+                inked += std::popcount(unsigned(diffuser.PlaceDots(column, tones)));
+        EXPECT_NEAR(double(inked) / (columns * rows * kDots), grey.Inked, grey.Within);
+    }
+}
+
+// A dot's miss goes on to the dots after it, in the tile to the right and in the row below too:
+// a dot short of half way alone is inked with what a neighbour missed.
+TEST(ToneDiffuser, PlacedDotsCarryTheirErrorAcrossTiles)
+{
+    constexpr int kShort = 100;
+    TDotTones topLeft{}, bottomLeft{}, rightColumn{};
+    topLeft[0] = kShort;
+    bottomLeft[(kDotRows - 1) * kDotColumns] = kShort;
+    for (int row = 0; row < kDotRows; ++row)
+        rightColumn[size_t(row * kDotColumns + kDotColumns - 1)] = kShort;
+    TToneDiffuser alone(3, kToneCarriedError);
+    EXPECT_EQ(alone.PlaceDots(1, topLeft), 0);
+
+    TToneDiffuser acrossTiles(3, kToneCarriedError);
+    acrossTiles.PlaceDots(0, rightColumn);
+    EXPECT_EQ(acrossTiles.PlaceDots(1, topLeft) & 1, 1);
+
+    TToneDiffuser acrossRows(3, kToneCarriedError);
+    EXPECT_EQ(acrossRows.PlaceDots(1, bottomLeft), 0);
+    acrossRows.NextRow();
+    EXPECT_EQ(acrossRows.PlaceDots(1, topLeft) & 1, 1);
 }
 
 // Coloured cells: every cell gets its tile's colour as background, in the rows and in the text

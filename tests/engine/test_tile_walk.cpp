@@ -1,8 +1,11 @@
 // The tile walk: the same text on any number of threads, in every mode, whatever happens mid-run.
 #include "char_list.h"
 #include "engine_fakes.h"
+#include "mosaic_cells.h"
+#include "tone_diffuser.h"
 #include "thread_choice.h"
 
+#include <bit>
 #include <gtest/gtest.h>
 
 namespace {
@@ -34,6 +37,23 @@ void AddHalfBlocks(TCharList &list)
     list.CellHeight = kCellHeight;
 }
 
+// Every pattern of 2 x 4 dots as an octant, as if measured, so that a diffused detail run places
+// the dots of its tiles itself.
+void AddDotPatterns(TCharList &list)
+{
+    for (int pattern = 0; pattern < 256; ++pattern) {
+        AddMeasured(list, OctantChar(pattern), std::popcount(unsigned(pattern)) * 255 / 8);
+        TCharRec &rec = *list.Chars.back();
+        for (int row = 0; row < kLayoutRows; ++row)
+            for (int column = 0; column < kLayoutColumns; ++column) {
+                const int dot = row * kDotRows / kLayoutRows * kDotColumns + column * kDotColumns / kLayoutColumns;
+                rec.Layout[size_t(row * kLayoutColumns + column)] = pattern >> dot & 1 ? 255 : 0;
+            }
+    }
+    list.CellWidth = kCellWidth;
+    list.CellHeight = kCellHeight;
+}
+
 // Tiles split in two across or down, in turn, each half in a colour of its own, over a smooth
 // ramp, so that diffusion has errors to carry.
 QImage MixedTiles(int columns, int rows)
@@ -57,6 +77,7 @@ struct TWalkMode {
     TDithering Dithering;
     bool Color;
     bool ColorCells = false;
+    bool Dots = false; // a set of every pattern of dots rather than the half blocks
 };
 
 struct TWalkEvent {
@@ -77,7 +98,10 @@ struct TWalkResult {
 TWalkResult RunWalk(const QImage &image, const TWalkMode &mode, const TWalkEvent &event, int threads)
 {
     TCharList list;
-    AddHalfBlocks(list);
+    if (mode.Dots)
+        AddDotPatterns(list);
+    else
+        AddHalfBlocks(list);
     TImagePicture source(image);
     TRecordingOutput output;
     output.OnCharacter = [&](int n) {
@@ -127,6 +151,7 @@ TEST(TileWalk, EveryModeGivesTheSameTextOnAnyNumberOfThreads)
         {"detail", TMatching::Detail, TDithering::None, false},
         {"detail, diffused", TMatching::Detail, TDithering::Diffusion, false},
         {"detail, diffused, cell colours", TMatching::Detail, TDithering::Diffusion, true, true},
+        {"detail, diffused, dots placed", TMatching::Detail, TDithering::Diffusion, false, false, true},
         {"classic, diffused", TMatching::Classic, TDithering::Diffusion, true},
         {"classic", TMatching::Classic, TDithering::None, true},
     };
