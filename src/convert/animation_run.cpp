@@ -3,6 +3,7 @@
 #include "cast_writer.h"
 #include "file_writer.h"
 #include "frame_painter.h"
+#include "frame_queue.h"
 #include "picture_converter.h"
 #include "png_animation.h"
 #include "standard_input.h"
@@ -26,31 +27,45 @@ constexpr qint64 kMaxPaintBytes = qint64(512) << 20;
 
 } // namespace
 
-TPaintedAnimation PaintAnimation(TAnimationFrames &frames, TPictureConverter &converter, TAnsiColors colors,
-                                 const TAnimationOptions &options, const std::function<void(int)> &progress)
+void ConvertEachFrame(TAnimationFrames &frames, TPictureConverter &converter,
+                      const std::function<void(TConvertedFrame &)> &each)
 {
     TFrameMemory memory;
     converter.SetFrameMemory(&memory);
+    const auto forget = qScopeGuard([&] { converter.SetFrameMemory(nullptr); });
+    TFrameQueue queue(frames, [&](const TRgbPicture &frame) { return converter.ScaledFrame(frame); });
+    TConvertedFrame converted;
+    converted.Count = queue.Count();
+    while (std::optional<TFrameQueue::TReadyFrame> frame = queue.Next()) {
+        converted.Cells = converter.ConvertFrame(*frame->Picture);
+        converted.Cells.DelayMs = frame->DelayMs;
+        converted.Plays = frame->Plays;
+        each(converted);
+        ++converted.Index;
+    }
+    if (converted.Index == 0)
+        throw TError(QStringLiteral("The animation has no frames"));
+}
+
+TPaintedAnimation PaintAnimation(TAnimationFrames &frames, TPictureConverter &converter, TAnsiColors colors,
+                                 const TAnimationOptions &options, const std::function<void(int)> &progress)
+{
     TFramePainter painter(colors);
     TPaintedAnimation animation;
     std::optional<TFrameCells> first;
     qint64 bytes = 0;
-    while (std::optional<TAnimationFrames::TFrame> frame = frames.Next()) {
-        TFrameCells cells = converter.ConvertFrame(frame->Picture);
-        cells.DelayMs = options.ShownMs(frame->DelayMs);
-        QByteArray paint = painter.Paint(cells);
+    ConvertEachFrame(frames, converter, [&](TConvertedFrame &frame) {
+        frame.Cells.DelayMs = options.ShownMs(frame.Cells.DelayMs);
+        QByteArray paint = painter.Paint(frame.Cells);
         bytes += paint.size();
         if (bytes > kMaxPaintBytes)
             throw TError(QStringLiteral("The animation's text would take more than %1 MiB").arg(kMaxPaintBytes >> 20));
-        animation.Frames.push_back({std::move(paint), cells.DelayMs});
+        animation.Frames.push_back({std::move(paint), frame.Cells.DelayMs});
         if (!first)
-            first = std::move(cells);
-        if (progress && frames.Count() > 0)
-            progress(int(std::min<qint64>(100, qint64(animation.Frames.size()) * 100 / frames.Count())));
-    }
-    converter.SetFrameMemory(nullptr);
-    if (!first)
-        throw TError(QStringLiteral("The animation has no frames"));
+            first = frame.Cells;
+        if (progress)
+            frame.ReportProgress(progress);
+    });
     animation.LoopBack = painter.Paint(*first);
     animation.Width = painter.Width();
     animation.Height = painter.Height();
@@ -241,23 +256,15 @@ QByteArray AnimationPicture(TAnimationFrames &frames, TPictureConverter &convert
 {
     const TAnimationFormat format =
         options.Format == TOutputFormat::Gif ? TAnimationFormat::Gif : TAnimationFormat::Apng;
-    TFrameMemory memory;
-    converter.SetFrameMemory(&memory);
-    const auto forget = qScopeGuard([&] { converter.SetFrameMemory(nullptr); });
     std::unique_ptr<TAnimationPicture> picture;
-    int done = 0;
-    while (const std::optional<TAnimationFrames::TFrame> frame = frames.Next()) {
-        const TFrameCells cells = converter.ConvertFrame(frame->Picture);
+    ConvertEachFrame(frames, converter, [&](const TConvertedFrame &frame) {
         // A GIF's loop count is read with its first frame.
         if (!picture)
-            picture = QtParts().NewAnimationPicture(format, options.Animation.Loops.value_or(frames.Plays()),
+            picture = QtParts().NewAnimationPicture(format, options.Animation.Loops.value_or(frame.Plays),
                                                     settings.HtmlBgColor, settings.Font);
-        picture->Add(cells.Rows, cells.Backgrounds, options.Animation.ShownMs(frame->DelayMs));
-        if (frames.Count() > 0)
-            progress(int(std::min<qint64>(100, qint64(++done) * 100 / frames.Count())));
-    }
-    if (!picture)
-        throw TError(QStringLiteral("The animation has no frames"));
+        picture->Add(frame.Cells.Rows, frame.Cells.Backgrounds, options.Animation.ShownMs(frame.Cells.DelayMs));
+        frame.ReportProgress(progress);
+    });
     return picture->Finish();
 }
 
@@ -346,9 +353,10 @@ int WriteFramesOfEach(const std::vector<TBatchItem> &items, TPictureConverter &c
 std::optional<int> RunAnimations(const TConvertOptions &options, const TConvertSettings &settings,
                                  const TGlyphTable &glyphs, TBatchObserver &observer)
 {
+    const int threads = options.Jobs > 0 ? options.Jobs : MachineThreads();
     const bool record = options.Format == TOutputFormat::Cast || IsAnimationPictureFormat(options.Format);
     if (options.Animation.EachFrame && options.Format != TOutputFormat::Cast) {
-        TPictureConverter converter(settings, glyphs, options.Format, MachineThreads());
+        TPictureConverter converter(settings, glyphs, options.Format, threads);
         return WriteFramesOfEach(PlanBatch(options), converter, observer);
     }
     const bool play = options.ForTerminal && !options.Animation.Off && options.Pictures.size() == 1 &&
@@ -356,7 +364,7 @@ std::optional<int> RunAnimations(const TConvertOptions &options, const TConvertS
     if (!record && !play)
         return std::nullopt;
     const TOutputFormat converted = IsAnimationPictureFormat(options.Format) ? options.Format : TOutputFormat::Ansi;
-    TPictureConverter converter(settings, glyphs, converted, MachineThreads());
+    TPictureConverter converter(settings, glyphs, converted, threads);
     const std::vector<TBatchItem> items = PlanBatch(options);
     if (record)
         return RecordEach(items, options, converter, settings, observer);

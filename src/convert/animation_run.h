@@ -3,6 +3,7 @@
 #include "animation_options.h"
 #include "batch.h"
 #include "convert_settings.h"
+#include "frame_painter.h"
 #include "glyph_table.h"
 #include "qt_parts.h"
 
@@ -28,6 +29,29 @@ struct TPaintedAnimation {
     int Width = 0;
     int Height = 0;
 };
+
+// One frame as ConvertEachFrame hands it on: its cells, with the file's delay, and where it lies.
+struct TConvertedFrame {
+    TFrameCells Cells;
+    int Index = 0;
+    // How many frames the file says it has; 0 where it does not say.
+    int Count = 0;
+    // How many times the file asks to be played, as known from the frames read so far.
+    int Plays = 0;
+    // The share of the frames converted, in percent, where their count is known.
+    void ReportProgress(const std::function<void(int)> &progress) const
+    {
+        if (Count > 0)
+            progress(int(std::min<qint64>(100, qint64(Index + 1) * 100 / Count)));
+    }
+};
+
+// Converts the frames one after another, each run keeping the cells of the frame before where
+// its part of the picture barely changed, the next frames read and scaled on another thread
+// meanwhile; `each` sees each frame in order and may change its cells. Throws TError when a
+// frame is damaged or there are none.
+void ConvertEachFrame(TAnimationFrames &frames, TPictureConverter &converter,
+                      const std::function<void(TConvertedFrame &)> &each);
 
 // Converts every frame on the converter, each run keeping the cells of the last frame where its
 // part of the picture barely changed. Throws TError when a frame is damaged.

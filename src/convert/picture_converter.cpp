@@ -42,6 +42,18 @@ bool SplitsIntoParts(const TConvertSettings &settings)
     return ReadsByBands(settings) && settings.Rendering.Dithering == TDithering::None;
 }
 
+// Whether a run gives each tile the cell it would give it in any other part of the picture: no
+// tile hands anything on, as above, wherever the picture comes from.
+bool TilesStandAlone(const TConvertSettings &settings)
+{
+    const bool shaped = settings.Rendering.Matching == TMatching::Shape;
+    return (settings.Rendering.IsClassic() || shaped) && settings.Rendering.Dithering == TDithering::None;
+}
+
+// The stripes an animation's frames are cut into at most: past this the handing over of each
+// frame costs what the matching saves.
+constexpr int kMaxStripes = 8;
+
 } // namespace
 
 TPictureConverter::TPictureConverter(const TConvertSettings &settings, const TGlyphTable &glyphs,
@@ -50,6 +62,7 @@ TPictureConverter::TPictureConverter(const TConvertSettings &settings, const TGl
     , Settings(settings)
     , Format(format)
     , ScreenCellSize(glyphs.ScreenCell)
+    , Glyphs(glyphs)
     , Threads(threads)
     , Setup(settings.Color, settings.Rendering, settings.Adjustments, threads)
 {
@@ -108,21 +121,39 @@ QByteArray TPictureConverter::ConvertWhole(TReadPicture &whole, const QString &o
     return Convert(picture, outputFile);
 }
 
-TFrameCells TPictureConverter::ConvertFrame(const TRgbPicture &frame)
+std::unique_ptr<TPictureSource> TPictureConverter::ScaledFrame(const TRgbPicture &frame) const
 {
-    std::unique_ptr<TPictureSource> scaled;
-    std::unique_ptr<TRgbPictureSource> whole;
-    TPictureSource *source = nullptr;
     if (Settings.Scaling.Any() && !frame.Size().isEmpty()) {
         const QSize cells = CellCount(frame.Size(), Settings.Scaling.Columns, Settings.Scaling.Rows, ScreenCellSize);
-        scaled = TileScaling->Scale(frame, cells, CellSize());
-        source = scaled.get();
-    } else {
-        whole = std::make_unique<TRgbPictureSource>(frame);
-        source = whole.get();
+        return TileScaling->Scale(frame, cells, CellSize());
     }
+    return std::make_unique<TRgbPictureSource>(frame);
+}
+
+void TPictureConverter::SetFrameMemory(TFrameMemory *memory)
+{
+    CharList.FrameMemory = memory;
+    if (Stripes)
+        Stripes->UseFrameMemory(memory != nullptr);
+}
+
+TFrameCells TPictureConverter::ConvertFrame(TPictureSource &frame)
+{
     Progress.SetPosition(0);
-    const TRunAttachment attached(CharList, source, nullptr);
+    const TRgbPicture pixels = frame.Pixels();
+    const QSize size = pixels.Size();
+    const int tileHeight = CharList.CellHeight + 1;
+    const bool walkTakesThreads = ThreadsWorthIt(qint64(size.width()) * size.height(), Threads) > 1;
+    if (Threads >= 2 && !walkTakesThreads && TilesStandAlone(Settings) && !size.isEmpty()) {
+        if (!Stripes) {
+            Stripes = std::make_unique<TFrameStripes>(CharList, Settings, Glyphs, Setup, std::min(Threads, kMaxStripes));
+            Stripes->UseFrameMemory(CharList.FrameMemory != nullptr);
+        }
+        if (Stripes->StripesFor((size.height() + tileHeight - 1) / tileHeight) > 1)
+            return Stripes->Convert(pixels, tileHeight);
+    }
+    TRgbPictureSource whole(pixels);
+    const TRunAttachment attached(CharList, &whole, nullptr);
     CharList.Convert();
     return TFrameCells{CharList.Data.Rows, CharList.Data.Backgrounds, 0};
 }
