@@ -4,12 +4,14 @@
 #include "file_writer.h"
 #include "frame_painter.h"
 #include "frame_queue.h"
+#include "html_animation.h"
 #include "picture_converter.h"
 #include "png_animation.h"
 #include "standard_input.h"
 #include "still_cells.h"
 #include "thread_choice.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -249,6 +251,22 @@ std::unique_ptr<TAnimationFrames> FramesOf(const QString &fileName)
     return frames;
 }
 
+// The frames of an animation that a page plays; none for a still, which has the still's page.
+std::unique_ptr<TAnimationFrames> PageFramesOf(const QString &fileName)
+{
+    if (fileName == QLatin1String(kStandardInputName) || !MayBeAnimated(fileName))
+        return nullptr;
+    return QtParts().ReadFrames(fileName);
+}
+
+// A still among animations, converted as the batch converts it.
+void WriteStill(const TBatchItem &item, TPictureConverter &converter, const TConvertSettings &settings)
+{
+    const QByteArray result = converter.ConvertInput(OpenPictureInput(item.Picture, settings), item.Output);
+    if (item.Output.isEmpty() && !WriteAll(STDOUT_FILENO, result))
+        throw TError(QStringLiteral("cannot write to standard output"));
+}
+
 // The frames drawn as pictures of the text and encoded as one animation, played as many times as
 // --loops says, else as the file asks.
 QByteArray AnimationPicture(TAnimationFrames &frames, TPictureConverter &converter, const TConvertOptions &options,
@@ -268,9 +286,27 @@ QByteArray AnimationPicture(TAnimationFrames &frames, TPictureConverter &convert
     return picture->Finish();
 }
 
+// The page that plays the frames, played as many times as --loops says, else as the file asks.
+QByteArray AnimationPage(TAnimationFrames &frames, TPictureConverter &converter, const TConvertOptions &options,
+                         const TConvertSettings &settings, const std::function<void(int)> &progress)
+{
+    std::optional<THtmlAnimation> page;
+    ConvertEachFrame(frames, converter, [&](const TConvertedFrame &frame) {
+        // A GIF's loop count is read with its first frame.
+        if (!page)
+            page.emplace(options.Animation.Loops.value_or(frame.Plays));
+        page->Add(frame.Cells.Rows, frame.Cells.Backgrounds, options.Animation.ShownMs(frame.Cells.DelayMs));
+        frame.ReportProgress(progress);
+    });
+    return page->Page(settings.HtmlTitle, settings.HtmlBgColor, settings.HtmlBackground, converter.HtmlFaceName(),
+                      QDateTime::currentDateTime());
+}
+
 QByteArray Recording(TAnimationFrames &frames, TPictureConverter &converter, const TConvertOptions &options,
                      const TConvertSettings &settings, const std::function<void(int)> &progress)
 {
+    if (options.Format == TOutputFormat::Html)
+        return AnimationPage(frames, converter, options, settings, progress);
     if (IsAnimationPictureFormat(options.Format))
         return AnimationPicture(frames, converter, options, settings, progress);
     return CastRecording(PaintAnimation(frames, converter, settings.AnsiColors, options.Animation, progress),
@@ -285,7 +321,12 @@ int RecordEach(const std::vector<TBatchItem> &items, const TConvertOptions &opti
         try {
             if (!item.Failure.isEmpty())
                 throw TError(item.Failure);
-            const std::unique_ptr<TAnimationFrames> frames = FramesOf(item.Picture);
+            const std::unique_ptr<TAnimationFrames> frames =
+                options.Format == TOutputFormat::Html ? PageFramesOf(item.Picture) : FramesOf(item.Picture);
+            if (!frames) {
+                WriteStill(item, converter, settings);
+                continue;
+            }
             const auto progress = [&](int percent) {
                 const int done = int(&item - items.data()), total = int(items.size());
                 observer.Progress(done, total, (done * 100 + percent) / total);
@@ -354,7 +395,9 @@ std::optional<int> RunAnimations(const TConvertOptions &options, const TConvertS
                                  const TGlyphTable &glyphs, TBatchObserver &observer)
 {
     const int threads = options.Jobs > 0 ? options.Jobs : MachineThreads();
-    const bool record = options.Format == TOutputFormat::Cast || IsAnimationPictureFormat(options.Format);
+    const bool page = options.Format == TOutputFormat::Html &&
+                      std::any_of(options.Pictures.begin(), options.Pictures.end(), MayBeAnimated);
+    const bool record = options.Format == TOutputFormat::Cast || IsAnimationPictureFormat(options.Format) || page;
     if (options.Animation.EachFrame && options.Format != TOutputFormat::Cast) {
         TPictureConverter converter(settings, glyphs, options.Format, threads);
         return WriteFramesOfEach(PlanBatch(options), converter, observer);
@@ -363,7 +406,8 @@ std::optional<int> RunAnimations(const TConvertOptions &options, const TConvertS
                       MayBeAnimated(options.Pictures.front());
     if (!record && !play)
         return std::nullopt;
-    const TOutputFormat converted = IsAnimationPictureFormat(options.Format) ? options.Format : TOutputFormat::Ansi;
+    const TOutputFormat converted =
+        IsAnimationPictureFormat(options.Format) || page ? options.Format : TOutputFormat::Ansi;
     TPictureConverter converter(settings, glyphs, converted, threads);
     const std::vector<TBatchItem> items = PlanBatch(options);
     if (record)

@@ -67,6 +67,8 @@ public:
     std::unique_ptr<TPictureSource> ScaledFrame(const TRgbPicture &frame) const;
     TFrameCells ConvertFrame(TPictureSource &frame);
     void SetFrameMemory(TFrameMemory *memory);
+    // The font an HTML page of the last run names.
+    QString HtmlFaceName() const { return CharList.Data.HtmlFont.Name; }
     // Converts one frame and writes it to the file as a still is written.
     void WriteFrame(const TRgbPicture &frame, const QString &outputFile);
 
