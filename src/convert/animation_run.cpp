@@ -19,6 +19,7 @@
 #include <cerrno>
 #include <csignal>
 #include <ctime>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace {
@@ -120,11 +121,20 @@ QByteArray CastRecording(const TPaintedAnimation &animation, const TAnimationOpt
 namespace {
 
 volatile std::sig_atomic_t StopSignal = 0;
+volatile std::sig_atomic_t ResizeSignal = 0;
 
 void NoteStop(int signal)
 {
     StopSignal = signal;
 }
+
+void NoteResize(int /*signal*/)
+{
+    ResizeSignal = 1;
+}
+
+// Thrown out of a conversion for a new terminal size when a stop signal arrives meanwhile.
+struct TPlaybackStopped {};
 
 bool WriteAll(int descriptor, const QByteArray &bytes)
 {
@@ -140,11 +150,11 @@ bool WriteAll(int descriptor, const QByteArray &bytes)
     return true;
 }
 
-// Sleeps until `deadline`, or until a stop signal arrives.
-void SleepUntil(const timespec &deadline)
+timespec Now()
 {
-    while (!StopSignal && clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
-    }
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return now;
 }
 
 timespec After(timespec start, double seconds)
@@ -155,10 +165,16 @@ timespec After(timespec start, double seconds)
     return start;
 }
 
-// The signals that stop a playback, caught while it plays so that the terminal is left whole.
-class TStopSignals {
+double SecondsBetween(const timespec &from, const timespec &to)
+{
+    return double(to.tv_sec - from.tv_sec) + double(to.tv_nsec - from.tv_nsec) / 1e9;
+}
+
+// The signals a playback catches while it plays: those that stop it, so that the terminal is
+// left whole, and the terminal's change of size.
+class TPlaybackSignals {
 public:
-    TStopSignals()
+    TPlaybackSignals()
     {
         struct sigaction action {};
         action.sa_handler = NoteStop;
@@ -167,38 +183,129 @@ public:
         action.sa_flags = 0;
         sigaction(SIGINT, &action, &OldInt);
         sigaction(SIGTERM, &action, &OldTerm);
+        action.sa_handler = NoteResize;
+        sigaction(SIGWINCH, &action, &OldWinch);
     }
-    ~TStopSignals()
+    ~TPlaybackSignals()
     {
         sigaction(SIGINT, &OldInt, nullptr);
         sigaction(SIGTERM, &OldTerm, nullptr);
+        sigaction(SIGWINCH, &OldWinch, nullptr);
     }
 
 private:
     struct sigaction OldInt {};
     struct sigaction OldTerm {};
+    struct sigaction OldWinch {};
+};
+
+// One playing of an animation on a terminal, frame after frame at their times. After the
+// terminal changes size the screen is cleared and the frame on it drawn again whole, converted
+// anew for the size where the caller gives a new conversion; the playing then goes on from that
+// frame, the time the conversion took left out.
+class TTerminalPlayback {
+public:
+    TTerminalPlayback(const TPaintedAnimation &animation, const TAnimationOptions &options, int descriptor,
+                      const TResizedAnimation &resized)
+        : Animation(&animation), Options(options), Descriptor(descriptor), Resized(resized), Start(Now())
+    {
+    }
+
+    void Play()
+    {
+        const int loops = Options.Loops.value_or(0);
+        double time = 0;
+        for (int loop = 0; loops == 0 || loop < loops; ++loop)
+            for (size_t i = 0; i < Animation->Frames.size(); ++i) {
+                if (Options.DurationSeconds && time >= *Options.DurationSeconds) {
+                    Wait(*Options.DurationSeconds);
+                    return;
+                }
+                if (!Wait(time) || !Show(loop > 0 && i == 0 ? Animation->LoopBack : Animation->Frames[i].Paint, i))
+                    return;
+                time += Animation->Frames[i].ShownMs / 1000.0;
+            }
+        Wait(Options.DurationSeconds ? std::min(time, *Options.DurationSeconds) : time);
+    }
+
+private:
+    bool Show(const QByteArray &paint, size_t index)
+    {
+        const bool ok = WriteAll(Descriptor, Shown ? paint : HideCursor + paint);
+        Shown = index;
+        return ok && !StopSignal;
+    }
+
+    // Sleeps until `time` into the animation; false when a stop signal arrived.
+    bool Wait(double time)
+    {
+        for (;;) {
+            const timespec deadline = After(Start, time);
+            while (!StopSignal && !ResizeSignal &&
+                   clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
+            }
+            if (StopSignal)
+                return false;
+            if (!ResizeSignal)
+                return true;
+            ResizeSignal = 0;
+            FollowSize();
+        }
+    }
+
+    void FollowSize()
+    {
+        const timespec began = Now();
+        winsize size{};
+        if (!Shown || ioctl(Descriptor, TIOCGWINSZ, &size) != 0)
+            return;
+        Redraw();
+        if (Resized) {
+            try {
+                if (std::optional<TPaintedAnimation> again = Resized(QSize(size.ws_col, size.ws_row))) {
+                    Replaced = std::move(again);
+                    Animation = &*Replaced;
+                    Redraw();
+                }
+            } catch (const TError &) {
+                // The frames were converted once; the playing goes on as it was.
+            } catch (const TPlaybackStopped &) {
+                return;
+            }
+        }
+        Start = After(Start, SecondsBetween(began, Now()));
+    }
+
+    // The frame on the screen, drawn whole from the top of a cleared screen: the first frame
+    // and the changes up to it.
+    void Redraw() const
+    {
+        QByteArray paint = "\x1b[0m\x1b[H\x1b[2J";
+        for (size_t i = 0; i <= *Shown && i < Animation->Frames.size(); ++i)
+            paint += Animation->Frames[i].Paint;
+        WriteAll(Descriptor, paint);
+    }
+
+    const TPaintedAnimation *Animation;
+    std::optional<TPaintedAnimation> Replaced;
+    const TAnimationOptions &Options;
+    int Descriptor;
+    const TResizedAnimation &Resized;
+    timespec Start;
+    // The frame on the screen; none before the first.
+    std::optional<size_t> Shown;
 };
 
 } // namespace
 
-void PlayOnTerminal(const TPaintedAnimation &animation, const TAnimationOptions &options, int descriptor)
+void PlayOnTerminal(const TPaintedAnimation &animation, const TAnimationOptions &options, int descriptor,
+                    const TResizedAnimation &resized)
 {
     StopSignal = 0;
+    ResizeSignal = 0;
     {
-        const TStopSignals stopSignals;
-        timespec start{};
-        clock_gettime(CLOCK_MONOTONIC, &start);
-        bool first = true;
-        const double end = EachShownFrame(animation, options, [&](double time, const QByteArray &paint) {
-            SleepUntil(After(start, time));
-            if (StopSignal)
-                return false;
-            const bool ok = WriteAll(descriptor, first ? HideCursor + paint : paint);
-            first = false;
-            return ok && !StopSignal;
-        });
-        if (!StopSignal)
-            SleepUntil(After(start, end));
+        const TPlaybackSignals caught;
+        TTerminalPlayback(animation, options, descriptor, resized).Play();
         // Each paint ends below the picture, so only the colours and the cursor are left to restore.
         WriteAll(descriptor, "\x1b[0m" + ShowCursor);
     }
@@ -389,6 +496,31 @@ int WriteFramesOfEach(const std::vector<TBatchItem> &items, TPictureConverter &c
     return failures;
 }
 
+// The animation converted anew for a terminal of another size, for a picture that fits the
+// terminal; none while the fit is the same. A stop signal ends the conversion.
+TResizedAnimation ConversionForSize(TAnimationFrames &frames, const TConvertSettings &settings,
+                                    const TGlyphTable &glyphs, const TConvertOptions &options, int threads)
+{
+    return [&frames, &settings, &glyphs, &options, threads, fit = settings.Scaling](QSize terminal) mutable
+               -> std::optional<TPaintedAnimation> {
+        TOutputTerminal shown;
+        shown.Columns = terminal.width();
+        shown.Rows = terminal.height();
+        TConvertSettings again = settings;
+        again.Scaling = TerminalFit(shown);
+        if (!again.Scaling.Any() || (again.Scaling.Columns == fit.Columns && again.Scaling.Rows == fit.Rows))
+            return std::nullopt;
+        frames.Rewind();
+        TPictureConverter converter(again, glyphs, TOutputFormat::Ansi, threads);
+        TPaintedAnimation animation = PaintAnimation(frames, converter, settings.AnsiColors, options.Animation, [](int) {
+            if (StopSignal)
+                throw TPlaybackStopped();
+        });
+        fit = again.Scaling;
+        return animation;
+    };
+}
+
 } // namespace
 
 std::optional<int> RunAnimations(const TConvertOptions &options, const TConvertSettings &settings,
@@ -421,7 +553,9 @@ std::optional<int> RunAnimations(const TConvertOptions &options, const TConvertS
         const TPaintedAnimation animation = PaintAnimation(*frames, converter, settings.AnsiColors, options.Animation,
                                                            [&](int percent) { observer.Progress(0, 1, percent); });
         observer.Finished();
-        PlayOnTerminal(animation, options.Animation, STDOUT_FILENO);
+        PlayOnTerminal(animation, options.Animation, STDOUT_FILENO,
+                       options.ScalingFromTerminal ? ConversionForSize(*frames, settings, glyphs, options, threads)
+                                                   : TResizedAnimation());
         return 0;
     } catch (const TError &e) {
         observer.Failed(picture, e.Message());

@@ -8,6 +8,7 @@
 #include "qt_parts.h"
 
 #include <QByteArray>
+#include <QSize>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -63,10 +64,16 @@ TPaintedAnimation PaintAnimation(TAnimationFrames &frames, TPictureConverter &co
 // loops asked for (one by default) or the duration, the cursor shown again at the end.
 QByteArray CastRecording(const TPaintedAnimation &animation, const TAnimationOptions &options);
 
+// The animation converted for a terminal of a new size (columns, rows), or none to keep it.
+using TResizedAnimation = std::function<std::optional<TPaintedAnimation>(QSize terminal)>;
+
 // Plays the animation on the terminal at `descriptor` until the loops or the duration are over,
 // or a SIGINT or SIGTERM arrives: then the terminal is left as it was, the cursor shown below the
-// picture, and the signal ends the process as it would have.
-void PlayOnTerminal(const TPaintedAnimation &animation, const TAnimationOptions &options, int descriptor);
+// picture, and the signal ends the process as it would have. When the terminal changes size the
+// frame on it is drawn again whole on a cleared screen, in the conversion `resized` gives for the
+// new size where it gives one.
+void PlayOnTerminal(const TPaintedAnimation &animation, const TAnimationOptions &options, int descriptor,
+                    const TResizedAnimation &resized = {});
 
 // Whether the file may be an animation (a GIF, a WebP, a PNG with an animation control chunk),
 // from its first bytes, so that a still is never handed to Qt's readers only to find out.

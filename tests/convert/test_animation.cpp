@@ -9,13 +9,16 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <gtest/gtest.h>
 #include <csignal>
+#include <functional>
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -482,9 +485,9 @@ struct TPlayed {
     int Status = 0;
 };
 
-// Plays the animation on a terminal and, once a few frames are shown, sends it `signal`
-// (none: lets it end by itself).
-TPlayed PlayInTerminal(const QStringList &arguments, int signal)
+// Plays the animation on a terminal of 40 columns and 20 rows and, once a few frames are shown,
+// does `act` to the process and its terminal.
+TPlayed PlayInTerminal(const QStringList &arguments, const std::function<void(pid_t, int)> &act)
 {
     std::vector<QByteArray> strings{SKRIBLY_CONVERT_EXE};
     for (const QString &a : arguments)
@@ -516,7 +519,7 @@ TPlayed PlayInTerminal(const QStringList &arguments, int signal)
         _exit(127);
     }
     TPlayed played;
-    bool sent = signal == 0;
+    bool sent = !act;
     char piece[4096];
     for (;;) {
         pollfd ready{master, POLLIN, 0};
@@ -528,13 +531,60 @@ TPlayed PlayInTerminal(const QStringList &arguments, int signal)
         played.Shown.append(piece, count);
         // The second frame's changes begin with the move back to the picture's top.
         if (!sent && played.Shown.count("\x1b[?25l") == 1 && played.Shown.indexOf("A\r") > 0) {
-            kill(pid, signal);
+            act(pid, master);
             sent = true;
         }
     }
     close(master);
     waitpid(pid, &played.Status, 0);
     return played;
+}
+
+// Sends the process `signal` once a few frames are shown (none: lets it end by itself).
+TPlayed PlayInTerminal(const QStringList &arguments, int signal)
+{
+    if (signal == 0)
+        return PlayInTerminal(arguments, std::function<void(pid_t, int)>());
+    return PlayInTerminal(arguments, [signal](pid_t pid, int) { kill(pid, signal); });
+}
+
+// The width in characters of the first line drawn from `from` on.
+int LineWidth(const QByteArray &shown, qsizetype from)
+{
+    QString line = QString::fromUtf8(shown.mid(from));
+    line = line.left(line.indexOf('\n'));
+    line.remove(QRegularExpression("\x1b\\[[0-9;?]*[A-Za-z]"));
+    return int(line.toUcs4().size());
+}
+
+// The width of the first line drawn after the screen was last cleared.
+int WidthAfterLastClear(const QByteArray &shown)
+{
+    const qsizetype clear = shown.lastIndexOf("\x1b[2J");
+    return clear < 0 ? -1 : LineWidth(shown, clear + 4);
+}
+
+TEST(Animation, AfterTheTerminalChangesSizeThePictureIsDrawnWholeFittingItWhereItFitTheTerminal)
+{
+    const QTemporaryDir dir;
+    const QString file = ThreeColours(dir, "three.gif");
+    const auto narrower = [](pid_t, int master) {
+        winsize size{};
+        size.ws_col = 24;
+        size.ws_row = 14;
+        ioctl(master, TIOCSWINSZ, &size);
+    };
+    const TPlayed fitted = PlayInTerminal({"--loops", "3", file}, narrower);
+    EXPECT_TRUE(WIFEXITED(fitted.Status) && WEXITSTATUS(fitted.Status) == 0);
+    EXPECT_GT(LineWidth(fitted.Shown, 0), 24);
+    const int width = WidthAfterLastClear(fitted.Shown);
+    EXPECT_GT(width, 0);
+    EXPECT_LE(width, 24);
+    EXPECT_TRUE(fitted.Shown.endsWith("\x1b[0m\x1b[?25h"));
+    // Columns asked for stay; the screen is still drawn again whole.
+    const TPlayed fixed = PlayInTerminal({"--loops", "3", "--columns", "30", file}, narrower);
+    EXPECT_EQ(WidthAfterLastClear(fixed.Shown), 30);
+    EXPECT_TRUE(fixed.Shown.endsWith("\x1b[0m\x1b[?25h"));
 }
 
 TEST(Animation, ATerminalIsLeftAsItWasWhenThePlayingStopsOrEnds)
