@@ -12,6 +12,7 @@
 #include "thread_choice.h"
 
 #include <QDateTime>
+#include <deque>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -39,10 +40,22 @@ void ConvertEachFrame(TAnimationFrames &frames, TPictureConverter &converter,
     TFrameQueue queue(frames, [&](const TRgbPicture &frame) { return converter.ScaledFrame(frame); });
     TConvertedFrame converted;
     converted.Count = queue.Count();
-    while (std::optional<TFrameQueue::TReadyFrame> frame = queue.Next()) {
-        converted.Cells = converter.ConvertFrame(*frame->Picture);
-        converted.Cells.DelayMs = frame->DelayMs;
-        converted.Plays = frame->Plays;
+    // The delays and loop counts of the frames sent and not yet received.
+    std::deque<std::pair<int, int>> sent;
+    for (;;) {
+        while (sent.size() < size_t(TFrameStripes::kFramesAhead)) {
+            std::optional<TFrameQueue::TReadyFrame> frame = queue.Next();
+            if (!frame)
+                break;
+            sent.emplace_back(frame->DelayMs, frame->Plays);
+            converter.SendFrame(std::move(frame->Picture));
+        }
+        if (sent.empty())
+            break;
+        converted.Cells = converter.ReceiveFrame();
+        converted.Cells.DelayMs = sent.front().first;
+        converted.Plays = sent.front().second;
+        sent.pop_front();
         each(converted);
         ++converted.Index;
     }

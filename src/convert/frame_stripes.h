@@ -3,70 +3,59 @@
 #include "char_list.h"
 #include "convert_settings.h"
 #include "frame_painter.h"
+#include "frame_queue.h"
 #include "glyph_table.h"
 #include "run_setup.h"
 #include "still_cells.h"
 
-#include <condition_variable>
-#include <exception>
-#include <functional>
 #include <memory>
-#include <mutex>
 #include <thread>
 #include <vector>
 
-// Threads kept for the whole of an animation, each running its share of every frame, so that a
-// frame too small to be worth starting threads for is still split across cores.
-class TWorkerGang {
-public:
-    // `count` workers beside the thread that calls Run; fewer when the system gives fewer.
-    explicit TWorkerGang(int count);
-    ~TWorkerGang();
-    TWorkerGang(const TWorkerGang &) = delete;
-    TWorkerGang &operator=(const TWorkerGang &) = delete;
-
-    // The shares Run hands out: the workers and the calling thread.
-    int Shares() const { return int(Workers.size()) + 1; }
-    // Runs job(0) here and job(1) to job(Shares() - 1) on the workers; returns when all are done,
-    // rethrowing the first failure.
-    void Run(const std::function<void(int)> &job);
-
-private:
-    void Work(int share);
-
-    std::vector<std::thread> Workers;
-    std::mutex Mutex;
-    std::condition_variable Started;
-    std::condition_variable Done;
-    const std::function<void(int)> *Job = nullptr;
-    quint64 Generation = 0;
-    int Running = 0;
-    bool Quit = false;
-    std::exception_ptr Failure;
-};
-
-// An animation's frames cut into stripes of whole rows of tiles, each converted by an engine of
-// its own that keeps a frame memory of its own. A cell's stillness depends only on its own tile
-// in the frames before, and a run that carries nothing from tile to tile gives each tile the cell
-// a run over the whole frame gives it, so the joined stripes are the frame a single run makes.
+// An animation's frames cut into stripes of whole rows of tiles, each stripe converted frame
+// after frame on a thread of its own by an engine of its own with a frame memory of its own. A
+// cell's stillness depends only on its own tile in the frames before, and a run that carries
+// nothing from tile to tile gives each tile the cell a run over the whole frame gives it, so the
+// joined stripes are the frames a single run makes. No stripe waits for the others between
+// frames: each runs a few frames ahead of the slowest, so a frame too small to be worth starting
+// threads for is still split across cores.
 class TFrameStripes {
 public:
-    // `first` is the converter's own engine, which takes the top stripe with the frame memory
-    // the converter was handed; the others are made like it.
-    TFrameStripes(TCharList &first, const TConvertSettings &settings, const TGlyphTable &glyphs,
-                  const TRunSetup &setup, int stripes);
+    // Frames handed over and not yet taken back, at most.
+    static constexpr int kFramesAhead = 6;
 
-    // The stripes worth cutting a frame of this many rows of tiles into.
-    int StripesFor(int tileRows) const;
-    // Converts the frame, whose lines the picture holds whole.
-    TFrameCells Convert(const TRgbPicture &frame, int tileHeight);
-    // A new animation: what the stripes' memories kept is forgotten; none: no stillness.
-    void UseFrameMemory(bool on);
+    // Throws std::system_error when its threads cannot be had.
+    TFrameStripes(const TConvertSettings &settings, const TGlyphTable &glyphs, const TRunSetup &setup,
+                  int stripes, int tileHeight, bool remember);
+    ~TFrameStripes();
+    TFrameStripes(const TFrameStripes &) = delete;
+    TFrameStripes &operator=(const TFrameStripes &) = delete;
+
+    // The stripes worth cutting a frame of this many rows of tiles into, of `most`.
+    static int StripesFor(int tileRows, int most);
+
+    // Hands the next frame, whose lines the picture holds whole, to every stripe; waits while
+    // kFramesAhead frames are under way.
+    void Send(const TRgbPicture &frame);
+    // The cells of the earliest frame sent and not yet taken. Throws what a stripe's run threw.
+    TFrameCells Receive();
 
 private:
-    TCharList &First;
-    std::vector<std::unique_ptr<TCharList>> Others;
-    std::vector<std::unique_ptr<TFrameMemory>> Memories;
-    TWorkerGang Gang;
-    bool Remembering = false;
+    struct TStripeCells {
+        TRows Rows;
+        TBackgroundRows Backgrounds;
+    };
+    struct TStripe {
+        std::unique_ptr<TCharList> Engine;
+        std::unique_ptr<TFrameMemory> Memory;
+        TFrameChannel<std::shared_ptr<const TRgbPicture>> Frames{kFramesAhead};
+        TFrameChannel<TStripeCells> Cells{kFramesAhead};
+        std::thread Worker;
+    };
+    void Work(int index);
+    void StopWorkers();
+    TStripeCells ConvertStripe(int index, const TRgbPicture &frame);
+
+    std::vector<std::unique_ptr<TStripe>> Stripes;
+    int TileHeight;
 };

@@ -133,29 +133,52 @@ std::unique_ptr<TPictureSource> TPictureConverter::ScaledFrame(const TRgbPicture
 void TPictureConverter::SetFrameMemory(TFrameMemory *memory)
 {
     CharList.FrameMemory = memory;
-    if (Stripes)
-        Stripes->UseFrameMemory(memory != nullptr);
+    Stripes.reset();
+    StripesChosen = false;
+    ConvertedFrames.clear();
 }
 
 TFrameCells TPictureConverter::ConvertFrame(TPictureSource &frame)
 {
     Progress.SetPosition(0);
-    const TRgbPicture pixels = frame.Pixels();
-    const QSize size = pixels.Size();
-    const int tileHeight = CharList.CellHeight + 1;
-    const bool walkTakesThreads = ThreadsWorthIt(qint64(size.width()) * size.height(), Threads) > 1;
-    if (Threads >= 2 && !walkTakesThreads && TilesStandAlone(Settings) && !size.isEmpty()) {
-        if (!Stripes) {
-            Stripes = std::make_unique<TFrameStripes>(CharList, Settings, Glyphs, Setup, std::min(Threads, kMaxStripes));
-            Stripes->UseFrameMemory(CharList.FrameMemory != nullptr);
-        }
-        if (Stripes->StripesFor((size.height() + tileHeight - 1) / tileHeight) > 1)
-            return Stripes->Convert(pixels, tileHeight);
-    }
-    TRgbPictureSource whole(pixels);
-    const TRunAttachment attached(CharList, &whole, nullptr);
+    const TRunAttachment attached(CharList, &frame, nullptr);
     CharList.Convert();
     return TFrameCells{CharList.Data.Rows, CharList.Data.Backgrounds, 0};
+}
+
+void TPictureConverter::SendFrame(std::unique_ptr<TPictureSource> frame)
+{
+    if (!StripesChosen) {
+        StripesChosen = true;
+        const QSize size = frame->Pixels().Size();
+        const int tileHeight = CharList.CellHeight + 1;
+        const bool walkTakesThreads = ThreadsWorthIt(qint64(size.width()) * size.height(), Threads) > 1;
+        const int stripes = TFrameStripes::StripesFor((size.height() + tileHeight - 1) / tileHeight,
+                                                      std::min(Threads, kMaxStripes));
+        if (Threads >= 2 && !walkTakesThreads && TilesStandAlone(Settings) && stripes > 1) {
+            try {
+                Stripes = std::make_unique<TFrameStripes>(Settings, Glyphs, Setup, stripes, tileHeight,
+                                                          CharList.FrameMemory != nullptr);
+            } catch (const std::system_error &) {
+                // No threads to be had: the frames are converted here.
+            }
+        }
+    }
+    if (Stripes)
+        Stripes->Send(frame->Pixels());
+    else
+        ConvertedFrames.push_back(ConvertFrame(*frame));
+}
+
+TFrameCells TPictureConverter::ReceiveFrame()
+{
+    if (Stripes)
+        return Stripes->Receive();
+    if (ConvertedFrames.empty())
+        throw TError(QStringLiteral("A frame was taken back that was never sent"));
+    TFrameCells cells = std::move(ConvertedFrames.front());
+    ConvertedFrames.pop_front();
+    return cells;
 }
 
 void TPictureConverter::WriteFrame(const TRgbPicture &frame, const QString &outputFile)

@@ -13,6 +13,7 @@
 
 #include <QString>
 #include <atomic>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -61,11 +62,16 @@ public:
     // Converts one frame of an animation and gives its cells; a frame memory, while one is
     // handed over, keeps the cells of the frame before where the picture barely changed.
     TFrameCells ConvertFrame(const TRgbPicture &frame) { return ConvertFrame(*ScaledFrame(frame)); }
-    // The same in two steps: the frame as the run reads it, which may be made on any thread while
-    // the run before is under way, and its conversion. A frame too small for the tile walk to
-    // take threads is cut into stripes converted at once, where its tiles stand alone.
+    // The same in steps: the frame as the run reads it, which may be made on any thread while
+    // the run before is under way, and its conversion.
     std::unique_ptr<TPictureSource> ScaledFrame(const TRgbPicture &frame) const;
     TFrameCells ConvertFrame(TPictureSource &frame);
+    // An animation's frames handed over ahead of their cells, which come back in the order sent.
+    // A frame too small for the tile walk to take threads is cut into stripes converted at once
+    // on threads of their own, where its tiles stand alone. Throws TError as ConvertFrame does.
+    void SendFrame(std::unique_ptr<TPictureSource> frame);
+    TFrameCells ReceiveFrame();
+    // The frames after this are those of another animation (or of none, without a memory).
     void SetFrameMemory(TFrameMemory *memory);
     // The font an HTML page of the last run names.
     QString HtmlFaceName() const { return CharList.Data.HtmlFont.Name; }
@@ -94,6 +100,9 @@ private:
     std::unique_ptr<TCharList> LowerEngine;
     // The engines of an animation's stripes, made at its first frame where they serve.
     std::unique_ptr<TFrameStripes> Stripes;
+    bool StripesChosen = false;
+    // The cells of frames sent and converted here, not yet taken.
+    std::deque<TFrameCells> ConvertedFrames;
     TConvertSettings Settings;
     TOutputFormat Format;
     QSizeF ScreenCellSize;

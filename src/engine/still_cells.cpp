@@ -1,6 +1,7 @@
 #include "still_cells.h"
 
 #include <algorithm>
+#include <cstring>
 
 void TFrameMemory::Prepare(QSize picture, QSize tile)
 {
@@ -17,15 +18,27 @@ namespace {
 
 // Whether the mean squared difference of the channels, over the pixels of two tiles of one size,
 // is at most `threshold`. The bytes are compared whole, alpha with them: it is opaque in both.
+// The squares are added in 32 bits a block at a time, which the compiler turns into vector code,
+// and a tile whose pixels are all the same, as a still part of a GIF's frames often is, needs
+// no sum at all.
 bool ChangedLittle(const std::vector<QRgb> &was, const std::vector<QRgb> &now, int threshold)
 {
+    const size_t bytes = now.size() * sizeof(QRgb);
+    if (std::memcmp(was.data(), now.data(), bytes) == 0)
+        return true;
     const auto *a = reinterpret_cast<const quint8 *>(was.data());
     const auto *b = reinterpret_cast<const quint8 *>(now.data());
-    const size_t bytes = now.size() * sizeof(QRgb);
+    // 255 squared times this many stays within 32 bits.
+    constexpr size_t kBlock = 65536;
     quint64 sum = 0;
-    for (size_t i = 0; i < bytes; ++i) {
-        const int d = int(a[i]) - int(b[i]);
-        sum += quint64(d * d);
+    for (size_t start = 0; start < bytes; start += kBlock) {
+        const size_t end = std::min(bytes, start + kBlock);
+        quint32 block = 0;
+        for (size_t i = start; i < end; ++i) {
+            const int d = int(a[i]) - int(b[i]);
+            block += quint32(d * d);
+        }
+        sum += block;
     }
     return qint64(sum) <= qint64(threshold) * qint64(3 * now.size());
 }
