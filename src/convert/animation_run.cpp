@@ -467,7 +467,8 @@ int RecordEach(const std::vector<TBatchItem> &items, const TConvertOptions &opti
     return failures;
 }
 
-// Each frame to a file of its own beside the item's output: cat.txt gives cat-0001.txt and on. The
+// Each frame to a file of its own beside the item's output: cat.txt gives cat-0001.txt and on,
+// each the frame as the animation shows it, its still parts kept from the frame before. The
 // frames are all read first, so that a damaged one leaves no files behind.
 void WriteEachFrame(const TBatchItem &item, TPictureConverter &converter, TBatchObserver &observer, int done,
                     int total)
