@@ -16,11 +16,24 @@ void TFrameMemory::Prepare(QSize picture, QSize tile)
 
 namespace {
 
+// The sum of the squared differences of `count` bytes, added in 32 bits, which 255 squared times
+// a block stays within. A count the compiler knows lets it turn the loop into vector code.
+template <size_t count>
+quint32 SquaredDifferences(const quint8 *a, const quint8 *b)
+{
+    quint32 sum = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const int d = int(a[i]) - int(b[i]);
+        sum += quint32(d * d);
+    }
+    return sum;
+}
+constexpr size_t kSumBlock = 64;
+
 // Whether the mean squared difference of the channels, over the pixels of two tiles of one size,
 // is at most `threshold`. The bytes are compared whole, alpha with them: it is opaque in both.
-// The squares are added in 32 bits a block at a time, which the compiler turns into vector code,
-// and a tile whose pixels are all the same, as a still part of a GIF's frames often is, needs
-// no sum at all.
+// A tile whose pixels are all the same, as a still part of a GIF's frames often is, needs no sum;
+// a tile that changed much is known to have after its first few pixels, as the squares only add.
 bool ChangedLittle(const std::vector<QRgb> &was, const std::vector<QRgb> &now, int threshold)
 {
     const size_t bytes = now.size() * sizeof(QRgb);
@@ -28,19 +41,19 @@ bool ChangedLittle(const std::vector<QRgb> &was, const std::vector<QRgb> &now, i
         return true;
     const auto *a = reinterpret_cast<const quint8 *>(was.data());
     const auto *b = reinterpret_cast<const quint8 *>(now.data());
-    // 255 squared times this many stays within 32 bits.
-    constexpr size_t kBlock = 65536;
+    const quint64 limit = quint64(std::max(threshold, 0)) * quint64(3 * now.size());
     quint64 sum = 0;
-    for (size_t start = 0; start < bytes; start += kBlock) {
-        const size_t end = std::min(bytes, start + kBlock);
-        quint32 block = 0;
-        for (size_t i = start; i < end; ++i) {
-            const int d = int(a[i]) - int(b[i]);
-            block += quint32(d * d);
-        }
-        sum += block;
+    size_t start = 0;
+    for (; start + kSumBlock <= bytes; start += kSumBlock) {
+        sum += SquaredDifferences<kSumBlock>(a + start, b + start);
+        if (sum > limit)
+            return false;
     }
-    return qint64(sum) <= qint64(threshold) * qint64(3 * now.size());
+    for (; start < bytes; ++start) {
+        const int d = int(a[start]) - int(b[start]);
+        sum += quint64(d * d);
+    }
+    return sum <= limit;
 }
 
 } // namespace
