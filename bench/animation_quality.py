@@ -10,9 +10,10 @@ the frames for both, and the largest drop any frame shows (alone minus animated,
 positive figure is a loss whichever way the score points).
 
 Usage: animation_quality.py --convert EXE --work DIR [--columns "80 160"] [--group NAME]...
-                            ANIMATION...
+                            [--mode ARGS]... ANIMATION...
   --group NAME    a group of text_art_quality.py; its modes run (default: colour-blocks,
-                  colour-ascii and grey-ascii)
+                  colour-ascii and grey-ascii, unless a --mode is given)
+  --mode ARGS     a run of skribly-convert with these arguments, as for text_art_quality.py
 """
 
 import argparse
@@ -99,18 +100,19 @@ def main():
     parser.add_argument("--work", required=True)
     parser.add_argument("--columns", default="80 160")
     parser.add_argument("--group", action="append", default=[], choices=sorted(judge.GROUPS))
+    parser.add_argument("--mode", action="append", default=[])
     parser.add_argument("animations", nargs="+")
     options = parser.parse_args()
-    groups = options.group or ["colour-blocks", "colour-ascii", "grey-ascii"]
+    groups = options.group or ([] if options.mode else ["colour-blocks", "colour-ascii", "grey-ascii"])
+    modes = [m for g in groups for m in judge.GROUPS[g]["modes"]] + options.mode
     os.makedirs(options.work, exist_ok=True)
     font = judge.Font()
     for animation in options.animations:
         pictures = frame_pictures(animation, options.work)
-        for group in groups:
-            for mode in judge.GROUPS[group]["modes"]:
-                for columns in map(int, options.columns.split()):
-                    kind, alone, animated = judge_mode(options, font, animation, pictures, mode, columns)
-                    report(animation, mode, columns, kind, alone, animated)
+        for mode in dict.fromkeys(modes):
+            for columns in map(int, options.columns.split()):
+                kind, alone, animated = judge_mode(options, font, animation, pictures, mode, columns)
+                report(animation, mode, columns, kind, alone, animated)
 
 
 if __name__ == "__main__":
