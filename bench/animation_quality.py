@@ -25,6 +25,8 @@ import sys
 
 import numpy as np
 
+# The judge is imported from beside this file, which leaves no compiled copy in the checkout.
+sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import text_art_quality as judge  # noqa: E402
 

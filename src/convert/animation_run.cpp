@@ -12,7 +12,6 @@
 #include "thread_choice.h"
 
 #include <QDateTime>
-#include <deque>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -20,6 +19,7 @@
 #include <cerrno>
 #include <csignal>
 #include <ctime>
+#include <deque>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
