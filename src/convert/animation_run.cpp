@@ -226,6 +226,9 @@ public:
 
     void Play()
     {
+        // The terminal may have changed size while the frames were converted.
+        if (ConvertForSize() == TSizeOutcome::Stopped)
+            return;
         const int loops = Options.Loops.value_or(0);
         double time = 0;
         for (int loop = 0; loops == 0 || loop < loops; ++loop)
@@ -268,25 +271,36 @@ private:
 
     void FollowSize()
     {
-        const timespec began = Now();
-        winsize size{};
-        if (!Shown || ioctl(Descriptor, TIOCGWINSZ, &size) != 0)
+        if (!Shown)
             return;
+        const timespec began = Now();
         Redraw();
-        if (Resized) {
-            try {
-                if (std::optional<TPaintedAnimation> again = Resized(QSize(size.ws_col, size.ws_row))) {
-                    Replaced = std::move(again);
-                    Animation = &*Replaced;
-                    Redraw();
-                }
-            } catch (const TError &) {
-                // The frames were converted once; the playing goes on as it was.
-            } catch (const TPlaybackStopped &) {
-                return;
-            }
-        }
+        if (ConvertForSize() == TSizeOutcome::Converted)
+            Redraw();
         Start = After(Start, SecondsBetween(began, Now()));
+    }
+
+    enum class TSizeOutcome { Kept, Converted, Stopped };
+
+    // The animation converted anew where the caller converts it for the terminal's size now.
+    TSizeOutcome ConvertForSize()
+    {
+        winsize size{};
+        if (!Resized || ioctl(Descriptor, TIOCGWINSZ, &size) != 0)
+            return TSizeOutcome::Kept;
+        try {
+            std::optional<TPaintedAnimation> again = Resized(QSize(size.ws_col, size.ws_row));
+            if (!again)
+                return TSizeOutcome::Kept;
+            Replaced = std::move(again);
+            Animation = &*Replaced;
+            return TSizeOutcome::Converted;
+        } catch (const TError &) {
+            // The frames were converted once; the playing goes on as it was.
+            return TSizeOutcome::Kept;
+        } catch (const TPlaybackStopped &) {
+            return TSizeOutcome::Stopped;
+        }
     }
 
     // The frame on the screen, drawn whole from the top of a cleared screen: the first frame

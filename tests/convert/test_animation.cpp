@@ -337,7 +337,7 @@ TEST(Animation, ADamagedFrameIsRefusedAndNothingWritten)
         // Into the last frame's image data.
         file.write(whole.left(whole.size() - 20));
         file.close();
-        for (const char *format : {"cast", "gif", "apng"}) {
+        for (const char *format : {"cast", "gif", "apng", "html"}) {
             const QString out = dir.filePath(QStringLiteral("cut-out.") + format);
             const TRun run = RunConverter({"--columns", "6", "--format", format, cut, "-o", out});
             EXPECT_EQ(run.ExitCode, 1) << kind << format;
