@@ -37,7 +37,8 @@ void ConvertEachFrame(TAnimationFrames &frames, TPictureConverter &converter,
     TFrameMemory memory;
     converter.SetFrameMemory(&memory);
     const auto forget = qScopeGuard([&] { converter.SetFrameMemory(nullptr); });
-    TFrameQueue queue(frames, [&](const TRgbPicture &frame) { return converter.ScaledFrame(frame); });
+    TFrameQueue queue(
+        frames, [&](const TRgbPicture &frame) { return converter.ScaledFrame(frame); }, converter.ThreadCount() >= 2);
     TConvertedFrame converted;
     converted.Count = queue.Count();
     // The delays and loop counts of the frames sent and not yet received.

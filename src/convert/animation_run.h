@@ -48,8 +48,8 @@ struct TConvertedFrame {
 };
 
 // Converts the frames one after another, each run keeping the cells of the frame before where
-// its part of the picture barely changed, the next frames read and scaled on another thread
-// meanwhile; `each` sees each frame in order and may change its cells. Throws TError when a
+// its part of the picture barely changed; where the converter has two threads or more, the next
+// frames are read and scaled on threads of their own meanwhile. `each` sees each frame in order and may change its cells. Throws TError when a
 // frame is damaged or there are none.
 void ConvertEachFrame(TAnimationFrames &frames, TPictureConverter &converter,
                       const std::function<void(TConvertedFrame &)> &each);

@@ -2,9 +2,11 @@
 
 #include <system_error>
 
-TFrameQueue::TFrameQueue(TAnimationFrames &frames, TPrepare prepare)
+TFrameQueue::TFrameQueue(TAnimationFrames &frames, TPrepare prepare, bool threaded)
     : Frames(frames), Prepare(std::move(prepare)), FileCount(frames.Count())
 {
+    if (!threaded)
+        return;
     try {
         Reader = std::thread([this] { Read(); });
         Preparer = std::thread([this] { PrepareAll(); });

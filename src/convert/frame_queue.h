@@ -89,8 +89,9 @@ public:
     static constexpr int kAhead = 8;
 
     // Starts reading at the frames' current place. `frames` and `prepare` must outlive the queue,
-    // and nothing else may read the frames while it lives.
-    TFrameQueue(TAnimationFrames &frames, TPrepare prepare);
+    // and nothing else may read the frames while it lives. Not `threaded`, Next reads and
+    // prepares each frame itself.
+    TFrameQueue(TAnimationFrames &frames, TPrepare prepare, bool threaded = true);
     ~TFrameQueue();
     TFrameQueue(const TFrameQueue &) = delete;
     TFrameQueue &operator=(const TFrameQueue &) = delete;

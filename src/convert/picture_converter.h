@@ -73,6 +73,8 @@ public:
     TFrameCells ReceiveFrame();
     // The frames after this are those of another animation (or of none, without a memory).
     void SetFrameMemory(TFrameMemory *memory);
+    // The threads this converter may take.
+    int ThreadCount() const { return Threads; }
     // The font an HTML page of the last run names.
     QString HtmlFaceName() const { return CharList.Data.HtmlFont.Name; }
     // Converts one frame and writes it to the file as a still is written.
