@@ -86,7 +86,7 @@ public:
     };
 
     // Frames read or made ready and not yet taken, at each step; each holds a frame's picture.
-    static constexpr int kAhead = 8;
+    static constexpr int kAhead = 3;
 
     // Starts reading at the frames' current place. `frames` and `prepare` must outlive the queue,
     // and nothing else may read the frames while it lives. Not `threaded`, Next reads and

@@ -22,7 +22,7 @@
 class TFrameStripes {
 public:
     // Frames handed over and not yet taken back, at most.
-    static constexpr int kFramesAhead = 6;
+    static constexpr int kFramesAhead = 4;
 
     // Throws std::system_error when its threads cannot be had.
     TFrameStripes(const TConvertSettings &settings, const TGlyphTable &glyphs, const TRunSetup &setup,
