@@ -421,6 +421,34 @@ QByteArray AnimationPicture(TAnimationFrames &frames, TPictureConverter &convert
     return picture->Finish();
 }
 
+// The recording CastRecording makes of an animation played once, each frame's event written as it
+// is converted, while the next frames are under way, and no frame's changes kept past it.
+QByteArray CastPlayedOnce(TAnimationFrames &frames, TPictureConverter &converter, TAnsiColors colors,
+                          const TAnimationOptions &options, const std::function<void(int)> &progress)
+{
+    TFramePainter painter(colors);
+    QByteArray events;
+    double time = 0;
+    int width = 0, height = 0;
+    ConvertEachFrame(frames, converter, [&](const TConvertedFrame &frame) {
+        const QByteArray paint = painter.Paint(frame.Cells);
+        if (frame.Index == 0) {
+            width = painter.Width();
+            height = painter.Height();
+        }
+        events += TCastWriter::Event(time, frame.Index == 0 ? HideCursor + paint : paint);
+        if (events.size() > kMaxPaintBytes)
+            throw TError(QStringLiteral("The animation's text would take more than %1 MiB").arg(kMaxPaintBytes >> 20));
+        time += options.ShownMs(frame.Cells.DelayMs) / 1000.0;
+        frame.ReportProgress(progress);
+    });
+    // One line below the picture for the cursor, as on a terminal.
+    TCastWriter cast(width, height + 1);
+    cast.AddEvents(events);
+    cast.Output(time, ShowCursor);
+    return cast.Content();
+}
+
 // The page that plays the frames, played as many times as --loops says, else as the file asks.
 QByteArray AnimationPage(TAnimationFrames &frames, TPictureConverter &converter, const TConvertOptions &options,
                          const TConvertSettings &settings, const std::function<void(int)> &progress)
@@ -444,6 +472,8 @@ QByteArray Recording(TAnimationFrames &frames, TPictureConverter &converter, con
         return AnimationPage(frames, converter, options, settings, progress);
     if (IsAnimationPictureFormat(options.Format))
         return AnimationPicture(frames, converter, options, settings, progress);
+    if (options.Animation.Loops.value_or(1) == 1 && !options.Animation.DurationSeconds)
+        return CastPlayedOnce(frames, converter, settings.AnsiColors, options.Animation, progress);
     return CastRecording(PaintAnimation(frames, converter, settings.AnsiColors, options.Animation, progress),
                          options.Animation);
 }
