@@ -388,13 +388,6 @@ void UseTerminalPicture(TConvertOptions &options)
         options.Matching = TMatching::Shape;
 }
 
-// The picture leaves a row above it for the command that shows it and one below for the next
-// prompt, so that both stay in sight with the whole picture between them.
-TScaling TerminalFit(const TOutputTerminal &terminal)
-{
-    return {std::max(terminal.Columns, 0), terminal.Rows > 2 ? terminal.Rows - 2 : 0};
-}
-
 bool DefaultsForTheTerminal(const TConvertOptions &options, const TOutputTerminal &terminal)
 {
     const bool plainStandardOutput = options.OutputFile.isEmpty() && options.OutputDir.isEmpty();
@@ -416,6 +409,13 @@ bool ColourRefused(const TConvertOptions &options, const TOutputTerminal &termin
 
 } // namespace
 
+// The picture leaves a row above it for the command that shows it and one below for the next
+// prompt, so that both stay in sight with the whole picture between them.
+TScaling TerminalFit(const TOutputTerminal &terminal)
+{
+    return {std::max(terminal.Columns, 0), terminal.Rows > 2 ? terminal.Rows - 2 : 0};
+}
+
 void ApplyTerminalDefaults(TConvertOptions &options, const TOutputTerminal &terminal)
 {
     if (!options.Colors)
@@ -425,8 +425,10 @@ void ApplyTerminalDefaults(TConvertOptions &options, const TOutputTerminal &term
         return;
     options.Format = TOutputFormat::Ansi;
     options.ForTerminal = true;
-    if (!options.Scaling.Any())
+    if (!options.Scaling.Any()) {
         options.Scaling = TerminalFit(terminal);
+        options.ScalingFromTerminal = true;
+    }
     if (*options.Colors != TAnsiColors::None && options.Color.value_or(true))
         UseTerminalPicture(options);
 }

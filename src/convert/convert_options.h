@@ -75,6 +75,8 @@ struct TConvertOptions {
     TAnimationOptions Animation;
     // The result is ansi text for a terminal's standard output (see ApplyTerminalDefaults).
     bool ForTerminal = false;
+    // The scaling is the terminal's size, which an animation played on it follows.
+    bool ScalingFromTerminal = false;
 
     bool ToStandardOutput() const { return OutputDir.isEmpty() && (OutputFile.isEmpty() || OutputFile == "-"); }
 };
@@ -99,6 +101,9 @@ struct TOutputTerminal {
 // terminal shows, none where NO_COLOR asks for none. Ansi text that goes to a terminal, asked
 // for or by default, is marked ForTerminal.
 void ApplyTerminalDefaults(TConvertOptions &options, const TOutputTerminal &terminal);
+// The size a picture is scaled to that fits the terminal whole, with a row above it for the
+// command that shows it and one below for the next prompt.
+TScaling TerminalFit(const TOutputTerminal &terminal);
 // The colours the terminal shows, from what it answered, COLORTERM, TERM and the terminal database.
 TAnsiColors TerminalColors(const TOutputTerminal &terminal);
 TAnsiColors AnsiColorsFor(const QString &colorTerm, const QString &term);

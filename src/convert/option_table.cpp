@@ -118,10 +118,13 @@ std::vector<TOptionGroup> BuildGroups()
               {"--frames"}, none, {}},
          },
          "Frame after frame a cell keeps its character and colours where its part of the picture barely "
-         "changed, so that a still background stays still; only the cells that change are drawn again."},
+         "changed, so that a still background stays still; only the cells that change are drawn again. "
+         "--format html of an animation writes one page that plays it with a script of its own (the first "
+         "frame where scripts are off). A picture that fits the terminal follows it when its size changes."},
         {"Other",
          {
-             {"-j, --jobs N", "convert N pictures at once (default: one per core)", {"-j", "--jobs"}, free, {}},
+             {"-j, --jobs N", "convert N pictures at once, or an animation on N threads (default: one per core)",
+              {"-j", "--jobs"}, free, {}},
              {"-h, --help", "show this text", {"-h", "--help"}, none, {}},
              {"--version", "show the version", {"--version"}, none, {}},
          },

@@ -42,6 +42,20 @@ bool SplitsIntoParts(const TConvertSettings &settings)
     return ReadsByBands(settings) && settings.Rendering.Dithering == TDithering::None;
 }
 
+// Whether a run gives each tile the cell it would give it in any other part of the picture: no
+// tile hands anything on, as above, wherever the picture comes from, and the run does not spread
+// the tones of the whole picture over the set, as shaped cells in black and white do.
+bool TilesStandAlone(const TConvertSettings &settings)
+{
+    const bool shaped = settings.Rendering.Matching == TMatching::Shape;
+    return (settings.Rendering.IsClassic() || (shaped && settings.Color)) &&
+           settings.Rendering.Dithering == TDithering::None;
+}
+
+// The stripes an animation's frames are cut into at most: past this the handing over of each
+// frame costs what the matching saves.
+constexpr int kMaxStripes = 8;
+
 } // namespace
 
 TPictureConverter::TPictureConverter(const TConvertSettings &settings, const TGlyphTable &glyphs,
@@ -50,6 +64,7 @@ TPictureConverter::TPictureConverter(const TConvertSettings &settings, const TGl
     , Settings(settings)
     , Format(format)
     , ScreenCellSize(glyphs.ScreenCell)
+    , Glyphs(glyphs)
     , Threads(threads)
     , Setup(settings.Color, settings.Rendering, settings.Adjustments, threads)
 {
@@ -111,23 +126,64 @@ QByteArray TPictureConverter::ConvertWhole(TReadPicture &whole, const QString &o
     return Convert(picture, outputFile);
 }
 
-TFrameCells TPictureConverter::ConvertFrame(const TRgbPicture &frame)
+std::unique_ptr<TPictureSource> TPictureConverter::ScaledFrame(const TRgbPicture &frame) const
 {
-    std::unique_ptr<TPictureSource> scaled;
-    std::unique_ptr<TRgbPictureSource> whole;
-    TPictureSource *source = nullptr;
     if (Settings.Scaling.Any() && !frame.Size().isEmpty()) {
         const QSize cells = CellCount(frame.Size(), Settings.Scaling.Columns, Settings.Scaling.Rows, ScreenCellSize);
-        scaled = TileScaling->Scale(frame, cells, CellSize());
-        source = scaled.get();
-    } else {
-        whole = std::make_unique<TRgbPictureSource>(frame);
-        source = whole.get();
+        return TileScaling->Scale(frame, cells, CellSize());
     }
+    return std::make_unique<TRgbPictureSource>(frame);
+}
+
+void TPictureConverter::SetFrameMemory(TFrameMemory *memory)
+{
+    CharList.FrameMemory = memory;
+    Stripes.reset();
+    StripesChosen = false;
+    ConvertedFrames.clear();
+}
+
+TFrameCells TPictureConverter::ConvertFrame(TPictureSource &frame)
+{
     Progress.SetPosition(0);
-    const TRunAttachment attached(CharList, source, nullptr);
+    const TRunAttachment attached(CharList, &frame, nullptr);
     CharList.Convert();
     return TFrameCells{CharList.Data.Rows, CharList.Data.Backgrounds, 0};
+}
+
+void TPictureConverter::SendFrame(std::unique_ptr<TPictureSource> frame)
+{
+    if (!StripesChosen) {
+        StripesChosen = true;
+        const QSize size = frame->Pixels().Size();
+        const int tileHeight = CharList.CellHeight + 1;
+        const bool walkTakesThreads = ThreadsWorthIt(qint64(size.width()) * size.height(), Threads) > 1;
+        const int stripes = TFrameStripes::StripesFor((size.height() + tileHeight - 1) / tileHeight,
+                                                      std::min(Threads, kMaxStripes));
+        if (Threads >= 2 && !walkTakesThreads && TilesStandAlone(Settings) && stripes > 1) {
+            try {
+                Stripes = std::make_unique<TFrameStripes>(Settings, Glyphs, Setup, stripes, tileHeight,
+                                                          CharList.FrameMemory != nullptr);
+            } catch (const std::system_error &) {
+                // No threads to be had: the frames are converted here.
+            }
+        }
+    }
+    if (Stripes)
+        Stripes->Send(frame->Pixels());
+    else
+        ConvertedFrames.push_back(ConvertFrame(*frame));
+}
+
+TFrameCells TPictureConverter::ReceiveFrame()
+{
+    if (Stripes)
+        return Stripes->Receive();
+    if (ConvertedFrames.empty())
+        throw TError(QStringLiteral("A frame was taken back that was never sent"));
+    TFrameCells cells = std::move(ConvertedFrames.front());
+    ConvertedFrames.pop_front();
+    return cells;
 }
 
 void TPictureConverter::WriteFrame(const TRgbPicture &frame, const QString &outputFile)

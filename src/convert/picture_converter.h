@@ -4,6 +4,7 @@
 #include "convert_options.h"
 #include "convert_settings.h"
 #include "frame_painter.h"
+#include "frame_stripes.h"
 #include "glyph_table.h"
 #include "picture_lines.h"
 #include "qt_parts.h"
@@ -12,6 +13,7 @@
 
 #include <QString>
 #include <atomic>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -59,8 +61,22 @@ public:
 
     // Converts one frame of an animation and gives its cells; a frame memory, while one is
     // handed over, keeps the cells of the frame before where the picture barely changed.
-    TFrameCells ConvertFrame(const TRgbPicture &frame);
-    void SetFrameMemory(TFrameMemory *memory) { CharList.FrameMemory = memory; }
+    TFrameCells ConvertFrame(const TRgbPicture &frame) { return ConvertFrame(*ScaledFrame(frame)); }
+    // The same in steps: the frame as the run reads it, which may be made on any thread while
+    // the run before is under way, and its conversion.
+    std::unique_ptr<TPictureSource> ScaledFrame(const TRgbPicture &frame) const;
+    TFrameCells ConvertFrame(TPictureSource &frame);
+    // An animation's frames handed over ahead of their cells, which come back in the order sent.
+    // A frame too small for the tile walk to take threads is cut into stripes converted at once
+    // on threads of their own, where its tiles stand alone. Throws TError as ConvertFrame does.
+    void SendFrame(std::unique_ptr<TPictureSource> frame);
+    TFrameCells ReceiveFrame();
+    // The frames after this are those of another animation (or of none, without a memory).
+    void SetFrameMemory(TFrameMemory *memory);
+    // The threads this converter may take.
+    int ThreadCount() const { return Threads; }
+    // The font an HTML page of the last run names.
+    QString HtmlFaceName() const { return CharList.Data.HtmlFont.Name; }
     // Converts one frame and writes it to the file as a still is written.
     void WriteFrame(const TRgbPicture &frame, const QString &outputFile);
 
@@ -84,9 +100,15 @@ private:
     TCharList CharList;
     // The engine of a picture's lower part; none when conversions take one thread.
     std::unique_ptr<TCharList> LowerEngine;
+    // The engines of an animation's stripes, made at its first frame where they serve.
+    std::unique_ptr<TFrameStripes> Stripes;
+    bool StripesChosen = false;
+    // The cells of frames sent and converted here, not yet taken.
+    std::deque<TFrameCells> ConvertedFrames;
     TConvertSettings Settings;
     TOutputFormat Format;
     QSizeF ScreenCellSize;
+    const TGlyphTable &Glyphs;
     // The threads this conversion may take: a scaled JPEG is decoded on two where it has them.
     int Threads;
     TRunSetup Setup;

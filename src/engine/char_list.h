@@ -155,4 +155,14 @@ private:
     // white the tiles' tones are stretched by the picture's levels.
     void ConvertShaped(TPictureBands &picture, bool diffuse, const TToneLevels &levels);
     std::unique_ptr<TShapeMatcher> MakeShapeMatcher(int tileWidth, int tileHeight) const;
+    // The matcher of the last shaped run and what it was built from, for the next run while
+    // those stay the same: building it takes as long as matching a small frame of an animation.
+    struct TKeptShapeMatcher {
+        std::shared_ptr<const TShapeMatcher> Matcher;
+        TTableState From{};
+        QSize Tile;
+        const TToneMap *Tone = nullptr;
+    };
+    TKeptShapeMatcher KeptShapeMatcher;
+    std::shared_ptr<const TShapeMatcher> ShapeMatcherFor(QSize tile);
 };

@@ -179,19 +179,27 @@ std::unique_ptr<TShapeMatcher> TCharList::MakeShapeMatcher(int tileWidth, int ti
                                            lightInk ? TInkSide::Lighter : TInkSide::Either);
 }
 
+std::shared_ptr<const TShapeMatcher> TCharList::ShapeMatcherFor(QSize tile)
+{
+    TKeptShapeMatcher &kept = KeptShapeMatcher;
+    if (!kept.Matcher || kept.From != TableState() || kept.Tile != tile || kept.Tone != Tone)
+        kept = {MakeShapeMatcher(tile.width(), tile.height()), TableState(), tile, Tone};
+    return kept.Matcher;
+}
+
 void TCharList::ConvertShaped(TPictureBands &picture, bool diffuse, const TToneLevels &levels)
 {
     const TInkTones inkTones = InkTonesOf(levels, Tone);
     const QSize tile(CellWidth + 1, CellHeight + 1);
     const std::array<float, kCoverageParts> partPixels = PartPixels(tile.width(), tile.height());
     // Each chooser's matcher is a copy of one built from the table as it stands.
-    std::unique_ptr<TShapeMatcher> matcher;
+    std::shared_ptr<const TShapeMatcher> matcher;
     float ink = 255;
     TTableState matcherBuiltFrom{};
     TShapedChoice choice(
         [&] {
             if (!matcher || TableState() != matcherBuiltFrom) {
-                matcher = MakeShapeMatcher(tile.width(), tile.height());
+                matcher = ShapeMatcherFor(tile);
                 ink = InkStrength(*matcher, Count());
                 matcherBuiltFrom = TableState();
             }

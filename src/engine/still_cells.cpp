@@ -1,6 +1,7 @@
 #include "still_cells.h"
 
 #include <algorithm>
+#include <cstring>
 
 void TFrameMemory::Prepare(QSize picture, QSize tile)
 {
@@ -15,19 +16,44 @@ void TFrameMemory::Prepare(QSize picture, QSize tile)
 
 namespace {
 
+// The sum of the squared differences of `count` bytes, added in 32 bits, which 255 squared times
+// a block stays within. A count the compiler knows lets it turn the loop into vector code.
+template <size_t count>
+quint32 SquaredDifferences(const quint8 *a, const quint8 *b)
+{
+    quint32 sum = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const int d = int(a[i]) - int(b[i]);
+        sum += quint32(d * d);
+    }
+    return sum;
+}
+constexpr size_t kSumBlock = 64;
+
 // Whether the mean squared difference of the channels, over the pixels of two tiles of one size,
 // is at most `threshold`. The bytes are compared whole, alpha with them: it is opaque in both.
+// A tile whose pixels are all the same, as a still part of a GIF's frames often is, needs no sum;
+// a tile that changed much is known to have after its first few pixels, as the squares only add.
 bool ChangedLittle(const std::vector<QRgb> &was, const std::vector<QRgb> &now, int threshold)
 {
+    const size_t bytes = now.size() * sizeof(QRgb);
+    if (std::memcmp(was.data(), now.data(), bytes) == 0)
+        return true;
     const auto *a = reinterpret_cast<const quint8 *>(was.data());
     const auto *b = reinterpret_cast<const quint8 *>(now.data());
-    const size_t bytes = now.size() * sizeof(QRgb);
+    const quint64 limit = quint64(std::max(threshold, 0)) * quint64(3 * now.size());
     quint64 sum = 0;
-    for (size_t i = 0; i < bytes; ++i) {
-        const int d = int(a[i]) - int(b[i]);
+    size_t start = 0;
+    for (; start + kSumBlock <= bytes; start += kSumBlock) {
+        sum += SquaredDifferences<kSumBlock>(a + start, b + start);
+        if (sum > limit)
+            return false;
+    }
+    for (; start < bytes; ++start) {
+        const int d = int(a[start]) - int(b[start]);
         sum += quint64(d * d);
     }
-    return qint64(sum) <= qint64(threshold) * qint64(3 * now.size());
+    return sum <= limit;
 }
 
 } // namespace

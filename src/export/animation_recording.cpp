@@ -7,10 +7,6 @@
 
 namespace {
 
-// The changes of every frame are held at once; past this the animation is refused rather than
-// taking the machine's memory.
-constexpr qint64 kMaxPaintBytes = qint64(512) << 20;
-
 const QByteArray HideCursor = "\x1b[?25l";
 const QByteArray ShowCursor = "\x1b[?25h";
 
@@ -20,8 +16,8 @@ void TAnimationPainter::Add(const TFrameCells &cells)
 {
     QByteArray paint = Painter.Paint(cells);
     Bytes += paint.size();
-    if (Bytes > kMaxPaintBytes)
-        throw TError(QStringLiteral("The animation's text would take more than %1 MiB").arg(kMaxPaintBytes >> 20));
+    if (Bytes > kMaxAnimationPaintBytes)
+        throw TError(QStringLiteral("The animation's text would take more than %1 MiB").arg(kMaxAnimationPaintBytes >> 20));
     Animation.Frames.push_back({std::move(paint), cells.DelayMs});
     if (!First)
         First = cells;

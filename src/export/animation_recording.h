@@ -6,6 +6,10 @@
 #include <optional>
 #include <vector>
 
+// The changes of every frame are held at once; past this an animation is refused rather than
+// taking the machine's memory.
+inline constexpr qint64 kMaxAnimationPaintBytes = qint64(512) << 20;
+
 // One frame as the terminal is turned to it from the frame before, and how long it stays.
 struct TPaintedFrame {
     QByteArray Paint;

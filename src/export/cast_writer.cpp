@@ -12,8 +12,13 @@ TCastWriter::TCastWriter(int width, int height)
 
 void TCastWriter::Output(double seconds, const QByteArray &text)
 {
+    Bytes += Event(seconds, text);
+}
+
+QByteArray TCastWriter::Event(double seconds, const QByteArray &text)
+{
     // Times to the microsecond, as recorders write them.
     const double time = std::round(seconds * 1e6) / 1e6;
     const QJsonArray event{time, QStringLiteral("o"), QString::fromUtf8(text)};
-    Bytes += QJsonDocument(event).toJson(QJsonDocument::Compact) + '\n';
+    return QJsonDocument(event).toJson(QJsonDocument::Compact) + '\n';
 }

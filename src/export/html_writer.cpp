@@ -207,7 +207,8 @@ void MarkUtf8(QByteArray &page)
 } // namespace
 
 QByteArray HtmlPage(const TRows &rows, const QString &title, TColor bgColor, const QString &background,
-                    const QString &faceName, const QDateTime &created, const TBackgroundRows &cellBackgrounds)
+                    const QString &faceName, const QDateTime &created, const TBackgroundRows &cellBackgrounds,
+                    const QByteArray &bodyEnd)
 {
     QStringList head;
     head << "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.0 Transitional//EN\">"
@@ -243,7 +244,9 @@ QByteArray HtmlPage(const TRows &rows, const QString &title, TColor bgColor, con
             writer.EndBackground(page);
         page += "\r\n";
     }
-    AppendLines(page, {"    </TT></PRE>", "    </FONT>", "  </BODY>", "", "</HTML>"});
+    AppendLines(page, {"    </TT></PRE>", "    </FONT>"});
+    page += bodyEnd;
+    AppendLines(page, {"  </BODY>", "", "</HTML>"});
     MarkUtf8(page);
     return page;
 }

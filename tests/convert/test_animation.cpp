@@ -9,13 +9,16 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <gtest/gtest.h>
 #include <csignal>
+#include <functional>
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -334,7 +337,7 @@ TEST(Animation, ADamagedFrameIsRefusedAndNothingWritten)
         // Into the last frame's image data.
         file.write(whole.left(whole.size() - 20));
         file.close();
-        for (const char *format : {"cast", "gif", "apng"}) {
+        for (const char *format : {"cast", "gif", "apng", "html"}) {
             const QString out = dir.filePath(QStringLiteral("cut-out.") + format);
             const TRun run = RunConverter({"--columns", "6", "--format", format, cut, "-o", out});
             EXPECT_EQ(run.ExitCode, 1) << kind << format;
@@ -388,14 +391,104 @@ TEST(Animation, ThroughAPipeTheFirstFrameIsTheStillItAlwaysWas)
     EXPECT_EQ(animated.Out, first.Out);
 }
 
+// A square crossing a gradient, large enough at 48 columns for its rows of tiles to be cut into
+// several stripes, with a still background and a moving part.
+QString CrossingSquare(const QTemporaryDir &dir)
+{
+    QStringList arguments;
+    for (int i = 0; i < 12; ++i) {
+        const QString frame = dir.filePath(QStringLiteral("crossing%1.png").arg(i));
+        QImage image(160, 160, QImage::Format_RGB32);
+        for (int y = 0; y < 160; ++y)
+            for (int x = 0; x < 160; ++x)
+                image.setPixel(x, y, qRgb(x, y, 255 - (x + y) / 2));
+        for (int y = 50; y < 90; ++y)
+            for (int x = 10 + i * 10; x < 50 + i * 10; ++x)
+                image.setPixel(x, y, qRgb(250, 240, 20));
+        EXPECT_TRUE(image.save(frame));
+        arguments << "-delay" << "10" << frame;
+    }
+    return MadeAnimation(dir, "crossing.gif", arguments << "-loop" << "0");
+}
+
+TEST(Animation, EveryModeGivesTheSameFramesOnAnyNumberOfThreads)
+{
+    const QTemporaryDir dir;
+    const QString file = CrossingSquare(dir);
+    const QStringList modes[] = {{"--symbols", "blocks", "--match", "shape", "--color"},
+                                 {"--match", "shape"},
+                                 {"--match", "shape", "--symbols", "braille", "--mono"},
+                                 {"--color"},
+                                 {"--cells", "--color"},
+                                 {"--match", "detail", "--color"},
+                                 {"--dither", "diffusion", "--match", "shape", "--color"}};
+    for (const QStringList &mode : modes) {
+        const QStringList look = mode + QStringList{"--columns", "48", "--format", "cast", file};
+        const TRun one = RunConverter(look + QStringList{"--jobs", "1"});
+        ASSERT_EQ(one.ExitCode, 0) << one.Err.toStdString();
+        for (const char *jobs : {"2", "5"}) {
+            const TRun many = RunConverter(look + QStringList{"--jobs", jobs});
+            EXPECT_EQ(many.Out, one.Out) << mode.join(' ').toStdString() << " on " << jobs;
+        }
+    }
+}
+
+// The script's data of an animation's page: the frames as the page plays them.
+QJsonArray PageFrames(const QByteArray &page)
+{
+    const qsizetype start = page.indexOf("\r\nF=[") + 4;
+    const qsizetype end = page.indexOf("],\r\nP=", start) + 1;
+    return QJsonDocument::fromJson(page.mid(start, end - start)).array();
+}
+
+// The page without the lines that tell when it was made, or what plays it.
+QByteArray WithoutDateOrScript(QByteArray page)
+{
+    const qsizetype created = page.indexOf("<!-- Created on");
+    page.remove(created, page.indexOf('\n', created) + 1 - created);
+    const qsizetype script = page.indexOf("    <SCRIPT>");
+    if (script >= 0)
+        page.remove(script, page.indexOf("</SCRIPT>\r\n", script) + 11 - script);
+    return page;
+}
+
+TEST(Animation, AnAnimationsPageHasEveryFrameWithItsDelayAndShowsTheFirstAsItsStill)
+{
+    const QTemporaryDir dir;
+    const QString file = ThreeColours(dir, "three.gif");
+    const QStringList look = {"--columns", "6", "--color", "--format", "html"};
+    const TRun run = RunConverter(look + QStringList{file, "-o", dir.filePath("three.htm")});
+    ASSERT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+    const QByteArray page = ReadFile(dir.filePath("three.htm"));
+    const QJsonArray frames = PageFrames(page);
+    ASSERT_EQ(frames.size(), 3) << page.toStdString();
+    const int delays[] = {100, 200, 300};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(frames[i].toArray()[0].toInt(), delays[i]) << i;
+        // Each frame of one colour changes every cell of the one before.
+        EXPECT_GT(frames[i].toArray().size(), 2) << i;
+    }
+    EXPECT_TRUE(page.contains("\r\nP=0;"));
+    const TRun still = RunConverter(look + QStringList{dir.filePath("ff0000.png")});
+    EXPECT_EQ(WithoutDateOrScript(page), WithoutDateOrScript(still.Out));
+    // A still GIF among animations has the page it always had.
+    const QString red = MadeAnimation(dir, "red.gif", {"-size", "8x8", "xc:red"});
+    const TRun both = RunConverter(look + QStringList{"--loops", "2", file, red, "--output-dir", dir.filePath("out")});
+    ASSERT_EQ(both.ExitCode, 0) << both.Err.toStdString();
+    EXPECT_TRUE(ReadFile(dir.filePath("out/three.htm")).contains("\r\nP=2;"));
+    const QByteArray redPage = ReadFile(dir.filePath("out/red.htm"));
+    EXPECT_FALSE(redPage.contains("<SCRIPT>"));
+    EXPECT_EQ(WithoutDateOrScript(redPage), WithoutDateOrScript(RunConverter(look + QStringList{red}).Out));
+}
+
 struct TPlayed {
     QByteArray Shown;
     int Status = 0;
 };
 
-// Plays the animation on a terminal and, once a few frames are shown, sends it `signal`
-// (none: lets it end by itself).
-TPlayed PlayInTerminal(const QStringList &arguments, int signal)
+// Plays the animation on a terminal of 40 columns and 20 rows and, once a few frames are shown,
+// does `act` to the process and its terminal.
+TPlayed PlayInTerminal(const QStringList &arguments, const std::function<void(pid_t, int)> &act)
 {
     std::vector<QByteArray> strings{SKRIBLY_CONVERT_EXE};
     for (const QString &a : arguments)
@@ -427,7 +520,7 @@ TPlayed PlayInTerminal(const QStringList &arguments, int signal)
         _exit(127);
     }
     TPlayed played;
-    bool sent = signal == 0;
+    bool sent = !act;
     char piece[4096];
     for (;;) {
         pollfd ready{master, POLLIN, 0};
@@ -439,13 +532,60 @@ TPlayed PlayInTerminal(const QStringList &arguments, int signal)
         played.Shown.append(piece, count);
         // The second frame's changes begin with the move back to the picture's top.
         if (!sent && played.Shown.count("\x1b[?25l") == 1 && played.Shown.indexOf("A\r") > 0) {
-            kill(pid, signal);
+            act(pid, master);
             sent = true;
         }
     }
     close(master);
     waitpid(pid, &played.Status, 0);
     return played;
+}
+
+// Sends the process `signal` once a few frames are shown (none: lets it end by itself).
+TPlayed PlayInTerminal(const QStringList &arguments, int signal)
+{
+    if (signal == 0)
+        return PlayInTerminal(arguments, std::function<void(pid_t, int)>());
+    return PlayInTerminal(arguments, [signal](pid_t pid, int) { kill(pid, signal); });
+}
+
+// The width in characters of the first line drawn from `from` on.
+int LineWidth(const QByteArray &shown, qsizetype from)
+{
+    QString line = QString::fromUtf8(shown.mid(from));
+    line = line.left(line.indexOf('\n'));
+    line.remove(QRegularExpression("\x1b\\[[0-9;?]*[A-Za-z]"));
+    return int(line.toUcs4().size());
+}
+
+// The width of the first line drawn after the screen was last cleared.
+int WidthAfterLastClear(const QByteArray &shown)
+{
+    const qsizetype clear = shown.lastIndexOf("\x1b[2J");
+    return clear < 0 ? -1 : LineWidth(shown, clear + 4);
+}
+
+TEST(Animation, AfterTheTerminalChangesSizeThePictureIsDrawnWholeFittingItWhereItFitTheTerminal)
+{
+    const QTemporaryDir dir;
+    const QString file = ThreeColours(dir, "three.gif");
+    const auto narrower = [](pid_t, int master) {
+        winsize size{};
+        size.ws_col = 24;
+        size.ws_row = 14;
+        ioctl(master, TIOCSWINSZ, &size);
+    };
+    const TPlayed fitted = PlayInTerminal({"--loops", "3", file}, narrower);
+    EXPECT_TRUE(WIFEXITED(fitted.Status) && WEXITSTATUS(fitted.Status) == 0);
+    EXPECT_GT(LineWidth(fitted.Shown, 0), 24);
+    const int width = WidthAfterLastClear(fitted.Shown);
+    EXPECT_GT(width, 0);
+    EXPECT_LE(width, 24);
+    EXPECT_TRUE(fitted.Shown.endsWith("\x1b[0m\x1b[?25h"));
+    // Columns asked for stay; the screen is still drawn again whole.
+    const TPlayed fixed = PlayInTerminal({"--loops", "3", "--columns", "30", file}, narrower);
+    EXPECT_EQ(WidthAfterLastClear(fixed.Shown), 30);
+    EXPECT_TRUE(fixed.Shown.endsWith("\x1b[0m\x1b[?25h"));
 }
 
 TEST(Animation, ATerminalIsLeftAsItWasWhenThePlayingStopsOrEnds)

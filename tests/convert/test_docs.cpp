@@ -88,7 +88,8 @@ TEST(ConvertDocs, ZshReadsTheCompletionsSpecifications)
     EXPECT_TRUE(specs.contains("--colors=[colours of ansi text\\: truecolor (24-bit), 256, 16 or none]"
                                ":kind:(truecolor 256 16 none)"));
     EXPECT_TRUE(specs.contains("-o+[write the one picture's result to FILE ('-'\\: standard output)]:file:_files"));
-    EXPECT_TRUE(specs.contains("(-j --jobs)--jobs=[convert N pictures at once (default\\: one per core)]:n: "));
+    EXPECT_TRUE(specs.contains(
+        "(-j --jobs)--jobs=[convert N pictures at once, or an animation on N threads (default\\: one per core)]:n: "));
     EXPECT_TRUE(specs.contains("--invert[light characters for a dark screen\\: each part of the picture gets the "
                                "character whose ink matches its brightness]"));
 }

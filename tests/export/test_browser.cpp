@@ -3,6 +3,7 @@
 // browser does with tags that the page leaves open across lines or closes out of order.
 
 #include "cells.h"
+#include "html_animation.h"
 #include "html_writer.h"
 #include "picture_cells.h"
 #include "text_writer.h"
@@ -63,6 +64,35 @@ QString Styles(const TCell &cell)
     return styles;
 }
 
+// The block opens with the line break after "<PRE><TT>" and ends with the indent of its closing
+// line; between them is the text file, line for line, each character in its colour and styles
+// (and its background, where given).
+void ExpectShows(const QJsonObject &shown, const TRows &rows, const TBackgroundRows &backgrounds = {})
+{
+    const QString text = QString::fromUtf8(PlainText(rows)).replace("\r\n", "\n");
+    EXPECT_EQ(shown["text"].toString(), "\n" + text + "    ");
+
+    const QJsonArray chars = shown["chars"].toArray();
+    ASSERT_EQ(chars.size(), text.size() + 5);
+    qsizetype i = 1;
+    for (size_t r = 0; r < rows.size(); ++r) {
+        for (size_t c = 0; c < rows[r].size(); ++c, ++i) {
+            const TCell &cell = rows[r][c];
+            const QJsonArray drawn = chars[i].toArray();
+            SCOPED_TRACE(testing::Message() << "row " << r << " cell " << c);
+            QString expectedChar;
+            expectedChar += QString::fromUcs4(&cell.Ch, 1);
+            ASSERT_EQ(drawn[0].toString(), expectedChar);
+            EXPECT_EQ(drawn[1].toString(), CssColour(cell.Color()));
+            EXPECT_EQ(drawn[2].toString(), Styles(cell));
+            if (r < backgrounds.size() && c < backgrounds[r].size()) {
+                EXPECT_EQ(drawn[3].toString(), CssColour(backgrounds[r][c]));
+            }
+        }
+        ASSERT_EQ(chars[i++].toArray()[0].toString(), "\n");
+    }
+}
+
 bool WriteFile(const QString &name, const QByteArray &bytes)
 {
     QFile file(name);
@@ -70,7 +100,9 @@ bool WriteFile(const QString &name, const QByteArray &bytes)
 }
 
 // Opens the page next to the reader page in a fresh headless browser and returns its report.
-QJsonObject ShowInBrowser(const QByteArray &page, QString &failure)
+// With a time budget, the page's timers run for that long of the browser's own clock, however
+// long that takes on this machine.
+QJsonObject ShowInBrowser(const QByteArray &page, QString &failure, int budgetMs = 0)
 {
     QTemporaryDir dir;
     QTemporaryDir profile;
@@ -80,13 +112,15 @@ QJsonObject ShowInBrowser(const QByteArray &page, QString &failure)
         failure = "cannot set up the pages";
         return {};
     }
-    QProcess browser;
-    browser.start(chromium, {"--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
+    QStringList arguments = {"--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
                              "--disable-background-networking", "--disable-component-update", "--disable-sync",
                              "--user-data-dir=" + profile.path(),
                              // the reader page looks into the frame, which a file URL may do only with this
-                             "--allow-file-access-from-files", "--dump-dom",
-                             QUrl::fromLocalFile(dir.filePath("read_pre.html")).toString()});
+                             "--allow-file-access-from-files", "--dump-dom"};
+    if (budgetMs > 0)
+        arguments << QStringLiteral("--virtual-time-budget=%1").arg(budgetMs);
+    QProcess browser;
+    browser.start(chromium, arguments << QUrl::fromLocalFile(dir.filePath("read_pre.html")).toString());
     if (!browser.waitForFinished(120000)) {
         browser.kill();
         browser.waitForFinished();
@@ -133,27 +167,7 @@ TEST_P(Browser, ShowsThePlainTextInItsColoursAndStyles)
     EXPECT_EQ(shown["title"].toString(), title);
     EXPECT_EQ(shown["background"].toString(), background);
     EXPECT_EQ(shown["bodyColor"].toString(), CssColour(MakeColor(0xF0, 0xE0, 0xD0)));
-    // The block opens with the line break after "<PRE><TT>" and ends with the indent of its
-    // closing line; between them is the text file, line for line.
-    const QString text = QString::fromUtf8(PlainText(rows)).replace("\r\n", "\n");
-    EXPECT_EQ(shown["text"].toString(), "\n" + text + "    ");
-
-    const QJsonArray chars = shown["chars"].toArray();
-    ASSERT_EQ(chars.size(), text.size() + 5);
-    qsizetype i = 1;
-    for (size_t r = 0; r < rows.size(); ++r) {
-        for (size_t c = 0; c < rows[r].size(); ++c, ++i) {
-            const TCell &cell = rows[r][c];
-            const QJsonArray drawn = chars[i].toArray();
-            SCOPED_TRACE(testing::Message() << "row " << r << " cell " << c);
-            QString expectedChar;
-            expectedChar += QString::fromUcs4(&cell.Ch, 1);
-            ASSERT_EQ(drawn[0].toString(), expectedChar);
-            EXPECT_EQ(drawn[1].toString(), CssColour(cell.Color()));
-            EXPECT_EQ(drawn[2].toString(), Styles(cell));
-        }
-        ASSERT_EQ(chars[i++].toArray()[0].toString(), "\n");
-    }
+    ExpectShows(shown, rows);
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, Browser,
@@ -219,3 +233,44 @@ TEST(BrowserSvg, DrawsEachCellsColourWhereTheTextPutsIt)
 }
 
 } // namespace
+
+// An animation's page as the browser plays it: the first frame as the still page shows it, then
+// each later frame drawn by the page's script in its colours, styles and backgrounds, a frame of
+// another size drawn whole, and the playing ends after the loops asked for.
+TEST(BrowserAnimation, PlaysEachFrameAsTheStillPageShowsItThenStops)
+{
+    if (!QFile::exists(chromium))
+        GTEST_SKIP() << "chromium is not installed";
+    const TRows first = MixedRows(U" .<&\"\u00e9\u2591\u2593W");
+    TRows second = first;
+    second[2][3] = Cell(U'<', MakeColor(0, 200, 100), "BI");
+    second[5][20] = Cell(U'\u2588', red, "S");
+    TBackgroundRows backgrounds(second.size());
+    backgrounds[6] = TBackgroundRow(24, MakeColor(0x20, 0x30, 0x40));
+    const TRows third = {{Cell(U'a'), Cell(U'&', red)}, {Cell(U'"', MakeColor(1, 2, 3), "U")}, {}};
+    THtmlAnimation animation(1);
+    animation.Add(first, {}, 100);
+    animation.Add(second, backgrounds, 200);
+    animation.Add(third, {}, 300);
+    const QByteArray page = animation.Page("Skribly", MakeColor(255, 255, 255), "", "Courier New",
+                                           QDateTime::currentDateTime());
+
+    QString failure;
+    const QJsonObject shown = ShowInBrowser(page, failure, 5000);
+    ASSERT_FALSE(shown.isEmpty()) << failure.toStdString();
+    ASSERT_FALSE(shown.contains("error")) << shown["error"].toString().toStdString();
+    {
+        SCOPED_TRACE("first frame");
+        ExpectShows(shown, first);
+    }
+    const QJsonArray later = shown["later"].toArray();
+    ASSERT_EQ(later.size(), 2);
+    {
+        SCOPED_TRACE("second frame");
+        ExpectShows(later[0].toObject(), second, backgrounds);
+    }
+    {
+        SCOPED_TRACE("third frame");
+        ExpectShows(later[1].toObject(), third);
+    }
+}
