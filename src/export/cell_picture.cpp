@@ -32,28 +32,25 @@ public:
     {
         const QFont base = desc.ToQFont();
         for (int style = 0; style < int(Fonts.size()); ++style) {
-            QFont font = base;
-            font.setBold(style & csBold);
-            font.setItalic(style & csItalic);
-            font.setUnderline(style & csUnderline);
-            font.setStrikeOut(style & csStrikeOut);
+            const QFont font = StyledFont(base, TCellStyle::FromBits(quint8(style)));
             Fonts[size_t(style)] = font;
             RawFonts[size_t(style)] = QRawFont::fromFont(font);
         }
     }
     const QFont &Plain() const { return Fonts.front(); }
-    const QFont &Of(quint8 style) const { return Fonts[style]; }
-    const QRawFont &RawOf(quint8 style) const { return RawFonts[style]; }
+    const QFont &Of(TCellStyle style) const { return Fonts[style.Bits()]; }
+    const QRawFont &RawOf(TCellStyle style) const { return RawFonts[style.Bits()]; }
 
     // 0 when the font has no glyph of its own for the character.
-    quint32 Glyph(quint8 style, char32_t ch)
+    quint32 Glyph(TCellStyle style, char32_t ch)
     {
-        const quint64 key = quint64(style) << 32 | ch;
+        const quint64 key = quint64(style.Bits()) << 32 | ch;
         auto found = Glyphs.constFind(key);
         if (found == Glyphs.constEnd()) {
             QString one;
             AppendCodePoint(one, ch);
-            const QList<quint32> indexes = RawFonts[style].isValid() ? RawFonts[style].glyphIndexesForString(one)
+            const QRawFont &raw = RawOf(style);
+            const QList<quint32> indexes = raw.isValid() ? raw.glyphIndexesForString(one)
                                                                       : QList<quint32>();
             found = Glyphs.insert(key, indexes.size() == 1 ? indexes.front() : 0);
         }
@@ -106,10 +103,10 @@ public:
         size_t start = 0;
         while (start < row.size()) {
             const TColor color = row[start].Color();
-            const quint8 style = CellStyle(row[start]);
+            const TCellStyle style = row[start].Style;
             const TColor background = BackgroundAt(backgrounds, index, start);
             size_t end = start + 1;
-            while (end < row.size() && row[end].Color() == color && CellStyle(row[end]) == style &&
+            while (end < row.size() && row[end].Color() == color && row[end].Style == style &&
                    BackgroundAt(backgrounds, index, end) == background)
                 ++end;
             const double left = double(start) * Cells.Advance;
@@ -123,7 +120,7 @@ public:
     }
 
 private:
-    void Run(const TRow &row, size_t start, size_t end, quint8 style, QPointF origin)
+    void Run(const TRow &row, size_t start, size_t end, TCellStyle style, QPointF origin)
     {
         Indexes.clear();
         Positions.clear();
@@ -153,8 +150,8 @@ private:
         run.setRawFont(Fonts.RawOf(style));
         run.setGlyphIndexes(Indexes);
         run.setPositions(Positions);
-        run.setUnderline(style & csUnderline);
-        run.setStrikeOut(style & csStrikeOut);
+        run.setUnderline(style.IsUnderline());
+        run.setStrikeOut(style.IsStrikeOut());
         Painter.drawGlyphRun(origin, run);
     }
 
