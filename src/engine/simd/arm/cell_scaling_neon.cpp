@@ -26,11 +26,8 @@ namespace {
 // narrowing keeps every value whole. The sums are cleared for the row that takes their place.
 void PackRow(TChannels *__restrict sums, quint32 *__restrict pixels, int width)
 {
-    const TChannels low = {0, 0, 0, 255}, high = {255, 255, 255, 255};
     for (int x = 0; x < width; ++x) {
-        TChannels rounded = sums[x] + 0.5f;
-        rounded = rounded < low ? low : rounded;
-        rounded = rounded > high ? high : rounded;
+        const TChannels rounded = RoundedOnScale(sums[x]);
         const uint16x4_t halves = vqmovn_u32(vcvtq_u32_f32(float32x4_t(rounded)));
         const uint8x8_t bytes = vqmovn_u16(vcombine_u16(halves, halves));
         vst1_lane_u32(pixels + x, vreinterpret_u32_u8(bytes), 0);
