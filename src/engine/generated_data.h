@@ -19,8 +19,7 @@ public:
     void Clear();
     void AddCell(const TCharRec &glyph, TCellStyle style, TColor color);
     // A cell on a background of its own colour.
-    void AddCell(const TCharRec &glyph, TCellStyle style, TColor color,
-                 TColor background);
+    void AddCell(const TCharRec &glyph, TCellStyle style, TColor color, TColor background);
     void NewRow();
 
     void SaveAsHtml(const QString &title, TColor bgColor, const QString &background, const QString &fileName) const;

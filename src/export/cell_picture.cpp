@@ -50,16 +50,15 @@ public:
             QString one;
             AppendCodePoint(one, ch);
             const QRawFont &raw = RawOf(style);
-            const QList<quint32> indexes = raw.isValid() ? raw.glyphIndexesForString(one)
-                                                                      : QList<quint32>();
+            const QList<quint32> indexes = raw.isValid() ? raw.glyphIndexesForString(one) : QList<quint32>();
             found = Glyphs.insert(key, indexes.size() == 1 ? indexes.front() : 0);
         }
         return *found;
     }
 
 private:
-    std::array<QFont, 16> Fonts;
-    std::array<QRawFont, 16> RawFonts;
+    std::array<QFont, TCellStyle::kCombinations> Fonts;
+    std::array<QRawFont, TCellStyle::kCombinations> RawFonts;
     QHash<quint64, quint32> Glyphs;
 };
 
