@@ -18,7 +18,7 @@ void FillShownControl(TRichTextEdit &edit)
     TRichOutput &out = edit.Document();
     out.Empty();
     for (int i = 0; i < Characters; ++i) {
-        out.SetSelectionStyle(false, false, false, false);
+        out.SetSelectionStyle(TCellStyle());
         out.SetSelectionColor(MakeColor(i * 7, i * 13, i * 29));
         out.ReplaceSelection(char32_t(U'!' + i % 94));
         if ((i + 1) % LineLength == 0) {

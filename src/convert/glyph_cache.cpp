@@ -40,7 +40,7 @@ bool TableFitsChars(const TGlyphTable &table, const QString &chars)
         return false;
     for (size_t i = 0; i < table.Chars.size(); ++i) {
         const TCharRec &rec = table.Chars[i];
-        if (rec.Ch != char32_t(codes[qsizetype(i)]) || rec.Bold || rec.Underline || rec.Italic || rec.StrikeOut)
+        if (rec.Ch != char32_t(codes[qsizetype(i)]) || !rec.Style.IsPlain())
             return false;
     }
     return true;

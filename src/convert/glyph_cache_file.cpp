@@ -16,14 +16,9 @@ constexpr qsizetype kChecksumSize = 32;
 // The fewest bytes a stamp and a glyph record take, which bounds the counts a file may claim.
 constexpr qsizetype kStampBytes = 4 + 1 + 5 * 8;
 constexpr qsizetype kRecordBytes = 4 + 1 + 1 + 2 * 4 + kLayoutParts + kCoverageParts;
-
-enum TStyleBits : quint8 { BoldBit = 1, UnderlineBit = 2, ItalicBit = 4, StrikeOutBit = 8 };
-
-quint8 StyleBits(const TCharRec &rec)
-{
-    return quint8((rec.Bold ? BoldBit : 0) | (rec.Underline ? UnderlineBit : 0) | (rec.Italic ? ItalicBit : 0) |
-                  (rec.StrikeOut ? StrikeOutBit : 0));
-}
+// A glyph's style byte is TCellStyle's bits: tables written before must read the same.
+static_assert(TCellStyle::Bold == 1 && TCellStyle::Underline == 2 && TCellStyle::Italic == 4 &&
+              TCellStyle::StrikeOut == 8);
 
 void WriteStamp(QDataStream &out, const TFileStamp &stamp)
 {
@@ -43,7 +38,7 @@ TFileStamp ReadStamp(QDataStream &in)
 
 void WriteRecord(QDataStream &out, const TCharRec &rec)
 {
-    out << quint32(rec.Ch) << StyleBits(rec) << rec.Weight << rec.CenterX << rec.CenterY;
+    out << quint32(rec.Ch) << rec.Style.Bits() << rec.Weight << rec.CenterX << rec.CenterY;
     for (const quint8 part : rec.Layout)
         out << part;
     for (const quint8 part : rec.Coverage)
@@ -61,10 +56,7 @@ TCharRec ReadRecord(QDataStream &in)
     for (quint8 &part : rec.Coverage)
         in >> part;
     rec.Ch = char32_t(ch);
-    rec.Bold = style & BoldBit;
-    rec.Underline = style & UnderlineBit;
-    rec.Italic = style & ItalicBit;
-    rec.StrikeOut = style & StrikeOutBit;
+    rec.Style = TCellStyle::FromBits(style);
     return rec;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cell_style.h"
 #include "color.h"
 
 #include <QFont>
@@ -16,10 +17,8 @@ struct TFontDesc {
     bool StrikeOut = false;
     TColor Color = 0;
 
-    bool SameStyle(const TFontDesc &o) const
-    {
-        return Bold == o.Bold && Italic == o.Italic && Underline == o.Underline && StrikeOut == o.StrikeOut;
-    }
+    TCellStyle Style() const { return {Bold, Underline, Italic, StrikeOut}; }
+    bool SameStyle(const TFontDesc &o) const { return Style() == o.Style(); }
     bool operator==(const TFontDesc &o) const
     {
         return Name == o.Name && Size == o.Size && SameStyle(o) && Color == o.Color;
@@ -30,10 +29,6 @@ struct TFontDesc {
         QFont f(Name);
         if (Size > 0)
             f.setPointSize(Size);
-        f.setBold(Bold);
-        f.setItalic(Italic);
-        f.setUnderline(Underline);
-        f.setStrikeOut(StrikeOut);
-        return f;
+        return StyledFont(f, Style());
     }
 };

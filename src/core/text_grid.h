@@ -1,17 +1,14 @@
 #pragma once
 
+#include "cell_style.h"
 #include "color.h"
 
 #include <vector>
 
-// One generated character with its style and colour. The flags hold 'T' or 'F'; readers count a
-// flag as set only when it is 'T'. The colour bytes are raw and may be 0.
+// One generated character with its style and colour. The colour bytes are raw and may be 0.
 struct TCell {
     char32_t Ch = U' ';
-    char Bold = 'F';
-    char Underline = 'F';
-    char Italic = 'F';
-    char StrikeOut = 'F';
+    TCellStyle Style;
     quint8 Red = 0;
     quint8 Green = 0;
     quint8 Blue = 0;
@@ -19,9 +16,6 @@ struct TCell {
     TColor Color() const { return MakeColor(Red, Green, Blue); }
     bool operator==(const TCell &) const = default;
 };
-
-inline constexpr char FlagByte(bool set) { return set ? 'T' : 'F'; }
-inline constexpr bool FlagSet(char flag) { return flag == 'T'; }
 
 // A row of cells; a row with no cells is empty. The store always holds at least one row.
 using TRow = std::vector<TCell>;

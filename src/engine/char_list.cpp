@@ -260,10 +260,10 @@ public:
             const TChosenCell &cell = cells[i];
             const PCharRec rec = List.GetChar(cell.Index);
             if (cell.HasBackground)
-                List.Data.AddCell(*rec, rec->Bold, rec->Underline, rec->Italic, rec->StrikeOut, cell.Ink,
+                List.Data.AddCell(*rec, rec->Style, cell.Ink,
                                   cell.Background);
             else
-                List.Data.AddCell(*rec, rec->Bold, rec->Underline, rec->Italic, rec->StrikeOut, cell.Ink);
+                List.Data.AddCell(*rec, rec->Style, cell.Ink);
             // The text window's output may have cancelled the run.
             if (List.Cancelled)
                 return i + 1;

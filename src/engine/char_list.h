@@ -48,7 +48,7 @@ public:
     // Glyph table
     void SetFont(const TFontDesc &font);
     void UpdateCellSize();
-    void AddChar(char32_t ch, bool bold, bool underline, bool italic, bool strikeOut);
+    void AddChar(char32_t ch, TCellStyle style);
     // Every character of a character set in string order, repeats included, in the regular style.
     void AddCharSet(const QString &chars);
     PCharRec GetChar(int index) const;

@@ -86,14 +86,11 @@ void TCharList::UpdateCellSize()
     CellWidth = CellHeight > kMaxCellPixels ? 0 : QFontMetrics(DrawnFont(), &DrawingImage()).maxWidth();
 }
 
-void TCharList::AddChar(char32_t ch, bool bold, bool underline, bool italic, bool strikeOut)
+void TCharList::AddChar(char32_t ch, TCellStyle style)
 {
     auto rec = std::make_unique<TCharRec>();
     rec->Ch = ch;
-    rec->Bold = bold;
-    rec->Underline = underline;
-    rec->Italic = italic;
-    rec->StrikeOut = strikeOut;
+    rec->Style = style;
     MeasureChar(rec.get());
     Chars.push_back(std::move(rec));
     ++TableChanges;
@@ -102,7 +99,7 @@ void TCharList::AddChar(char32_t ch, bool bold, bool underline, bool italic, boo
 void TCharList::AddCharSet(const QString &chars)
 {
     for (char32_t ch : chars.toUcs4())
-        AddChar(ch, false, false, false, false);
+        AddChar(ch, TCellStyle());
 }
 
 void TCharList::RemeasureAll()
@@ -129,12 +126,7 @@ QFont TCharList::DrawnFont() const
 
 QFont TCharList::GlyphFont(const TCharRec &rec) const
 {
-    QFont font = DrawnFont();
-    font.setBold(rec.Bold);
-    font.setUnderline(rec.Underline);
-    font.setItalic(rec.Italic);
-    font.setStrikeOut(rec.StrikeOut);
-    return font;
+    return StyledFont(DrawnFont(), rec.Style);
 }
 
 // The cell as text is shown: the advance by the line spacing, the glyph on its baseline as it was

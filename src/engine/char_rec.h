@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cell_style.h"
 #include "ink_layout.h"
 
 #include <QtGlobal>
@@ -7,10 +8,7 @@
 // One measured glyph of the character set.
 struct TCharRec {
     char32_t Ch = 0;
-    bool Bold = false;
-    bool Underline = false;
-    bool Italic = false;
-    bool StrikeOut = false;
+    TCellStyle Style;
     quint8 Weight = 0;
     qint32 CenterX = 0;
     qint32 CenterY = 0;

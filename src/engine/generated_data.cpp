@@ -22,34 +22,29 @@ void TGeneratedData::Clear()
         Output->Empty();
 }
 
-void TGeneratedData::AddCell(const TCharRec &glyph, bool bold, bool underline, bool italic, bool strikeOut,
-                             TColor color)
+void TGeneratedData::AddCell(const TCharRec &glyph, TCellStyle style, TColor color)
 {
     TCell cell;
     cell.Ch = glyph.Ch;
-    cell.Bold = FlagByte(bold);
-    cell.Underline = FlagByte(underline);
-    cell.Italic = FlagByte(italic);
-    cell.StrikeOut = FlagByte(strikeOut);
+    cell.Style = style;
     cell.Red = quint8(RedOf(color));
     cell.Green = quint8(GreenOf(color));
     cell.Blue = quint8(BlueOf(color));
     Rows.back().push_back(cell);
     if (!Output)
         return;
-    Output->SetSelectionStyle(bold, underline, italic, strikeOut);
+    Output->SetSelectionStyle(style);
     Output->SetSelectionColor(color);
     Output->ReplaceSelection(glyph.Ch);
 }
 
-void TGeneratedData::AddCell(const TCharRec &glyph, bool bold, bool underline, bool italic, bool strikeOut,
-                             TColor color, TColor background)
+void TGeneratedData::AddCell(const TCharRec &glyph, TCellStyle style, TColor color, TColor background)
 {
     Backgrounds.resize(Rows.size());
     Backgrounds.back().push_back(background & 0xFFFFFF);
     if (Output)
         Output->SetSelectionBackground(background & 0xFFFFFF);
-    AddCell(glyph, bold, underline, italic, strikeOut, color);
+    AddCell(glyph, style, color);
 }
 
 void TGeneratedData::NewRow()
@@ -70,12 +65,10 @@ void TGeneratedData::ShowCells(const TRows &rows, const TBackgroundRows &backgro
             const TCell &cell = rows[r][c];
             TCharRec glyph;
             glyph.Ch = cell.Ch;
-            const bool bold = FlagSet(cell.Bold), underline = FlagSet(cell.Underline);
-            const bool italic = FlagSet(cell.Italic), strikeOut = FlagSet(cell.StrikeOut);
             if (rowBackgrounds && c < rowBackgrounds->size())
-                AddCell(glyph, bold, underline, italic, strikeOut, cell.Color(), (*rowBackgrounds)[c]);
+                AddCell(glyph, cell.Style, cell.Color(), (*rowBackgrounds)[c]);
             else
-                AddCell(glyph, bold, underline, italic, strikeOut, cell.Color());
+                AddCell(glyph, cell.Style, cell.Color());
         }
     }
     // The cells as they were chosen, to the byte, for the writers.

@@ -17,10 +17,9 @@ public:
 
     void SetOutput(TRichOutput *output);
     void Clear();
-    void AddCell(const TCharRec &glyph, bool bold, bool underline, bool italic, bool strikeOut, TColor color);
+    void AddCell(const TCharRec &glyph, TCellStyle style, TColor color);
     // A cell on a background of its own colour.
-    void AddCell(const TCharRec &glyph, bool bold, bool underline, bool italic, bool strikeOut, TColor color,
-                 TColor background);
+    void AddCell(const TCharRec &glyph, TCellStyle style, TColor color, TColor background);
     void NewRow();
     // Holds these cells, as a run that chose them would have left them, the output written
     // alike: a frame of an animation kept apart shown again.

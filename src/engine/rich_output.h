@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cell_style.h"
 #include "color.h"
 
 #include <QByteArray>
@@ -10,7 +11,7 @@ class TRichOutput {
 public:
     virtual ~TRichOutput() = default;
 
-    virtual void SetSelectionStyle(bool bold, bool underline, bool italic, bool strikeOut) = 0;
+    virtual void SetSelectionStyle(TCellStyle style) = 0;
     virtual void SetSelectionColor(TColor color) = 0;
     // Only runs that colour the cells give characters a background of their own.
     virtual void SetSelectionBackground(TColor color) = 0;

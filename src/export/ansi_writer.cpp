@@ -122,18 +122,14 @@ TColor BackgroundAt(const TBackgroundRow *backgrounds, size_t index)
     return backgrounds && index < backgrounds->size() ? (*backgrounds)[index] : kNoBackground;
 }
 
-bool SameStyles(const TCell &a, const TCell &b)
+void AddStyles(TEscape &escape, TCellStyle style)
 {
-    return FlagSet(a.Bold) == FlagSet(b.Bold) && FlagSet(a.Italic) == FlagSet(b.Italic) &&
-           FlagSet(a.Underline) == FlagSet(b.Underline) && FlagSet(a.StrikeOut) == FlagSet(b.StrikeOut);
-}
-
-void AddStyles(TEscape &escape, const TCell &cell)
-{
-    const std::pair<char, const char *> styles[] = {
-        {cell.Bold, ";1"}, {cell.Italic, ";3"}, {cell.Underline, ";4"}, {cell.StrikeOut, ";9"}};
+    const std::pair<TCellStyle::TFlag, const char *> styles[] = {{TCellStyle::Bold, ";1"},
+                                                                  {TCellStyle::Italic, ";3"},
+                                                                  {TCellStyle::Underline, ";4"},
+                                                                  {TCellStyle::StrikeOut, ";9"}};
     for (const auto &[flag, parameter] : styles)
-        if (FlagSet(flag))
+        if (style.Has(flag))
             escape.Add(parameter);
 }
 
@@ -155,10 +151,10 @@ void AppendLine(QByteArray &out, const TRow &row, const TBackgroundRow *backgrou
                                   : background == kNoBackground    ? NoColor
                                                                    : ColorKey(background, colors);
         TEscape escape;
-        if (!SameStyles(cell, previous)) {
+        if (cell.Style != previous.Style) {
             // Styles are switched off only by a reset, which takes the colours with it.
             escape.Add("\x1b[0");
-            AddStyles(escape, cell);
+            AddStyles(escape, cell.Style);
             AddColor(escape, key, colors, true);
             if (backgroundKey != NoColor)
                 AddColor(escape, backgroundKey, colors, true, TLayer::Background);

@@ -33,37 +33,33 @@ public:
     {
         const QFont base = desc.ToQFont();
         for (int style = 0; style < int(Fonts.size()); ++style) {
-            QFont font = base;
-            font.setBold(style & csBold);
-            font.setItalic(style & csItalic);
-            font.setUnderline(style & csUnderline);
-            font.setStrikeOut(style & csStrikeOut);
+            const QFont font = StyledFont(base, TCellStyle::FromBits(quint8(style)));
             Fonts[size_t(style)] = font;
             RawFonts[size_t(style)] = QRawFont::fromFont(font);
         }
     }
     const QFont &Plain() const { return Fonts.front(); }
-    const QFont &Of(quint8 style) const { return Fonts[style]; }
-    const QRawFont &RawOf(quint8 style) const { return RawFonts[style]; }
+    const QFont &Of(TCellStyle style) const { return Fonts[style.Bits()]; }
+    const QRawFont &RawOf(TCellStyle style) const { return RawFonts[style.Bits()]; }
 
     // 0 when the font has no glyph of its own for the character.
-    quint32 Glyph(quint8 style, char32_t ch)
+    quint32 Glyph(TCellStyle style, char32_t ch)
     {
-        const quint64 key = quint64(style) << 32 | ch;
+        const quint64 key = quint64(style.Bits()) << 32 | ch;
         auto found = Glyphs.constFind(key);
         if (found == Glyphs.constEnd()) {
             QString one;
             AppendCodePoint(one, ch);
-            const QList<quint32> indexes = RawFonts[style].isValid() ? RawFonts[style].glyphIndexesForString(one)
-                                                                      : QList<quint32>();
+            const QRawFont &raw = RawOf(style);
+            const QList<quint32> indexes = raw.isValid() ? raw.glyphIndexesForString(one) : QList<quint32>();
             found = Glyphs.insert(key, indexes.size() == 1 ? indexes.front() : 0);
         }
         return *found;
     }
 
 private:
-    std::array<QFont, 16> Fonts;
-    std::array<QRawFont, 16> RawFonts;
+    std::array<QFont, TCellStyle::kCombinations> Fonts;
+    std::array<QRawFont, TCellStyle::kCombinations> RawFonts;
     QHash<quint64, quint32> Glyphs;
 };
 
@@ -107,10 +103,10 @@ public:
         size_t start = 0;
         while (start < row.size()) {
             const TColor color = row[start].Color();
-            const quint8 style = CellStyle(row[start]);
+            const TCellStyle style = row[start].Style;
             const TColor background = BackgroundAt(backgrounds, index, start);
             size_t end = start + 1;
-            while (end < row.size() && row[end].Color() == color && CellStyle(row[end]) == style &&
+            while (end < row.size() && row[end].Color() == color && row[end].Style == style &&
                    BackgroundAt(backgrounds, index, end) == background)
                 ++end;
             const double left = double(start) * Cells.Advance;
@@ -124,7 +120,7 @@ public:
     }
 
 private:
-    void Run(const TRow &row, size_t start, size_t end, quint8 style, QPointF origin)
+    void Run(const TRow &row, size_t start, size_t end, TCellStyle style, QPointF origin)
     {
         Indexes.clear();
         Positions.clear();
@@ -135,9 +131,9 @@ private:
                 const QPointF corner = origin + QPointF(x, -Cells.Ascent);
                 PaintMosaic(Painter, row[i].Ch, QRectF(corner, QSizeF(Cells.Advance, Cells.LineHeight)),
                             Painter.pen().color());
-                if (style & (csUnderline | csStrikeOut))
-                    PaintTextLines(Painter, LinesOf(style), origin + QPointF(x, 0), Cells.Advance, style & csUnderline,
-                                   style & csStrikeOut, Painter.pen().color());
+                if (style.HasLines())
+                    PaintTextLines(Painter, LinesOf(style), origin + QPointF(x, 0), Cells.Advance, style.IsUnderline(),
+                                   style.IsStrikeOut(), Painter.pen().color());
                 continue;
             }
             if (const quint32 glyph = Fonts.Glyph(style, row[i].Ch)) {
@@ -155,7 +151,7 @@ private:
             return;
         // Qt draws a run's lines from its origin, however far along its first glyph stands: after
         // mosaics at its start, the origin moves to that glyph.
-        if (style & (csUnderline | csStrikeOut)) {
+        if (style.HasLines()) {
             const QPointF first = Positions.front();
             for (QPointF &position : Positions)
                 position -= first;
@@ -165,15 +161,15 @@ private:
         run.setRawFont(Fonts.RawOf(style));
         run.setGlyphIndexes(Indexes);
         run.setPositions(Positions);
-        run.setUnderline(style & csUnderline);
-        run.setStrikeOut(style & csStrikeOut);
+        run.setUnderline(style.IsUnderline());
+        run.setStrikeOut(style.IsStrikeOut());
         Painter.drawGlyphRun(origin, run);
     }
 
     // The lines of the style's font on the picture, measured once.
-    const TTextLines &LinesOf(quint8 style)
+    const TTextLines &LinesOf(TCellStyle style)
     {
-        std::optional<TTextLines> &lines = Lines[style];
+        std::optional<TTextLines> &lines = Lines[style.Bits()];
         if (!lines)
             lines = TextLinesOf(QFontMetricsF(Fonts.Of(style), Painter.device()));
         return *lines;
@@ -182,7 +178,7 @@ private:
     QPainter &Painter;
     TStyledFonts &Fonts;
     const TCellLayout &Cells;
-    std::array<std::optional<TTextLines>, 16> Lines;
+    std::array<std::optional<TTextLines>, TCellStyle::kCombinations> Lines;
     QList<quint32> Indexes;
     QList<QPointF> Positions;
 };
@@ -209,7 +205,7 @@ TSvgFont SvgFontOf(const TStyledFonts &fonts, const TFontDesc &desc, const QPain
     const double dpi = device.logicalDpiY();
     TSvgFont svg;
     for (size_t style = 0; style < svg.Lines.size(); ++style)
-        svg.Lines[style] = TextLinesOf(QFontMetricsF(fonts.Of(quint8(style)), &device));
+        svg.Lines[style] = TextLinesOf(QFontMetricsF(fonts.Of(TCellStyle::FromBits(quint8(style))), &device));
     svg.Families << QFontInfo(font).family() << desc.Name << QStringLiteral("monospace");
     svg.Families.removeAll(QString());
     svg.Families.removeDuplicates();

@@ -19,11 +19,3 @@ inline void AppendCellCharUtf8(QByteArray &out, char32_t ch)
     out += text.toUtf8();
 }
 
-// A cell's four styles as bits, to tell runs of equal styles apart and to pick a font for them.
-enum TCellStyleBit : quint8 { csBold = 1, csItalic = 2, csUnderline = 4, csStrikeOut = 8 };
-
-inline quint8 CellStyle(const TCell &cell)
-{
-    return quint8((FlagSet(cell.Bold) ? csBold : 0) | (FlagSet(cell.Italic) ? csItalic : 0) |
-                  (FlagSet(cell.Underline) ? csUnderline : 0) | (FlagSet(cell.StrikeOut) ? csStrikeOut : 0));
-}

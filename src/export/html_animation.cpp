@@ -67,8 +67,7 @@ if(t&&F.length>1){a(F[0]);n();}
 
 int THtmlAnimation::StyleOf(const TCell &cell, TColor background)
 {
-    const int flags = (FlagSet(cell.Bold) ? 1 : 0) | (FlagSet(cell.Underline) ? 2 : 0) | (FlagSet(cell.Italic) ? 4 : 0) |
-                      (FlagSet(cell.StrikeOut) ? 8 : 0);
+    const int flags = cell.Style.Bits();
     const TStyle style{cell.Color(), background, flags};
     if (const auto known = StyleIds.constFind(style); known != StyleIds.constEnd())
         return *known;
@@ -78,8 +77,9 @@ int THtmlAnimation::StyleOf(const TCell &cell, TColor background)
         open += " STYLE=\"background-color:" + Hex(background) + "\"";
     open += ">";
     QByteArray close;
-    for (const auto &[bit, tag] : {std::pair{1, "B"}, {2, "U"}, {4, "I"}, {8, "S"}})
-        if (flags & bit) {
+    for (const auto &[flag, tag] : {std::pair{TCellStyle::Bold, "B"}, {TCellStyle::Underline, "U"},
+                                    {TCellStyle::Italic, "I"}, {TCellStyle::StrikeOut, "S"}})
+        if (cell.Style.Has(flag)) {
             open += QByteArray("<") + tag + ">";
             close.prepend(QByteArray("</") + tag + ">");
         }

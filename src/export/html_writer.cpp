@@ -71,10 +71,10 @@ public:
         for (size_t i = 0; i < row.size(); ++i) {
             const TCell &cell = row[i];
             TCellText text;
-            Switch(text, FlagSet(cell.Bold), BoldOpen, 'B');
-            Switch(text, FlagSet(cell.Underline), UnderlineOpen, 'U');
-            Switch(text, FlagSet(cell.Italic), ItalicOpen, 'I');
-            Switch(text, FlagSet(cell.StrikeOut), StrikeOutOpen, 'S');
+            Switch(text, cell.Style.IsBold(), BoldOpen, 'B');
+            Switch(text, cell.Style.IsUnderline(), UnderlineOpen, 'U');
+            Switch(text, cell.Style.IsItalic(), ItalicOpen, 'I');
+            Switch(text, cell.Style.IsStrikeOut(), StrikeOutOpen, 'S');
             SwitchColor(text, cell.Color(), i < backgrounds.size() ? backgrounds[i] : kNoBackground);
             AppendEscaped(text, cell.Ch);
             page.append(text.Bytes, text.Size);

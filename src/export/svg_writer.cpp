@@ -97,25 +97,25 @@ void AppendShapes(QByteArray &out, const TRow &row, int top, const TCellLayout &
         for (const QRect &rect : MosaicRects(cell.Ch, exact))
             out += RectElement(rect, fill);
         const QPointF baseline(exact.left(), top + cells.Ascent);
-        const TTextLines &lines = linesOfStyles[CellStyle(cell)];
-        if (CellStyle(cell) & csUnderline)
+        const TTextLines &lines = linesOfStyles[cell.Style.Bits()];
+        if (cell.Style.IsUnderline())
             out += RectElement(TextLineRect(lines, baseline, cells.Advance, lines.Underline), ink);
-        if (CellStyle(cell) & csStrikeOut)
+        if (cell.Style.IsStrikeOut())
             out += RectElement(TextLineRect(lines, baseline, cells.Advance, lines.StrikeOut), ink);
     }
 }
 
-QByteArray StyleAttributes(quint8 style)
+QByteArray StyleAttributes(TCellStyle style)
 {
     QByteArray attributes;
-    if (style & csBold)
+    if (style.IsBold())
         attributes += " font-weight=\"bold\"";
-    if (style & csItalic)
+    if (style.IsItalic())
         attributes += " font-style=\"italic\"";
     QByteArrayList lines;
-    if (style & csUnderline)
+    if (style.IsUnderline())
         lines << "underline";
-    if (style & csStrikeOut)
+    if (style.IsStrikeOut())
         lines << "line-through";
     if (!lines.isEmpty())
         attributes += " text-decoration=\"" + lines.join(' ') + "\"";
@@ -136,10 +136,10 @@ void AppendText(QByteArray &out, const TRow &row, int baseline, const TCellLayou
     size_t start = 0;
     while (start < row.size()) {
         const TColor color = row[start].Color();
-        const quint8 style = CellStyle(row[start]);
+        const TCellStyle style = row[start].Style;
         const bool shape = shaped(start);
         size_t end = start + 1;
-        while (end < row.size() && row[end].Color() == color && CellStyle(row[end]) == style && shaped(end) == shape)
+        while (end < row.size() && row[end].Color() == color && row[end].Style == style && shaped(end) == shape)
             ++end;
         out += "<tspan fill=\"" + (shape ? QByteArray("none") : Hex(color)) + "\"" + StyleAttributes(style) + ">";
         for (size_t i = start; i < end; ++i)

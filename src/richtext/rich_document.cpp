@@ -2,16 +2,6 @@
 
 #include <limits>
 
-namespace {
-
-quint8 StyleBits(bool bold, bool underline, bool italic, bool strikeOut)
-{
-    return quint8((bold ? rsBold : 0) | (underline ? rsUnderline : 0) | (italic ? rsItalic : 0)
-                  | (strikeOut ? rsStrikeOut : 0));
-}
-
-} // namespace
-
 TRichDocument::TRichDocument(QObject *parent) : QObject(parent), m_lines(1), m_background(MakeColor(255, 255, 255))
 {
     m_font.Name = QStringLiteral("Courier New");
@@ -21,14 +11,14 @@ TRichDocument::TRichDocument(QObject *parent) : QObject(parent), m_lines(1), m_b
 
 void TRichDocument::ResetInsertFormat()
 {
-    m_insertFormat.Style = StyleBits(m_font.Bold, m_font.Underline, m_font.Italic, m_font.StrikeOut);
+    m_insertFormat.Style = m_font.Style();
     m_insertFormat.Color = m_font.Color & 0xFFFFFF;
     m_insertFormat.Background = kNoBackground;
 }
 
-void TRichDocument::SetSelectionStyle(bool bold, bool underline, bool italic, bool strikeOut)
+void TRichDocument::SetSelectionStyle(TCellStyle style)
 {
-    m_insertFormat.Style = StyleBits(bold, underline, italic, strikeOut);
+    m_insertFormat.Style = style;
 }
 
 void TRichDocument::SetSelectionColor(TColor color)
@@ -176,10 +166,7 @@ TRows TRichDocument::SelectedRows(TBackgroundRows &backgrounds) const
             const TRichChar &ch = chars[size_t(col)];
             TCell cell;
             cell.Ch = ch.Ch;
-            cell.Bold = FlagByte(ch.Format.Style & rsBold);
-            cell.Underline = FlagByte(ch.Format.Style & rsUnderline);
-            cell.Italic = FlagByte(ch.Format.Style & rsItalic);
-            cell.StrikeOut = FlagByte(ch.Format.Style & rsStrikeOut);
+            cell.Style = ch.Format.Style;
             cell.Red = quint8(RedOf(ch.Format.Color));
             cell.Green = quint8(GreenOf(ch.Format.Color));
             cell.Blue = quint8(BlueOf(ch.Format.Color));

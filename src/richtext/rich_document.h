@@ -11,18 +11,11 @@
 #include <algorithm>
 #include <vector>
 
-// Style bits of one character; a character's face and size always come from the default font.
-enum TRichStyle : quint8 {
-    rsBold = 1,
-    rsUnderline = 2,
-    rsItalic = 4,
-    rsStrikeOut = 8,
-};
-
-// The format that a character carries: its style bits, its colour (top byte always clear) and
-// its background, kNoBackground unless the cells were coloured.
+// The format that a character carries: its style (its face and size always come from the default
+// font), its colour (top byte always clear) and its background, kNoBackground unless the cells
+// were coloured.
 struct TRichFormat {
-    quint8 Style = 0;
+    TCellStyle Style;
     TColor Color = 0;
     TColor Background = kNoBackground;
 
@@ -57,7 +50,7 @@ class TRichDocument : public QObject, public TRichOutput {
 public:
     explicit TRichDocument(QObject *parent = nullptr);
 
-    void SetSelectionStyle(bool bold, bool underline, bool italic, bool strikeOut) override;
+    void SetSelectionStyle(TCellStyle style) override;
     void SetSelectionColor(TColor color) override;
     void SetSelectionBackground(TColor color) override;
     void ReplaceSelection(char32_t ch) override;

@@ -34,15 +34,15 @@ QString SpanStyle(TRichFormat f)
     QString style = QLatin1String("color:") + HtmlColor(f.Color);
     if (f.HasBackground())
         style += QLatin1String(";background-color:") + HtmlColor(f.Background);
-    if (f.Style & rsBold)
+    if (f.Style.IsBold())
         style += QLatin1String(";font-weight:bold");
-    if (f.Style & rsItalic)
+    if (f.Style.IsItalic())
         style += QLatin1String(";font-style:italic");
-    if (f.Style & (rsUnderline | rsStrikeOut)) {
+    if (f.Style.IsUnderline() || f.Style.IsStrikeOut()) {
         style += QLatin1String(";text-decoration:");
-        if (f.Style & rsUnderline)
+        if (f.Style.IsUnderline())
             style += QLatin1String(" underline");
-        if (f.Style & rsStrikeOut)
+        if (f.Style.IsStrikeOut())
             style += QLatin1String(" line-through");
     }
     return style;

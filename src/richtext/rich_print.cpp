@@ -19,12 +19,8 @@ public:
         : m_doc(doc), m_printer(printer), m_painter(painter)
     {
         const QFont base = doc.DefaultFont().ToQFont();
-        for (int style = 0; style < 16; ++style) {
-            QFont font(base, &printer);
-            font.setBold(style & rsBold);
-            font.setUnderline(style & rsUnderline);
-            font.setItalic(style & rsItalic);
-            font.setStrikeOut(style & rsStrikeOut);
+        for (int style = 0; style < TCellStyle::kCombinations; ++style) {
+            const QFont font = StyledFont(QFont(base, &printer), TCellStyle::FromBits(quint8(style)));
             m_fonts.push_back(font);
             m_metrics.emplace_back(font, &printer);
         }
@@ -74,7 +70,7 @@ private:
         for (const TRichChar &c : chars) {
             one.clear();
             AppendCodePoint(one, c.Ch);
-            width += m_metrics[c.Format.Style].horizontalAdvance(one);
+            width += m_metrics[c.Format.Style.Bits()].horizontalAdvance(one);
         }
         return width;
     }
@@ -121,7 +117,7 @@ private:
                 DrawRun(run, runFormat, runX);
                 run.clear();
             }
-            const double width = m_metrics[c.Format.Style].horizontalAdvance(one);
+            const double width = m_metrics[c.Format.Style.Bits()].horizontalAdvance(one);
             if (IsMosaic(c.Ch)) {
                 if (!run.isEmpty())
                     DrawRun(run, runFormat, runX);
@@ -149,17 +145,17 @@ private:
         if (c.Format.HasBackground())
             m_painter.fillRect(cell, ToQColor(c.Format.Background));
         PaintMosaic(m_painter, c.Ch, cell, ToQColor(c.Format.Color));
-        const quint8 style = c.Format.Style;
-        if (style & (rsUnderline | rsStrikeOut))
-            PaintTextLines(m_painter, TextLinesOf(m_metrics[style]), QPointF(m_x, m_y + m_ascent), width,
-                           style & rsUnderline, style & rsStrikeOut, ToQColor(c.Format.Color));
+        const TCellStyle style = c.Format.Style;
+        if (style.HasLines())
+            PaintTextLines(m_painter, TextLinesOf(m_metrics[style.Bits()]), QPointF(m_x, m_y + m_ascent), width,
+                           style.IsUnderline(), style.IsStrikeOut(), ToQColor(c.Format.Color));
     }
 
     void DrawRun(const QString &text, TRichFormat format, double x)
     {
-        m_painter.setFont(m_fonts[format.Style]);
+        m_painter.setFont(m_fonts[format.Style.Bits()]);
         if (format.HasBackground()) {
-            const double width = m_metrics[format.Style].horizontalAdvance(text);
+            const double width = m_metrics[format.Style.Bits()].horizontalAdvance(text);
             m_painter.fillRect(QRectF(x, m_y, width, m_lineHeight), ToQColor(format.Background));
         }
         m_painter.setPen(ToQColor(format.Color));

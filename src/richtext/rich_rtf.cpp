@@ -108,7 +108,7 @@ private:
 
     void WriteBody()
     {
-        quint8 style = 0;
+        TCellStyle style;
         int color = 1;
         int background = 0;
         ForEachRun(
@@ -145,18 +145,18 @@ private:
         return true;
     }
 
-    bool WriteStyleChange(quint8 from, quint8 to)
+    bool WriteStyleChange(TCellStyle from, TCellStyle to)
     {
         if (from == to)
             return false;
-        const auto flag = [&](quint8 bit, const char *on, const char *off) {
-            if ((from & bit) != (to & bit))
-                m_out += (to & bit) ? on : off;
+        const auto flag = [&](TCellStyle::TFlag bit, const char *on, const char *off) {
+            if (from.Has(bit) != to.Has(bit))
+                m_out += to.Has(bit) ? on : off;
         };
-        flag(rsBold, "\\b", "\\b0");
-        flag(rsItalic, "\\i", "\\i0");
-        flag(rsUnderline, "\\ul", "\\ulnone");
-        flag(rsStrikeOut, "\\strike", "\\strike0");
+        flag(TCellStyle::Bold, "\\b", "\\b0");
+        flag(TCellStyle::Italic, "\\i", "\\i0");
+        flag(TCellStyle::Underline, "\\ul", "\\ulnone");
+        flag(TCellStyle::StrikeOut, "\\strike", "\\strike0");
         return true;
     }
 };

@@ -198,11 +198,7 @@ void TRichTextEdit::UpdateFonts()
     const QFont base = Zoomed(desc.ToQFont(), m_zoom);
     m_metrics.clear();
     for (int style = 0; style < int(m_fonts.size()); ++style) {
-        QFont font = base;
-        font.setBold(style & rsBold);
-        font.setUnderline(style & rsUnderline);
-        font.setItalic(style & rsItalic);
-        font.setStrikeOut(style & rsStrikeOut);
+        const QFont font = StyledFont(base, TCellStyle::FromBits(quint8(style)));
         m_fonts[size_t(style)] = font;
         m_metrics.emplace_back(font, viewport());
         m_rawFonts[size_t(style)] = QRawFont::fromFont(font);
@@ -232,11 +228,11 @@ double TRichTextEdit::RangeWidth(const TRichLine &line, int first, int end) cons
     double width = 0;
     int start = first;
     while (start < end) {
-        const quint8 style = line[size_t(start)].Format.Style;
+        const TCellStyle style = line[size_t(start)].Format.Style;
         int stop = start + 1;
         while (stop < end && line[size_t(stop)].Format.Style == style)
             ++stop;
-        width += m_metrics[style].horizontalAdvance(RunText(line, start, stop));
+        width += m_metrics[style.Bits()].horizontalAdvance(RunText(line, start, stop));
         start = stop;
     }
     return width;
@@ -313,7 +309,7 @@ int TRichTextEdit::ColumnAt(int line, double x, bool nearestGap) const
     for (int col = 0; col < length; ++col) {
         QString one;
         AppendCodePoint(one, chars[size_t(col)].Ch);
-        const double width = m_metrics[chars[size_t(col)].Format.Style].horizontalAdvance(one);
+        const double width = m_metrics[chars[size_t(col)].Format.Style.Bits()].horizontalAdvance(one);
         if (x < left + width)
             return (nearestGap && x >= left + width / 2) ? col + 1 : col;
         left += width;
@@ -399,7 +395,7 @@ void TRichTextEdit::PaintLine(QPainter &painter, int line, int y) const
         while (end < last && chars[size_t(end)].Format == format && (end >= selFirst && end < selEnd) == selected)
             ++end;
         const double runWidth = m_fixedPitch ? (end - col) * m_charWidth
-                                             : m_metrics[format.Style].horizontalAdvance(RunText(chars, col, end));
+                                             : m_metrics[format.Style.Bits()].horizontalAdvance(RunText(chars, col, end));
         if (x + runWidth >= 0) {
             if (x > width)
                 break;
@@ -423,12 +419,12 @@ void TRichTextEdit::PaintLine(QPainter &painter, int line, int y) const
 }
 
 // The glyph of the style's own font for the character; 0 where the font lacks it.
-quint32 TRichTextEdit::GlyphOf(quint8 style, char32_t ch) const
+quint32 TRichTextEdit::GlyphOf(TCellStyle style, char32_t ch) const
 {
-    const QRawFont &raw = m_rawFonts[style];
+    const QRawFont &raw = m_rawFonts[style.Bits()];
     if (!raw.isValid())
         return 0;
-    const quint64 key = quint64(style) << 32 | ch;
+    const quint64 key = quint64(style.Bits()) << 32 | ch;
     auto it = m_glyphCache.constFind(key);
     if (it == m_glyphCache.constEnd()) {
         QString one;
@@ -440,9 +436,9 @@ quint32 TRichTextEdit::GlyphOf(quint8 style, char32_t ch) const
 }
 
 void TRichTextEdit::DrawRun(QPainter &painter, QPointF origin, const TRichLine &chars, int first, int end,
-                            quint8 style) const
+                            TCellStyle style) const
 {
-    const QRawFont &raw = m_rawFonts[style];
+    const QRawFont &raw = m_rawFonts[style.Bits()];
     if (m_fixedPitch && raw.isValid()) {
         m_glyphs.clear();
         m_glyphPositions.clear();
@@ -465,7 +461,7 @@ void TRichTextEdit::DrawRun(QPainter &painter, QPointF origin, const TRichLine &
                 return;
             // Qt draws a run's lines from its origin, however far along its first glyph stands:
             // after mosaics at its start, the origin moves to that glyph.
-            if (style & (rsUnderline | rsStrikeOut)) {
+            if (style.HasLines()) {
                 const QPointF firstGlyph = m_glyphPositions.front();
                 for (QPointF &position : m_glyphPositions)
                     position -= firstGlyph;
@@ -475,15 +471,15 @@ void TRichTextEdit::DrawRun(QPainter &painter, QPointF origin, const TRichLine &
             run.setRawFont(raw);
             run.setGlyphIndexes(m_glyphs);
             run.setPositions(m_glyphPositions);
-            run.setUnderline(style & rsUnderline);
-            run.setStrikeOut(style & rsStrikeOut);
+            run.setUnderline(style.IsUnderline());
+            run.setStrikeOut(style.IsStrikeOut());
             painter.drawGlyphRun(origin, run);
             return;
         }
     }
     // Characters the font lacks need the fallback fonts that full text drawing finds; the
     // mosaics are drawn as shapes.
-    painter.setFont(m_fonts[style]);
+    painter.setFont(m_fonts[style.Bits()]);
     int from = first;
     double x = 0;
     for (int col = first; col < end; ++col) {
@@ -493,10 +489,10 @@ void TRichTextEdit::DrawRun(QPainter &painter, QPointF origin, const TRichLine &
         const QString before = RunText(chars, from, col);
         painter.drawText(origin + QPointF(x, 0), before);
         // A fixed-pitch line keeps each character in its own column.
-        x = m_fixedPitch ? (col - first) * m_charWidth : x + m_metrics[style].horizontalAdvance(before);
+        x = m_fixedPitch ? (col - first) * m_charWidth : x + m_metrics[style.Bits()].horizontalAdvance(before);
         QString one;
         AppendCodePoint(one, ch);
-        const double width = m_fixedPitch ? m_charWidth : m_metrics[style].horizontalAdvance(one);
+        const double width = m_fixedPitch ? m_charWidth : m_metrics[style.Bits()].horizontalAdvance(one);
         DrawShape(painter, origin + QPointF(x, 0), width, ch, style);
         x += width;
         from = col + 1;
@@ -506,13 +502,13 @@ void TRichTextEdit::DrawRun(QPainter &painter, QPointF origin, const TRichLine &
 
 // A mosaic is drawn as its shape in its cell, whatever the font, as a terminal draws it, with
 // the lines of its style where a letter of the font has them.
-void TRichTextEdit::DrawShape(QPainter &painter, QPointF baseline, double width, char32_t ch, quint8 style) const
+void TRichTextEdit::DrawShape(QPainter &painter, QPointF baseline, double width, char32_t ch, TCellStyle style) const
 {
     PaintMosaic(painter, ch, QRectF(baseline - QPointF(0, m_ascent), QSizeF(width, m_lineHeight)),
                 painter.pen().color());
-    if (style & (rsUnderline | rsStrikeOut))
-        PaintTextLines(painter, TextLinesOf(m_metrics[style]), baseline, width, style & rsUnderline,
-                       style & rsStrikeOut, painter.pen().color());
+    if (style.HasLines())
+        PaintTextLines(painter, TextLinesOf(m_metrics[style.Bits()]), baseline, width, style.IsUnderline(),
+                       style.IsStrikeOut(), painter.pen().color());
 }
 
 void TRichTextEdit::mousePressEvent(QMouseEvent *event)

@@ -79,11 +79,11 @@ private:
 
     TRichDocument m_doc;
     QTimer m_refreshTimer;
-    std::array<QFont, 16> m_fonts;
+    std::array<QFont, TCellStyle::kCombinations> m_fonts;
     std::vector<QFontMetricsF> m_metrics; // one per style, as m_fonts
     // With a fixed-pitch font runs are drawn as glyphs, skipping text shaping: most runs are a
     // single character, since the colour changes with nearly every one.
-    std::array<QRawFont, 16> m_rawFonts;
+    std::array<QRawFont, TCellStyle::kCombinations> m_rawFonts;
     mutable QHash<quint64, quint32> m_glyphCache;
     mutable QList<quint32> m_glyphs;
     mutable QList<QPointF> m_glyphPositions;
@@ -115,9 +115,10 @@ private:
     int ColumnAt(int line, double x, bool nearestGap) const;
     int VisibleLines() const;
     void PaintLine(QPainter &painter, int line, int y) const;
-    void DrawRun(QPainter &painter, QPointF origin, const TRichLine &chars, int first, int end, quint8 style) const;
-    quint32 GlyphOf(quint8 style, char32_t ch) const;
-    void DrawShape(QPainter &painter, QPointF baseline, double width, char32_t ch, quint8 style) const;
+    void DrawRun(QPainter &painter, QPointF origin, const TRichLine &chars, int first, int end,
+                 TCellStyle style) const;
+    quint32 GlyphOf(TCellStyle style, char32_t ch) const;
+    void DrawShape(QPainter &painter, QPointF baseline, double width, char32_t ch, TCellStyle style) const;
     void SelectWordAt(QPointF point);
     void ScrollTowards(QPointF point);
     void ExtendDrag();

@@ -97,7 +97,7 @@ TDesktopResult DesktopSave(const QString &pictureFile, const TConfig &config, co
     charList.UseColor = config.AllowColor;
     charList.Rendering = config.Rendering;
     for (char32_t ch : config.GetCharSet(config.CharSetIndex).toUcs4())
-        charList.AddChar(ch, false, false, false, false);
+        charList.AddChar(ch, TCellStyle());
     charList.Convert();
 
     const QString base = dir + "/desktop";

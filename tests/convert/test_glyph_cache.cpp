@@ -76,7 +76,7 @@ void ExpectSameTable(const TGlyphTable &a, const TGlyphTable &b)
         EXPECT_EQ(x.CenterX, y.CenterX);
         EXPECT_EQ(x.CenterY, y.CenterY);
         EXPECT_EQ(x.Layout, y.Layout);
-        EXPECT_EQ(x.Bold || x.Italic || x.Underline || x.StrikeOut, y.Bold || y.Italic || y.Underline || y.StrikeOut);
+        EXPECT_EQ(x.Style, y.Style);
     }
 }
 

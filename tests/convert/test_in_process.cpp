@@ -77,7 +77,7 @@ QImage Scene(int width, int height, QImage::Format format)
 
 class InProcessTest : public ::testing::Test {
 protected:
-    void TearDown() override { UseSimdLevel(TSimdLevel::Avx2); }
+    void TearDown() override { UseSimdLevel(BestSimdLevel()); }
 
     QString Path(const QString &name) const { return Dir.filePath(name); }
 
@@ -135,7 +135,7 @@ const std::vector<QStringList> kModes = {
 
 TEST_F(InProcessTest, EveryLevelOfVectorKernelsGivesThePlainKernelsText)
 {
-    const std::vector<TSimdLevel> levels = {TSimdLevel::Sse2, TSimdLevel::Avx2};
+    const std::vector<TSimdLevel> levels = VectorSimdLevels();
     for (const QString &picture : Pictures()) {
         for (const QStringList &mode : kModes) {
             UseSimdLevel(TSimdLevel::Plain);
@@ -143,8 +143,6 @@ TEST_F(InProcessTest, EveryLevelOfVectorKernelsGivesThePlainKernelsText)
             ASSERT_FALSE(plain.isEmpty());
             for (TSimdLevel level : levels) {
                 UseSimdLevel(level);
-                if (SimdLevel() != level)
-                    continue; // not in this build, or not on this processor
                 EXPECT_EQ(Convert(picture, mode, "vector.out"), plain)
                     << QFileInfo(picture).fileName().toStdString() << " " << mode.join(' ').toStdString()
                     << " at level " << int(level);

@@ -239,6 +239,23 @@ bool SetsBackground(const QString &escape)
     return false;
 }
 
+// Whether a process on a terminal can tell that the terminal is its session's, which the converter
+// checks before it asks the terminal anything. qemu-user, which runs the arm64 tests, does not
+// pass that question (TIOCGSID) on, so there the converter rightly never asks.
+bool ATerminalTellsItsSession()
+{
+    int master = -1;
+    const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+    if (pid == 0)
+        _exit(tcgetsid(STDIN_FILENO) == getsid(0) ? 0 : 1);
+    if (pid < 0)
+        return false;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    close(master);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 // What xterm answers: the colour as it was set, then its attributes.
 const QByteArray TrueColorAnswer = "\x1bP1$r0;48:2::1:2:3m\x1b\\\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c";
 
@@ -271,7 +288,10 @@ TEST_F(TerminalTest, OnATerminalTheDefaultIsAnsiAsWideAsTheTerminalInTheColoursI
     };
     const QRegularExpression colourEscape(QStringLiteral("\x1b\\[(?!0m)[0-9;]*m"));
     const QString blocks = SymbolSetChars(TSymbolSet::Blocks);
+    const bool asked = ATerminalTellsItsSession();
     for (const TColourCase &c : cases) {
+        if (!c.Answer.isEmpty() && !asked)
+            continue;
         SCOPED_TRACE(c.Name);
         TTerminal terminal;
         terminal.Answer = c.Answer;
@@ -315,6 +335,8 @@ TEST_F(TerminalTest, OnATerminalTheDefaultIsAnsiAsWideAsTheTerminalInTheColoursI
         EXPECT_EQ(picture.ExitCode, 2) << format;
         EXPECT_EQ(picture.Shown, "") << format;
     }
+    if (!asked)
+        GTEST_SKIP() << "the cases of a terminal that answers: this system cannot tell a terminal's session";
 }
 
 TEST_F(TerminalTest, AnsiColoursAreThePagesColoursCellForCell)

@@ -12,9 +12,11 @@
 // Records every call the store makes on its rich-text control, and keeps the text it would show.
 class TRecordingOutput : public TRichOutput {
 public:
-    void SetSelectionStyle(bool bold, bool underline, bool italic, bool strikeOut) override
+    void SetSelectionStyle(TCellStyle style) override
     {
-        Calls << QStringLiteral("style %1%2%3%4").arg(Flag(bold), Flag(underline), Flag(italic), Flag(strikeOut));
+        Calls << QStringLiteral("style %1%2%3%4")
+                     .arg(Flag(style.IsBold()), Flag(style.IsUnderline()), Flag(style.IsItalic()),
+                          Flag(style.IsStrikeOut()));
     }
     void SetSelectionColor(TColor color) override { Calls << QStringLiteral("color %1").arg(color, 6, 16, QChar('0')); }
     void SetSelectionBackground(TColor color) override

@@ -181,10 +181,10 @@ TEST_F(ConversionRun, ColourModeGivesEachCellItsTileColour)
     AddMeasured(List, U'i', 30);
     List.UseColor = true;
     Run(FilledImage(9, 13, QColor(64, 128, 255)));
-    EXPECT_EQ(List.Data.Rows[0], TRow({TCell{U'i', 'F', 'F', 'F', 'F', 64, 128, 255}}));
+    EXPECT_EQ(List.Data.Rows[0], TRow({TCell{U'i', {}, 64, 128, 255}}));
 
     Run(FilledImage(9, 13, Qt::black));
-    EXPECT_EQ(List.Data.Rows[0], TRow({TCell{U'i', 'F', 'F', 'F', 'F', 0, 0, 0}}));
+    EXPECT_EQ(List.Data.Rows[0], TRow({TCell{U'i', {}, 0, 0, 0}}));
 }
 
 // A transparent picture reads as laid on white: transparent black must not come out as ink.
@@ -198,8 +198,8 @@ TEST_F(ConversionRun, TransparentPartsOfAPictureReadAsWhite)
     List.UseColor = true;
     Run(picture);
     ASSERT_EQ(List.Data.Rows[0].size(), 2u);
-    EXPECT_EQ(List.Data.Rows[0][0], (TCell{U' ', 'F', 'F', 'F', 'F', 255, 255, 255}));
-    EXPECT_EQ(List.Data.Rows[0][1], (TCell{U'#', 'F', 'F', 'F', 'F', 0, 0, 0}));
+    EXPECT_EQ(List.Data.Rows[0][0], (TCell{U' ', {}, 255, 255, 255}));
+    EXPECT_EQ(List.Data.Rows[0][1], (TCell{U'#', {}, 0, 0, 0}));
 }
 
 // For a dark screen the glyph follows the tile's brightness; the glyph table stays as it is.
@@ -234,10 +234,9 @@ TEST_F(ConversionRun, TheGlyphsOwnFlagsReachTheCells)
 {
     List.ClearChars();
     AddMeasured(List, U'b', 0);
-    List.GetChar(0)->Bold = true;
-    List.GetChar(0)->StrikeOut = true;
+    List.GetChar(0)->Style = TCellStyle(true, false, false, true);
     Run(FilledImage(9, 13, Qt::white));
-    EXPECT_EQ(List.Data.Rows[0], TRow({TCell{U'b', 'T', 'F', 'F', 'T', 200, 10, 20}}));
+    EXPECT_EQ(List.Data.Rows[0], TRow({TCell{U'b', TCellStyle(true, false, false, true), 200, 10, 20}}));
     EXPECT_TRUE(Output.Calls.contains(QStringLiteral("style TFFT")));
 }
 
@@ -250,7 +249,7 @@ TEST_F(ConversionRun, ChoosesAsFindBestCharDoesForEveryTileAndLeavesTheLastScore
     list.ClearChars();
     list.SetFont(Courier10());
     for (char32_t ch : QStringLiteral(". ,:;=+itIYVXRBMW").toUcs4())
-        list.AddChar(ch, false, false, false, false);
+        list.AddChar(ch, TCellStyle());
 
     auto check = [&](const QImage &image, const char *what) {
         list.UseColor = true;

@@ -14,7 +14,8 @@ TCharRec Glyph(char32_t ch)
 
 TCell Cell(char32_t ch, const char *flags, int red, int green, int blue)
 {
-    return TCell{ch, flags[0], flags[1], flags[2], flags[3], quint8(red), quint8(green), quint8(blue)};
+    const TCellStyle style(flags[0] == 'T', flags[1] == 'T', flags[2] == 'T', flags[3] == 'T');
+    return TCell{ch, style, quint8(red), quint8(green), quint8(blue)};
 }
 
 } // namespace
@@ -31,11 +32,11 @@ TEST(GeneratedData, StartsWithOneEmptyRowAndACourierNewHtmlFont)
 TEST(GeneratedData, CellsCarryTheCharacterFlagsAndRawColourBytes)
 {
     TGeneratedData data;
-    data.AddCell(Glyph(U'i'), false, false, false, false, MakeColor(64, 128, 255));
-    data.AddCell(Glyph(U'#'), false, false, false, false, MakeColor(0, 0, 0));
-    data.AddCell(Glyph(U'W'), true, false, true, false, 0xAB010203u);
-    data.AddCell(Glyph(U'x'), false, true, false, true, MakeColor(1, 2, 3));
-    data.AddCell(Glyph(U'\u00e9'), true, true, true, true, MakeColor(255, 255, 255));
+    data.AddCell(Glyph(U'i'), TCellStyle(false, false, false, false), MakeColor(64, 128, 255));
+    data.AddCell(Glyph(U'#'), TCellStyle(false, false, false, false), MakeColor(0, 0, 0));
+    data.AddCell(Glyph(U'W'), TCellStyle(true, false, true, false), 0xAB010203u);
+    data.AddCell(Glyph(U'x'), TCellStyle(false, true, false, true), MakeColor(1, 2, 3));
+    data.AddCell(Glyph(U'\u00e9'), TCellStyle(true, true, true, true), MakeColor(255, 255, 255));
 
     const TRow expected = {
         Cell(U'i', "FFFF", 64, 128, 255),
@@ -56,8 +57,8 @@ TEST(GeneratedData, MirrorsEveryCellIntoTheOutputWithItsStyleAndColour)
     EXPECT_EQ(data.Output, &output);
 
     data.Clear();
-    data.AddCell(Glyph(U'a'), true, false, false, true, MakeColor(0x11, 0x22, 0x33));
-    data.AddCell(Glyph(U'b'), false, true, true, false, MakeColor(0, 0, 0));
+    data.AddCell(Glyph(U'a'), TCellStyle(true, false, false, true), MakeColor(0x11, 0x22, 0x33));
+    data.AddCell(Glyph(U'b'), TCellStyle(false, true, true, false), MakeColor(0, 0, 0));
     data.NewRow();
 
     EXPECT_EQ(output.Calls, QStringList({"empty", "style TFFT", "color 332211", "char a", "style FTTF",
@@ -72,7 +73,7 @@ TEST(GeneratedData, TwoRowsOfThreeGiveTwoLinesEachEndedByALineBreak)
     data.Clear();
     for (const char *row : {"abc", "def"}) {
         for (const char *c = row; *c; ++c)
-            data.AddCell(Glyph(char32_t(*c)), false, false, false, false, 0);
+            data.AddCell(Glyph(char32_t(*c)), TCellStyle(false, false, false, false), 0);
         data.NewRow();
     }
     EXPECT_EQ(RowTexts(data.Rows), QStringList({"abc", "def", ""}));
@@ -87,9 +88,9 @@ TEST(GeneratedData, TwoRowsOfThreeGiveTwoLinesEachEndedByALineBreak)
 TEST(GeneratedData, WithoutAnOutputOnlyTheRowsChange)
 {
     TGeneratedData data;
-    data.AddCell(Glyph(U'a'), false, false, false, false, 0);
+    data.AddCell(Glyph(U'a'), TCellStyle(false, false, false, false), 0);
     data.NewRow();
-    data.AddCell(Glyph(U'b'), false, false, false, false, 0);
+    data.AddCell(Glyph(U'b'), TCellStyle(false, false, false, false), 0);
     EXPECT_EQ(RowTexts(data.Rows), QStringList({"a", "b"}));
     data.Clear();
     EXPECT_EQ(RowTexts(data.Rows), QStringList({""}));

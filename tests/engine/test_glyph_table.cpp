@@ -25,7 +25,7 @@ const QString kDefaultSet = QStringLiteral(". ,:;=+itIYVXRBMW");
 void AddSet(TCharList &list, const QString &chars, bool bold = false, bool italic = false)
 {
     for (char32_t ch : chars.toUcs4())
-        list.AddChar(ch, bold, false, italic, false);
+        list.AddChar(ch, TCellStyle(bold, false, italic, false));
 }
 
 QImage Row(std::initializer_list<QColor> pixels)
@@ -108,7 +108,7 @@ TEST(GlyphTable, BoundsTrackTheMeasuredWeights)
     EXPECT_EQ(list.MaxWeight, -1000) << "RemeasureAll of an empty table";
     EXPECT_EQ(list.MinWeight, 1000);
 
-    list.AddChar(U'M', false, false, false, false);
+    list.AddChar(U'M', TCellStyle());
     EXPECT_EQ(list.MaxWeight, list.GetChar(0)->Weight) << "the first glyph sets both";
     EXPECT_EQ(list.MinWeight, list.GetChar(0)->Weight);
 
@@ -132,7 +132,7 @@ TEST(GlyphTable, ClearCharsKeepsTheBoundsUntilTheNextRemeasure)
     EXPECT_EQ(list.MinWeight, 0);
     EXPECT_EQ(list.MaxWeight, max);
 
-    list.AddChar(U'.', false, false, false, false);
+    list.AddChar(U'.', TCellStyle());
     EXPECT_EQ(list.MinWeight, 0) << "below the new glyph's weight";
     EXPECT_GT(list.GetChar(0)->Weight, 0);
     EXPECT_EQ(list.MaxWeight, max);
@@ -171,14 +171,14 @@ TEST(GlyphTable, TheRecordsOwnFlagsChooseTheStyle)
 {
     TCharList list;
     list.SetFont(Courier10());
-    list.AddChar(U'#', false, false, false, false);
-    list.AddChar(U'#', true, false, false, false);
-    list.AddChar(U'.', false, false, false, false);
-    list.AddChar(U'.', false, false, false, true);
+    list.AddChar(U'#', TCellStyle());
+    list.AddChar(U'#', TCellStyle(true, false, false, false));
+    list.AddChar(U'.', TCellStyle());
+    list.AddChar(U'.', TCellStyle(false, false, false, true));
     EXPECT_GT(int(list.GetChar(1)->Weight), int(list.GetChar(0)->Weight)) << "bold";
     EXPECT_GT(int(list.GetChar(3)->Weight), int(list.GetChar(2)->Weight)) << "struck out";
-    EXPECT_TRUE(list.GetChar(1)->Bold);
-    EXPECT_TRUE(list.GetChar(3)->StrikeOut);
+    EXPECT_TRUE(list.GetChar(1)->Style.IsBold());
+    EXPECT_TRUE(list.GetChar(3)->Style.IsStrikeOut());
 }
 
 TEST(GlyphTable, TheFontColourSetsTheWeight)
@@ -209,7 +209,7 @@ TEST(GlyphTable, AFontLargerThanTheGlyphImageIsCutWithoutError)
     huge.Size = 150;
     list.SetFont(huge);
     ASSERT_GT(list.CellHeight, 105);
-    list.AddChar(U'W', false, false, false, false);
+    list.AddChar(U'W', TCellStyle());
     EXPECT_GT(list.GetChar(0)->Weight, 0);
 }
 
@@ -222,7 +222,7 @@ TEST(GlyphTable, ACellWithoutPixelsIsAClearErrorAndAddsNothing)
         list.CellWidth = width;
         list.CellHeight = height;
         try {
-            list.AddChar(U'x', false, false, false, false);
+            list.AddChar(U'x', TCellStyle());
             ADD_FAILURE() << "no error for " << width << "x" << height;
         } catch (const TError &e) {
             EXPECT_EQ(e.Message(), QString::fromUtf8(kEmptyCellError));
@@ -258,12 +258,12 @@ TEST(GlyphTable, FontSizesAtTheEndsOfTheRangeGiveAClearErrorOrAMeasuredGlyph)
         font.Size = c.size;
         list.SetFont(font);
         if (!c.error) {
-            list.AddChar(U'W', false, false, false, false);
+            list.AddChar(U'W', TCellStyle());
             EXPECT_EQ(list.CellHeight, 65535);
             continue;
         }
         try {
-            list.AddChar(U'W', false, false, false, false);
+            list.AddChar(U'W', TCellStyle());
             ADD_FAILURE() << "no error for size " << c.size;
         } catch (const TError &e) {
             EXPECT_EQ(e.Message(), QString::fromUtf8(c.error)) << c.size;
@@ -276,7 +276,7 @@ TEST(GlyphTable, GetCharOutsideTheTableIsAnError)
 {
     TCharList list;
     list.SetFont(Courier10());
-    list.AddChar(U'a', false, false, false, false);
+    list.AddChar(U'a', TCellStyle());
     EXPECT_EQ(list.GetChar(0)->Ch, U'a');
     EXPECT_THROW(list.GetChar(1), TError);
     EXPECT_THROW(list.GetChar(-1), TError);
@@ -286,8 +286,8 @@ TEST(GlyphTable, MeasuresCharactersBeyondLatin1)
 {
     TCharList list;
     list.SetFont(Courier10());
-    list.AddChar(U'\u2588', false, false, false, false); // full block
-    list.AddChar(U'\u00b7', false, false, false, false); // middle dot
+    list.AddChar(U'\u2588', TCellStyle()); // full block
+    list.AddChar(U'\u00b7', TCellStyle()); // middle dot
     EXPECT_GT(list.GetChar(0)->Weight, list.GetChar(1)->Weight);
     EXPECT_GT(list.GetChar(1)->Weight, 0);
 }

@@ -15,16 +15,6 @@
 
 namespace {
 
-// The levels this build and processor have beyond the plain one.
-std::vector<TSimdLevel> VectorLevels()
-{
-    std::vector<TSimdLevel> levels;
-    for (TSimdLevel level : {TSimdLevel::Sse2, TSimdLevel::Avx2})
-        if (level <= BestSimdLevel())
-            levels.push_back(level);
-    return levels;
-}
-
 template <typename T>
 bool SameBits(const std::vector<T> &a, const std::vector<T> &b)
 {
@@ -35,7 +25,7 @@ class SimdKernelsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (VectorLevels().empty())
+        if (VectorSimdLevels().empty())
             GTEST_SKIP() << "no vector kernels in this build or on this processor";
     }
 
@@ -61,7 +51,7 @@ protected:
 
 TEST_F(SimdKernelsTest, TileSumLinesAndSpans)
 {
-    for (TSimdLevel level : VectorLevels()) {
+    for (TSimdLevel level : VectorSimdLevels()) {
         const TTileSumKernels &vector = TileSumKernels(level), &plain = TileSumKernels(TSimdLevel::Plain);
         for (size_t width : {1, 7, 8, 31, 64, 67}) {
             const std::vector<quint32> a = Pixels(width), b = Pixels(width), c = Pixels(width), d = Pixels(width);
@@ -110,7 +100,7 @@ TEST_F(SimdKernelsTest, TileSumLinesAndSpans)
 TEST_F(SimdKernelsTest, ShapeDotProductsAndRanges)
 {
     constexpr size_t parts = kCoverageParts;
-    for (TSimdLevel level : VectorLevels()) {
+    for (TSimdLevel level : VectorSimdLevels()) {
         const TShapeKernels &vector = ShapeKernels(level), &plain = ShapeKernels(TSimdLevel::Plain);
         for (size_t stride : {8, 16, 32, 40, 96, 104}) {
             const std::vector<float> coverage = Floats(stride * parts, 0, 1);
@@ -153,7 +143,7 @@ TEST_F(SimdKernelsTest, CellScalingLoops)
         std::memcpy(result.data(), floats.data(), floats.size() * sizeof(float));
         return result;
     };
-    for (TSimdLevel level : VectorLevels()) {
+    for (TSimdLevel level : VectorSimdLevels()) {
         const TCellScalingKernels &vector = CellScalingKernels(level), &plain = CellScalingKernels(TSimdLevel::Plain);
         for (int span : {1, 2, 3, 5, 8, 10, 11, 17}) {
             const int from = 90, width = 37;

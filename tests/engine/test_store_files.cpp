@@ -31,7 +31,7 @@ protected:
         TCharRec glyph;
         for (char32_t ch : {U'a', U'<', U'\u00e9'}) {
             glyph.Ch = ch;
-            List.Data.AddCell(glyph, false, false, false, false, MakeColor(10, 20, 30));
+            List.Data.AddCell(glyph, TCellStyle(false, false, false, false), MakeColor(10, 20, 30));
         }
         List.Data.NewRow();
     }

@@ -14,10 +14,7 @@ inline TCell Cell(char32_t ch, TColor color = black, const char *flags = "")
     const QString set = QString::fromLatin1(flags);
     TCell cell;
     cell.Ch = ch;
-    cell.Bold = FlagByte(set.contains('B'));
-    cell.Underline = FlagByte(set.contains('U'));
-    cell.Italic = FlagByte(set.contains('I'));
-    cell.StrikeOut = FlagByte(set.contains('S'));
+    cell.Style = TCellStyle(set.contains('B'), set.contains('U'), set.contains('I'), set.contains('S'));
     cell.Red = quint8(RedOf(color));
     cell.Green = quint8(GreenOf(color));
     cell.Blue = quint8(BlueOf(color));

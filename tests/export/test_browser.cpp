@@ -56,10 +56,12 @@ QString CssColour(TColor c) { return QString("rgb(%1, %2, %3)").arg(RedOf(c)).ar
 QString Styles(const TCell &cell)
 {
     QString styles;
-    const std::pair<char, char> flags[] = {
-        {cell.Bold, 'B'}, {cell.Underline, 'U'}, {cell.Italic, 'I'}, {cell.StrikeOut, 'S'}};
+    const std::pair<TCellStyle::TFlag, char> flags[] = {{TCellStyle::Bold, 'B'},
+                                                         {TCellStyle::Underline, 'U'},
+                                                         {TCellStyle::Italic, 'I'},
+                                                         {TCellStyle::StrikeOut, 'S'}};
     for (const auto &[flag, letter] : flags)
-        if (FlagSet(flag))
+        if (cell.Style.Has(flag))
             styles += letter;
     return styles;
 }

@@ -131,17 +131,6 @@ INSTANTIATE_TEST_SUITE_P(
         TRowCase{"EmptyRowsKeepTheirLines", {{}, {Cell(U'a', red)}, {}}, {"", "<FONT COLOR=\"#FF0000\">a", ""}}),
     CaseName<TRowCase>);
 
-TEST(HtmlPage, OnlyTheFlagByteTCountsAsSet)
-{
-    TCell cell = Cell(U'x');
-    cell.Bold = 't';
-    cell.Underline = '\0';
-    cell.Italic = 'Y';
-    cell.StrikeOut = '1';
-
-    EXPECT_EQ(RowLines(Page({{cell}})), QStringList({"x"}));
-}
-
 TEST(HtmlPage, TheLastColourTagIsNeverClosedBeforeThePageEnd)
 {
     const QStringList lines = Lines(Page({{Cell(U'a'), Cell(U'b', green)}}));

@@ -26,9 +26,7 @@ std::vector<uchar> Bytes(std::mt19937 &random, size_t count)
 TEST(SimdKernelsTest, PngRowsUnfilteredAndStored)
 {
     std::mt19937 random(5);
-    for (TSimdLevel level : {TSimdLevel::Sse2, TSimdLevel::Avx2}) {
-        if (level > BestSimdLevel())
-            continue;
+    for (TSimdLevel level : VectorSimdLevels()) {
         const TPngKernels &vector = PngKernels(level), &plain = PngKernels(TSimdLevel::Plain);
         for (size_t pixelBytes : {1, 3, 4})
             for (size_t width : {1, 2, 5, 16, 33}) {

@@ -13,7 +13,7 @@ inline void Fill(TRichOutput &out, const QString &text, TColor color = 0, bool b
             out.AddLine();
             continue;
         }
-        out.SetSelectionStyle(bold, false, false, false);
+        out.SetSelectionStyle(TCellStyle(bold, false, false, false));
         out.SetSelectionColor(color);
         out.ReplaceSelection(ch);
     }

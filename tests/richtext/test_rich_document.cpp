@@ -34,18 +34,18 @@ TEST(RichDocument, LinesGrowAtTheEndAndAFinalBreakLeavesAnEmptyLine)
 TEST(RichDocument, EachCharacterKeepsItsOwnStyleAndColour)
 {
     TRichDocument doc;
-    doc.SetSelectionStyle(true, false, true, false);
+    doc.SetSelectionStyle(TCellStyle(true, false, true, false));
     doc.SetSelectionColor(Red | 0xAB000000); // the top byte is not part of the colour
     doc.ReplaceSelection(U'a');
-    doc.SetSelectionStyle(false, true, false, true);
+    doc.SetSelectionStyle(TCellStyle(false, true, false, true));
     doc.SetSelectionColor(Blue);
     doc.ReplaceSelection(U'b');
     doc.ReplaceSelection(U'\U0001F600');
 
     const TRichLine &line = doc.Line(0);
     ASSERT_EQ(line.size(), 3u);
-    EXPECT_EQ(line[0].Format, (TRichFormat{rsBold | rsItalic, Red}));
-    EXPECT_EQ(line[1].Format, (TRichFormat{rsUnderline | rsStrikeOut, Blue}));
+    EXPECT_EQ(line[0].Format, (TRichFormat{TCellStyle(true, false, true, false), Red}));
+    EXPECT_EQ(line[1].Format, (TRichFormat{TCellStyle(false, true, false, true), Blue}));
     EXPECT_EQ(line[2].Ch, U'\U0001F600');
     EXPECT_EQ(line[2].Format, line[1].Format);
 }
@@ -87,7 +87,7 @@ TEST(RichDocument, EmptyDiscardsTextSelectionAndFormat)
     EXPECT_EQ(doc.LineCount(), 1);
     EXPECT_EQ(doc.LineLength(0), 0);
     EXPECT_FALSE(doc.HasSelection());
-    EXPECT_EQ(doc.InsertionFormat(), (TRichFormat{0, doc.DefaultFont().Color}));
+    EXPECT_EQ(doc.InsertionFormat(), (TRichFormat{TCellStyle(), doc.DefaultFont().Color}));
 }
 
 TEST(RichDocument, TextGoesInAtTheEndWhateverIsSelected)

@@ -211,7 +211,7 @@ QImage Printed(const QString &text, bool underline, bool strikeOut)
     font.Size = 24;
     doc.SetDefaultFont(font);
     for (char32_t ch : text.toUcs4()) {
-        doc.SetSelectionStyle(false, underline, false, strikeOut);
+        doc.SetSelectionStyle(TCellStyle(false, underline, false, strikeOut));
         doc.SetSelectionColor(MakeColor(255, 0, 0));
         doc.ReplaceSelection(ch);
     }

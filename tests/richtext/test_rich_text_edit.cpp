@@ -315,7 +315,7 @@ TEST_F(RichTextEditTest, PaintsTheLinesOfUnderlinedAndStruckOutMosaicsAsALetters
     const auto shown = [&](const QString &text, bool underline, bool strikeOut) {
         edit.Document().Empty();
         for (char32_t ch : text.toUcs4()) {
-            edit.Document().SetSelectionStyle(false, underline, false, strikeOut);
+            edit.Document().SetSelectionStyle(TCellStyle(false, underline, false, strikeOut));
             edit.Document().SetSelectionColor(MakeColor(255, 0, 0));
             edit.Document().ReplaceSelection(ch);
         }

@@ -38,7 +38,7 @@ TEST_F(ProgramTest, FirstRunBuildsTheTableAndAnUnchangedSecondRunKeepsIt)
     EXPECT_GT(cells, 0);
 
     // A glyph added behind the settings' back survives a run that need not rebuild...
-    Chars().AddChar(U'#', false, false, false, false);
+    Chars().AddChar(U'#', TCellStyle());
     Mdi().mmEditGenerateText->trigger();
     EXPECT_EQ(Chars().Count(), 18);
     EXPECT_EQ(CellsInRows(), cells);

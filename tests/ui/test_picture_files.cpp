@@ -117,6 +117,11 @@ TEST(PictureFilesTest, APictureThatCannotBeHadForMemorySaysHowMuchItNeeds)
     rlimit tight = before;
     tight.rlim_cur = rlim_t(mapped + 64 * 1024 * 1024);
     ASSERT_EQ(setrlimit(RLIMIT_AS, &tight), 0);
+    rlimit held{};
+    if (getrlimit(RLIMIT_AS, &held) != 0 || held.rlim_cur != tight.rlim_cur) {
+        setrlimit(RLIMIT_AS, &before);
+        GTEST_SKIP() << "the address space is not bounded here (an emulator keeps it for itself)";
+    }
     QString message;
     try {
         image.LoadFromFile(path);

@@ -26,6 +26,9 @@ extern const TCellScalingKernels kPlainCellScalingKernels;
 extern const TCellScalingKernels kSse2CellScalingKernels;
 extern const TCellScalingKernels kAvx2CellScalingKernels;
 #endif
+#if SKRIBLY_SIMD_NEON
+extern const TCellScalingKernels kNeonCellScalingKernels;
+#endif
 
 inline const TCellScalingKernels &CellScalingKernels(TSimdLevel level = SimdLevel())
 {
@@ -34,6 +37,10 @@ inline const TCellScalingKernels &CellScalingKernels(TSimdLevel level = SimdLeve
         return kAvx2CellScalingKernels;
     if (level == TSimdLevel::Sse2)
         return kSse2CellScalingKernels;
+#endif
+#if SKRIBLY_SIMD_NEON
+    if (level == TSimdLevel::Neon)
+        return kNeonCellScalingKernels;
 #endif
     (void)level;
     return kPlainCellScalingKernels;

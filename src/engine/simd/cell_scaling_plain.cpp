@@ -26,11 +26,8 @@ namespace {
 // kernel's does.
 void PackRow(TChannels *__restrict sums, quint32 *__restrict pixels, int width)
 {
-    const TChannels low = {0, 0, 0, 255}, high = {255, 255, 255, 255};
     for (int x = 0; x < width; ++x) {
-        TChannels rounded = sums[x] + 0.5f;
-        rounded = rounded < low ? low : rounded;
-        rounded = rounded > high ? high : rounded;
+        const TChannels rounded = RoundedOnScale(sums[x]);
         uchar bytes[4];
         for (int c = 0; c < 4; ++c)
             bytes[c] = uchar(int(rounded[c]));

@@ -26,6 +26,9 @@ extern const TShapeKernels kPlainShapeKernels;
 extern const TShapeKernels kSse2ShapeKernels;
 extern const TShapeKernels kAvx2ShapeKernels;
 #endif
+#if SKRIBLY_SIMD_NEON
+extern const TShapeKernels kNeonShapeKernels;
+#endif
 
 inline const TShapeKernels &ShapeKernels(TSimdLevel level = SimdLevel())
 {
@@ -34,6 +37,10 @@ inline const TShapeKernels &ShapeKernels(TSimdLevel level = SimdLevel())
         return kAvx2ShapeKernels;
     if (level == TSimdLevel::Sse2)
         return kSse2ShapeKernels;
+#endif
+#if SKRIBLY_SIMD_NEON
+    if (level == TSimdLevel::Neon)
+        return kNeonShapeKernels;
 #endif
     (void)level;
     return kPlainShapeKernels;

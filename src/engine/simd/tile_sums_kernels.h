@@ -30,12 +30,19 @@ extern const TTileSumKernels kPlainTileSumKernels;
 #if SKRIBLY_SIMD_X86
 extern const TTileSumKernels kAvx2TileSumKernels;
 #endif
+#if SKRIBLY_SIMD_NEON
+extern const TTileSumKernels kNeonTileSumKernels;
+#endif
 
 inline const TTileSumKernels &TileSumKernels(TSimdLevel level = SimdLevel())
 {
 #if SKRIBLY_SIMD_X86
     if (level == TSimdLevel::Avx2)
         return kAvx2TileSumKernels;
+#endif
+#if SKRIBLY_SIMD_NEON
+    if (level == TSimdLevel::Neon)
+        return kNeonTileSumKernels;
 #endif
     (void)level;
     return kPlainTileSumKernels;
