@@ -194,6 +194,44 @@ TEST(PictureFormatsTest, AJpegNotWholeIsRefused)
     EXPECT_EQ(Refusal(jpeg + "trailing bytes"), "");
 }
 
+// Qt's TIFF reader says only "Unable to read image data" of a file it cannot read; the refusal
+// says what libtiff found instead. A file libtiff only warns about (a tag it does not know) reads
+// as ever.
+TEST(PictureFormatsTest, ATiffThatCannotBeReadSaysWhatLibtiffFound)
+{
+    const QSize size(6, 4);
+    EXPECT_EQ(Refusal(GreyTiff(size)), "");
+    EXPECT_EQ(Refusal(GreyTiff(size, {{65000, 3, 1}})), "");
+    const struct {
+        const char *Broken;
+        std::vector<TTiffEntry> Changed;
+        const char *Reason;
+    } cases[] = {
+        {"a compression no one knows", {{259, 3, 95}}, "Compression scheme 95"},
+        {"the colour kind as text", {{262, 2, 1}}, "Incompatible type for \"PhotometricInterpretation\"; tag ignored"},
+        {"samples of 90 bits", {{258, 3, 90}}, "Sorry, can not handle images with 90-bit samples"},
+    };
+    for (const auto &c : cases) {
+        const QString refusal = Refusal(GreyTiff(size, c.Changed));
+        EXPECT_TRUE(refusal.startsWith(QStringLiteral("The TIFF file cannot be read: ") + c.Reason))
+            << c.Broken << ": " << refusal.toStdString();
+    }
+}
+
+// A PNG or JPEG reaches Qt's reader only when the decoders of its own leave it; where Qt's reader
+// then finds the data bad, the file is damaged, as the decoders would have said.
+TEST(PictureFormatsTest, APngOrJpegQtCannotReadIsDamaged)
+{
+    QByteArray png = EncodeWithQt(TestPhoto(QSize(40, 30)), "png");
+    const qsizetype data = png.indexOf("IDAT");
+    ASSERT_GT(data, 0);
+    png[data + 6] = char(png[data + 6] ^ 0x55); // inside the compressed pixels, which their checksum covers
+    QByteArray header = png;
+    header[20] = char(~header[20]); // the header's width, which its checksum covers
+    for (const QByteArray &damaged : {png, header})
+        EXPECT_EQ(Refusal(damaged), "The picture file is damaged");
+}
+
 TEST(PictureFormatsTest, TheOpenDialogListsEveryFormat)
 {
     const QStringList patterns = PictureFilePatterns();
