@@ -30,7 +30,7 @@ void PrintTo(const TCorpusInput &input, std::ostream *out)
 std::vector<TCorpusInput> CorpusInputs()
 {
     std::vector<TCorpusInput> inputs;
-    for (const char *harness : {"settings", "picture", "large_picture"}) {
+    for (const char *harness : {"settings", "picture", "large_picture", "frames"}) {
         const QDir dir(QStringLiteral(SKRIBLY_FUZZ_CORPUS "/") + QLatin1StringView(harness));
         for (const QFileInfo &file : dir.entryInfoList(QDir::Files, QDir::Name))
             inputs.push_back({harness, file.fileName().toStdString(), file.filePath()});
@@ -57,6 +57,7 @@ TEST_P(CorpusReplay, InputPassesItsCheck)
     const std::string &harness = GetParam().Harness;
     const std::optional<QString> fault = harness == "settings" ? CheckSettings(data)
                                          : harness == "picture" ? CheckPicture(data)
+                                         : harness == "frames"  ? CheckFrames(data)
                                                                 : CheckLargePicture(data);
     EXPECT_FALSE(fault) << fault->toStdString();
 }
@@ -68,7 +69,7 @@ TEST(CorpusReplay, EveryHarnessHasSeeds)
     std::set<std::string> harnesses;
     for (const TCorpusInput &input : CorpusInputs())
         harnesses.insert(input.Harness);
-    EXPECT_EQ(harnesses, (std::set<std::string>{"settings", "picture", "large_picture"}));
+    EXPECT_EQ(harnesses, (std::set<std::string>{"settings", "picture", "large_picture", "frames"}));
 }
 
 // The most address space this process has held, in KiB, as the kernel counts it: a block set

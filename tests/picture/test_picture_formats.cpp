@@ -1,10 +1,12 @@
 #include "error.h"
 #include "picture_files.h"
+#include "picture_frames.h"
 #include "picture_lines.h"
 #include "picture_reader.h"
 #include "qt_reading.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -182,6 +184,33 @@ TEST(PictureFormatsTest, AnAnimationGivesItsFirstFrame)
     // the end, may be cut.
     EXPECT_EQ(Refusal(animation.left(animation.size() / 4)), "The picture file is cut short");
     EXPECT_EQ(Refusal(animation.left(animation.size() - 1)), "");
+}
+
+int OpenFiles()
+{
+    return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System).size());
+}
+
+// An animated GIF whose canvas is past the pixel limit is refused, and its file is closed: the
+// program may refuse many in one session, the converter in one batch.
+TEST(PictureFormatsTest, AnAnimationPastThePixelLimitIsRefusedAndClosed)
+{
+    const QTemporaryDir dir;
+    const QString file = dir.filePath("huge.gif");
+    ASSERT_EQ(QProcess::execute("convert", {"-size", "4x4", "xc:red", "xc:blue", file}), 0);
+    QFile gif(file);
+    ASSERT_TRUE(gif.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(gif.seek(6));
+    gif.write(QByteArray("\x20\x4e\x20\x4e", 4)); // a canvas of 20000 x 20000
+    gif.close();
+    const int before = OpenFiles();
+    try {
+        TPictureFrames::Open(file);
+        ADD_FAILURE() << "a canvas past the limit was taken";
+    } catch (const TError &e) {
+        EXPECT_TRUE(e.Message().startsWith("The picture is 20000 x 20000 pixels")) << e.Message().toStdString();
+    }
+    EXPECT_EQ(OpenFiles(), before);
 }
 
 // A JPEG whose data is cut short, whose end is missing or whose coded data turns bad part-way
