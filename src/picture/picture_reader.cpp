@@ -228,7 +228,27 @@ void CheckGifCanvas(QIODevice &device)
                     std::max<qint64>(GifWord(gif, 8), qint64(frame.y()) + frame.height()));
 }
 
+// Qt's WebP reader sets aside the canvas of an animated file, as large as its extended header
+// says (up to 16777216 pixels a side), as soon as it is asked anything of it, its size or
+// whether it is animated: 30 bytes could make it take a gigabyte or two past the pixel limit.
+void CheckWebpCanvas(QIODevice &device)
+{
+    const QByteArray webp = device.peek(30);
+    if (webp.size() < 30 || !webp.startsWith("RIFF") || webp.mid(8, 8) != "WEBPVP8X")
+        return;
+    const auto side = [&](int at) {
+        return (qint64(uchar(webp[at])) | qint64(uchar(webp[at + 1])) << 8 | qint64(uchar(webp[at + 2])) << 16) + 1;
+    };
+    CheckPixelLimit(side(24), side(27));
+}
+
 } // namespace
+
+void CheckCanvasForQt(QIODevice &device)
+{
+    CheckGifCanvas(device);
+    CheckWebpCanvas(device);
+}
 
 void RaiseDecoderLimit()
 {
@@ -243,7 +263,7 @@ QImage DecodePicture(QIODevice &device)
 {
     RaiseDecoderLimit();
     CheckBitmapFile(device);
-    CheckGifCanvas(device);
+    CheckCanvasForQt(device);
     int orientation = 0;
     if (QImage image = DecodeDirectly(device, orientation); !image.isNull())
         return image;

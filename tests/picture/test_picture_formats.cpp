@@ -191,26 +191,51 @@ int OpenFiles()
     return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System).size());
 }
 
-// An animated GIF whose canvas is past the pixel limit is refused, and its file is closed: the
-// program may refuse many in one session, the converter in one batch.
-TEST(PictureFormatsTest, AnAnimationPastThePixelLimitIsRefusedAndClosed)
+// The most address space this process has held, in KiB: a block set aside counts whether or not
+// it was ever touched.
+qint64 PeakAddressSpaceKib()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmPeak:"))
+            return line.mid(7).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
+// An animation whose canvas is past the pixel limit is refused, still or as frames, before a
+// reader sets the canvas aside (Qt's WebP reader would take 1.6 GB for this one on being asked
+// its size), and its file is closed: the program may refuse many in one session, the converter
+// in one batch.
+TEST(PictureFormatsTest, AnAnimationPastThePixelLimitIsRefusedBeforeItsCanvasIsSetAside)
 {
     const QTemporaryDir dir;
-    const QString file = dir.filePath("huge.gif");
-    ASSERT_EQ(QProcess::execute("convert", {"-size", "4x4", "xc:red", "xc:blue", file}), 0);
-    QFile gif(file);
-    ASSERT_TRUE(gif.open(QIODevice::ReadWrite));
-    ASSERT_TRUE(gif.seek(6));
-    gif.write(QByteArray("\x20\x4e\x20\x4e", 4)); // a canvas of 20000 x 20000
-    gif.close();
-    const int before = OpenFiles();
-    try {
-        TPictureFrames::Open(file);
-        ADD_FAILURE() << "a canvas past the limit was taken";
-    } catch (const TError &e) {
-        EXPECT_TRUE(e.Message().startsWith("The picture is 20000 x 20000 pixels")) << e.Message().toStdString();
+    const QString gifFile = dir.filePath("huge.gif");
+    ASSERT_EQ(QProcess::execute("convert", {"-size", "4x4", "xc:red", "xc:blue", gifFile}), 0);
+    QFile gifBytes(gifFile);
+    ASSERT_TRUE(gifBytes.open(QIODevice::ReadOnly));
+    QByteArray gif = gifBytes.readAll();
+    gif.replace(6, 4, QByteArray("\x20\x4e\x20\x4e", 4)); // a screen of 20000 x 20000
+    QByteArray webp = AnimatedWebp(TestPhoto(QSize(8, 6)), TestPhoto(QSize(8, 6)).mirrored());
+    ASSERT_EQ(webp.mid(8, 8), "WEBPVP8X");
+    webp.replace(24, 6, QByteArray("\x1f\x4e\x00\x1f\x4e\x00", 6)); // a canvas of 20000 x 20000
+    for (const auto &[name, bytes] : {std::pair{"huge.gif", gif}, std::pair{"huge.webp", webp}}) {
+        SCOPED_TRACE(name);
+        const QString file = SavePictureFile(dir.path(), name, bytes);
+        const int before = OpenFiles();
+        const qint64 space = PeakAddressSpaceKib();
+        const QString tooBig = QStringLiteral("The picture is 20000 x 20000 pixels");
+        EXPECT_TRUE(Refusal(bytes).startsWith(tooBig)) << Refusal(bytes).toStdString();
+        try {
+            TPictureFrames::Open(file);
+            ADD_FAILURE() << "a canvas past the limit was taken";
+        } catch (const TError &e) {
+            EXPECT_TRUE(e.Message().startsWith(tooBig)) << e.Message().toStdString();
+        }
+        EXPECT_EQ(OpenFiles(), before);
+        EXPECT_LT(PeakAddressSpaceKib() - space, 256 * 1024);
     }
-    EXPECT_EQ(OpenFiles(), before);
 }
 
 // A JPEG whose data is cut short, whose end is missing or whose coded data turns bad part-way
