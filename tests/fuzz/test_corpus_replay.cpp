@@ -30,7 +30,7 @@ void PrintTo(const TCorpusInput &input, std::ostream *out)
 std::vector<TCorpusInput> CorpusInputs()
 {
     std::vector<TCorpusInput> inputs;
-    for (const char *harness : {"settings", "picture", "large_picture", "frames"}) {
+    for (const char *harness : {"settings", "picture", "large_picture", "frames", "heif_jxl"}) {
         const QDir dir(QStringLiteral(SKRIBLY_FUZZ_CORPUS "/") + QLatin1StringView(harness));
         for (const QFileInfo &file : dir.entryInfoList(QDir::Files, QDir::Name))
             inputs.push_back({harness, file.fileName().toStdString(), file.filePath()});
@@ -58,6 +58,7 @@ TEST_P(CorpusReplay, InputPassesItsCheck)
     const std::optional<QString> fault = harness == "settings" ? CheckSettings(data)
                                          : harness == "picture" ? CheckPicture(data)
                                          : harness == "frames"  ? CheckFrames(data)
+                                         : harness == "heif_jxl" ? CheckHeifJxl(data)
                                                                 : CheckLargePicture(data);
     EXPECT_FALSE(fault) << fault->toStdString();
 }
@@ -69,7 +70,7 @@ TEST(CorpusReplay, EveryHarnessHasSeeds)
     std::set<std::string> harnesses;
     for (const TCorpusInput &input : CorpusInputs())
         harnesses.insert(input.Harness);
-    EXPECT_EQ(harnesses, (std::set<std::string>{"settings", "picture", "large_picture", "frames"}));
+    EXPECT_EQ(harnesses, (std::set<std::string>{"settings", "picture", "large_picture", "frames", "heif_jxl"}));
 }
 
 // The most address space this process has held, in KiB, as the kernel counts it: a block set
