@@ -36,6 +36,7 @@ QStringList PictureFilePatterns();
 // The media types of the same formats ("image/png", "image/heic"...).
 QList<QByteArray> PictureMimeTypes();
 
-// Raises Qt's decoding allocation limit to what a conversion can hold. The readers above do it
+// Raises Qt's decoding allocation limit to what a conversion can hold, and hands libtiff the
+// handlers that keep its messages off standard error (tiff_messages.h). The readers above do it
 // themselves; call it before Qt decodes a picture elsewhere, such as one from the clipboard.
 void RaiseDecoderLimit();
