@@ -141,9 +141,11 @@ TEST_F(PictureInputTest, ADamagedPictureGivesOneLine)
     }
 }
 
-// Damage that made a library print before the converter's line: an AVIF whose item location
-// sizes are out of range hands dav1d an empty picture, which it says it refuses; a TIFF with a tag
-// libtiff does not know is read with a warning, and one of a colour kind given as text is not.
+// Damage that made a library print before the converter's line, or a line break of its own: an
+// AVIF whose item location sizes are out of range hands dav1d an empty picture, which it says it
+// refuses; one whose brands are all unknown has libheif say so with a line break at the end; a
+// TIFF with a tag libtiff does not know is read with a warning, and one of a colour kind given
+// as text is not.
 TEST_F(PictureInputTest, ADamagedAvifOrTiffSaysWhyInOneLine)
 {
     QByteArray avif = EncodeAvif(TestPhoto(QSize(64, 48)));
@@ -154,6 +156,13 @@ TEST_F(PictureInputTest, ADamagedAvifOrTiffSaysWhyInOneLine)
     const TRun avifRun = RunConverter({"--columns", "20", badAvif});
     EXPECT_EQ(avifRun.ExitCode, 1);
     EXPECT_EQ(avifRun.Err, "skribly-convert: " + badAvif.toLocal8Bit() + ": The picture file is damaged\n");
+    QByteArray brands = EncodeAvif(TestPhoto(QSize(64, 48)));
+    ASSERT_EQ(brands.mid(4, 4), "ftyp");
+    brands.replace(16, qsizetype(brands[3]) - 16, QByteArray(qsizetype(brands[3]) - 16, 'x'));
+    const TRun brandsRun = RunConverter({"--columns", "20", Write("brands.avif", brands)});
+    EXPECT_EQ(brandsRun.ExitCode, 1);
+    EXPECT_EQ(brandsRun.Err.count('\n'), 1) << brandsRun.Err.toStdString();
+    EXPECT_TRUE(brandsRun.Err.startsWith("skribly-convert: ")) << brandsRun.Err.toStdString();
 
     const TRun unknownTag = RunConverter({"--columns", "20", Write("tag.tiff", GreyTiff(QSize(40, 30), {{65000, 3, 1}}))});
     EXPECT_EQ(unknownTag.ExitCode, 0);
