@@ -28,7 +28,7 @@ std::optional<QString> CheckLargePicture(QByteArrayView data);
 // the same failure as the first.
 std::optional<QString> CheckFrames(QByteArrayView data);
 
-// Reads the bytes as a HEIF or JPEG XL file of up to 256 pixels a side with the reader of its
+// Reads the bytes as a HEIF or JPEG XL file of up to 256 x 256 pixels with the reader of its
 // format, twice: both readings give the same picture, or the same refusal.
 std::optional<QString> CheckHeifJxl(QByteArrayView data);
 void CheckLargePictureBudgets();

@@ -52,7 +52,8 @@ std::optional<QString> CheckHeifJxl(QByteArrayView data)
                    : std::optional<QString>(QStringLiteral("read twice, the file was refused with \"%1\" and \"%2\"")
                                                 .arg(*message, std::get<QString>(again)));
     const QImage &picture = std::get<QImage>(first);
-    if (picture.isNull() || picture.width() > MaxSide || picture.height() > MaxSide)
+    // The limit counts pixels: a picture may be far wider than it is high.
+    if (picture.isNull() || qint64(picture.width()) * picture.height() > MaxSide * MaxSide)
         return QStringLiteral("the reader gave a picture of %1 x %2").arg(picture.width()).arg(picture.height());
     if (picture != std::get<QImage>(again))
         return QStringLiteral("read twice, the file gave two pictures: some pixels were never decoded");
