@@ -8,6 +8,7 @@
 #include "thread_choice.h"
 
 #include <QDir>
+#include <cstdio>
 
 namespace {
 
@@ -58,6 +59,9 @@ int RunConversion(const TConvertOptions &options, TGlyphTableSource &glyphs, TBa
     try {
         // Before the batch's threads start: measuring may first have to start the font system.
         const TGlyphTable table = glyphs.Table(settings.Font, settings.Chars);
+        if (!table.FontInstead.isEmpty())
+            std::fprintf(stderr, "skribly-convert: no font named '%s'; using '%s'\n", qPrintable(settings.Font.Name),
+                         qPrintable(table.FontInstead));
         if (IsPictureFormat(options.Format) && !StartDrawing())
             return ExitFailed;
         if (const std::optional<int> failures = RunAnimations(options, settings, table, observer))

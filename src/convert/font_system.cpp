@@ -4,7 +4,6 @@
 #include <QGlyphRun>
 #include <QRawFont>
 #include <QTextLayout>
-#include <cstdio>
 #include <fontconfig/fontconfig.h>
 
 namespace {
@@ -157,17 +156,15 @@ TFontSystem::TFontSystem(char *programName) : Argv{programName, nullptr} {}
 
 TFontSystem::~TFontSystem() = default;
 
-// A font name that no installed font or alias answers to draws with another font: the run says
-// which as it measures, once for the batch, and goes on with it. A table recalled from the cache
-// starts no font system to ask.
+// A font name that no installed font or alias answers to draws with another font: the table says
+// which, so that a run recalling it from the cache can say so as well as the run that measured.
 TGlyphTable TFontSystem::Table(const TFontDesc &font, const QString &chars)
 {
     if (!App)
         App = std::make_unique<QGuiApplication>(Argc, Argv);
-    if (const QString instead = FamilyInsteadOf(font.Name); !instead.isEmpty())
-        std::fprintf(stderr, "skribly-convert: no font named '%s'; using '%s'\n", qPrintable(font.Name),
-                     qPrintable(instead));
-    return TMeasuredGlyphTables().Table(font, chars);
+    TGlyphTable table = TMeasuredGlyphTables().Table(font, chars);
+    table.FontInstead = FamilyInsteadOf(font.Name);
+    return table;
 }
 
 QByteArrayList TFontSystem::Files(const TFontDesc &font, const QString &chars)

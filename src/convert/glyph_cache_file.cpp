@@ -8,7 +8,7 @@
 namespace {
 
 // Raised whenever the layout below or the way a table is measured changes.
-constexpr quint32 kFormatVersion = 3;
+constexpr quint32 kFormatVersion = 4;
 constexpr char kMagic[] = "skribly glyph table\n";
 constexpr qsizetype kMagicSize = sizeof(kMagic) - 1;
 constexpr auto kChecksum = QCryptographicHash::Sha256;
@@ -66,6 +66,7 @@ void WriteTable(QDataStream &out, const TGlyphTable &table)
         << double(table.ScreenCell.width()) << double(table.ScreenCell.height()) << quint32(table.Chars.size());
     for (const TCharRec &rec : table.Chars)
         WriteRecord(out, rec);
+    out << table.FontInstead;
 }
 
 bool ReadTable(QDataStream &in, qsizetype bytesLeft, TGlyphTable &table)
@@ -81,6 +82,7 @@ bool ReadTable(QDataStream &in, qsizetype bytesLeft, TGlyphTable &table)
     table.Chars.reserve(count);
     for (quint32 i = 0; i < count && in.status() == QDataStream::Ok; ++i)
         table.Chars.push_back(ReadRecord(in));
+    in >> table.FontInstead;
     return in.status() == QDataStream::Ok;
 }
 

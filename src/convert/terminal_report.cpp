@@ -11,9 +11,10 @@ constexpr qint64 QuietMilliseconds = 500;
 
 } // namespace
 
+// A reason passed on from a library may hold line breaks of its own; scripts read one line a failure.
 void ReportError(std::FILE *stream, const QString &subject, const QString &why)
 {
-    std::fprintf(stream, "skribly-convert: %s: %s\n", qPrintable(subject), qPrintable(why));
+    std::fprintf(stream, "skribly-convert: %s: %s\n", qPrintable(subject), qPrintable(why.simplified()));
     std::fflush(stream);
 }
 

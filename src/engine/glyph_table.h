@@ -19,6 +19,9 @@ struct TGlyphTable {
     // The size a character takes on screen: its advance width by the line spacing.
     QSizeF ScreenCell;
     std::vector<TCharRec> Chars;
+    // The family the glyphs were drawn with in place of a font name the font system knows
+    // neither as an installed family nor as an alias; empty when it knows the name.
+    QString FontInstead;
 };
 
 // Hands the engine its glyph table; implementations measure it or recall a measured one.

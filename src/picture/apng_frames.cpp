@@ -59,6 +59,10 @@ std::optional<TApngFrames::TChunk> TApngFrames::ReadChunk()
     const quint32 length = Big32(head, 0);
     if (length > kMaxChunk)
         Damaged(QStringLiteral("damaged: a chunk claims %1 bytes").arg(length));
+    // Reading sets aside the length asked for before it finds how much the file holds: a few
+    // bytes claiming a gigabyte would take one.
+    if (qint64(length) + 4 > File.size() - File.pos())
+        Damaged(QStringLiteral("cut short"));
     TChunk chunk{head.mid(4, 4), File.read(qint64(length))};
     const QByteArray crc = File.read(4);
     if (chunk.Data.size() != qsizetype(length) || crc.size() < 4)

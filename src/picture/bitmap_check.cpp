@@ -122,6 +122,19 @@ bool RunLengthDataEnds(TByteStream &stream, int bitsPerPixel)
     }
 }
 
+// Qt's reader takes an info header of a size none of the layouts has, past the Windows one, for
+// the Windows one: its pixels must lie in the file all the same, or a few bytes would be read as
+// a picture of a gigabyte, filled with what the file never held.
+bool ReadAsWindowsLayout(QByteArray head, qint64 fileSize, TBitmapLayout &layout)
+{
+    constexpr quint32 kWindowsInfoSize = 40;
+    if (head.size() < kBitmapFileHeaderSize + 4 ||
+        qFromLittleEndian<quint32>(head.constData() + kBitmapFileHeaderSize) < kWindowsInfoSize)
+        return false;
+    qToLittleEndian(kWindowsInfoSize, head.data() + kBitmapFileHeaderSize);
+    return ReadBitmapLayout(head, fileSize, layout);
+}
+
 bool PixelDataComplete(QIODevice &device, const TBitmapLayout &layout, qint64 fileSize)
 {
     switch (layout.Compression) {
@@ -160,7 +173,8 @@ void CheckBitmapFile(QIODevice &device)
         return;
     const qint64 fileSize = device.size();
     TBitmapLayout layout;
-    if (!ReadBitmapLayout(device.peek(kBitmapFileHeaderSize + 124), fileSize, layout))
+    const QByteArray head = device.peek(kBitmapFileHeaderSize + 124);
+    if (!ReadBitmapLayout(head, fileSize, layout) && !ReadAsWindowsLayout(head, fileSize, layout))
         return;
     CheckPixelLimit(layout.Width, layout.Height);
     if (layout.PixelOffset > fileSize)

@@ -24,10 +24,17 @@ void TGifFrames::Open()
     Gif = DGifOpenFileName(QFile::encodeName(FileName).constData(), &error);
     if (!Gif)
         throw TError(QStringLiteral("The GIF file cannot be read: %1").arg(QString::fromUtf8(GifErrorString(error))));
-    CheckPixelLimit(Gif->SWidth, Gif->SHeight);
-    Canvas = QImage(Gif->SWidth, Gif->SHeight, QImage::Format_ARGB32);
-    if (Canvas.isNull())
-        throw TError(QStringLiteral("There is not enough memory for the animation's frames"));
+    // A canvas refused here leaves the constructor, whose destructor never runs, or a rewind:
+    // either way the file would stay open.
+    try {
+        CheckPixelLimit(Gif->SWidth, Gif->SHeight);
+        Canvas = QImage(Gif->SWidth, Gif->SHeight, QImage::Format_ARGB32);
+        if (Canvas.isNull())
+            throw TError(QStringLiteral("There is not enough memory for the animation's frames"));
+    } catch (const TError &) {
+        Close();
+        throw;
+    }
     Canvas.fill(Qt::transparent);
     Saved = QImage();
     Index = 0;

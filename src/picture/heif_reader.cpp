@@ -31,7 +31,8 @@ struct TOptionsFree {
     if (error.subcode == heif_suberror_End_of_data)
         throw TError(kCutShortError);
     if (error.code == heif_error_Unsupported_feature || error.code == heif_error_Unsupported_filetype)
-        throw TError(QStringLiteral("The picture cannot be read: %1").arg(QString::fromUtf8(error.message)));
+        // Some of libheif's messages end in a line break of their own.
+        throw TError(QStringLiteral("The picture cannot be read: %1").arg(QString::fromUtf8(error.message).trimmed()));
     throw TError(kDamagedError);
 }
 

@@ -110,6 +110,7 @@ std::unique_ptr<TPictureFrames> TPictureFrames::Open(const QString &fileName)
         file.close();
         return std::make_unique<TApngFrames>(fileName);
     }
+    CheckCanvasForQt(file);
     file.close();
     auto frames = std::make_unique<TQtReaderFrames>(fileName);
     if (!frames->Animated())

@@ -11,6 +11,7 @@
 #include "orientation.h"
 #include "picture_damage.h"
 #include "picture_limits.h"
+#include "tiff_messages.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -28,10 +29,22 @@ namespace {
 // picture the engine reads; the pixel limit itself is checked before and after decoding.
 constexpr qint64 kDecoderLimitBytes = kMaxPicturePixels * 8;
 
-[[noreturn]] void ThrowReadError(const QImageReader &reader)
+// What a reader that failed is refused with: Qt's own words ("Unable to read image data") say
+// nothing of why, so a TIFF says what libtiff found, and a PNG or JPEG, which reach Qt only when
+// their own decoders left them, is damaged where Qt's reader finds its data invalid.
+struct TReadFailure {
+    QString TiffReason;
+    bool DirectKind = false;
+};
+
+[[noreturn]] void ThrowReadError(const QImageReader &reader, const TReadFailure &failure)
 {
     if (reader.error() == QImageReader::UnsupportedFormatError)
         throw TError(QStringLiteral("The file is not a picture in any format Skribly reads (%1)").arg(kPictureFormats));
+    if (!failure.TiffReason.isEmpty())
+        throw TError(QStringLiteral("The TIFF file cannot be read: %1").arg(failure.TiffReason));
+    if (failure.DirectKind && reader.error() == QImageReader::InvalidDataError)
+        throw TError(kDamagedError);
     throw TError(QStringLiteral("The picture cannot be read: %1").arg(reader.errorString()));
 }
 
@@ -52,8 +65,9 @@ QImage BlankImage(QSize size, QImage::Format format)
 
 // Decodes into a blank image of the size and pixel format the reader announces; a decoder that
 // announces neither allocates its own.
-QImage Read(QImageReader &reader)
+QImage Read(QImageReader &reader, bool directKind)
 {
+    const TTiffMessages tiffMessages;
     const QSize size = reader.size();
     if (size.isValid())
         CheckPixelLimit(size.width(), size.height());
@@ -67,7 +81,7 @@ QImage Read(QImageReader &reader)
         image = reader.read();
     }
     if (image.isNull())
-        ThrowReadError(reader);
+        ThrowReadError(reader, {tiffMessages.Reason(), directKind});
     CheckPixelLimit(image.width(), image.height());
     return image;
 }
@@ -214,19 +228,42 @@ void CheckGifCanvas(QIODevice &device)
                     std::max<qint64>(GifWord(gif, 8), qint64(frame.y()) + frame.height()));
 }
 
+// Qt's WebP reader sets aside the canvas of an animated file, as large as its extended header
+// says (up to 16777216 pixels a side), as soon as it is asked anything of it, its size or
+// whether it is animated: 30 bytes could make it take a gigabyte or two past the pixel limit.
+void CheckWebpCanvas(QIODevice &device)
+{
+    const QByteArray webp = device.peek(30);
+    if (webp.size() < 30 || !webp.startsWith("RIFF") || webp.mid(8, 8) != "WEBPVP8X")
+        return;
+    const auto side = [&](int at) {
+        return (qint64(uchar(webp[at])) | qint64(uchar(webp[at + 1])) << 8 | qint64(uchar(webp[at + 2])) << 16) + 1;
+    };
+    CheckPixelLimit(side(24), side(27));
+}
+
 } // namespace
+
+void CheckCanvasForQt(QIODevice &device)
+{
+    CheckGifCanvas(device);
+    CheckWebpCanvas(device);
+}
 
 void RaiseDecoderLimit()
 {
     static std::once_flag raised;
-    std::call_once(raised, [] { QImageReader::setAllocationLimit(int(kDecoderLimitBytes / (1024 * 1024))); });
+    std::call_once(raised, [] {
+        QImageReader::setAllocationLimit(int(kDecoderLimitBytes / (1024 * 1024)));
+        TakeTiffMessages();
+    });
 }
 
 QImage DecodePicture(QIODevice &device)
 {
     RaiseDecoderLimit();
     CheckBitmapFile(device);
-    CheckGifCanvas(device);
+    CheckCanvasForQt(device);
     int orientation = 0;
     if (QImage image = DecodeDirectly(device, orientation); !image.isNull())
         return image;
@@ -235,9 +272,11 @@ QImage DecodePicture(QIODevice &device)
         return OpaqueWhenAlphaIsEmpty(image);
     // A PNG or JPEG is turned as the direct decoders turn it; Qt's readers turn the others (a
     // TIFF's orientation tag) themselves.
+    const TLibraryKind kind = LibraryKindOf(device.peek(64));
     QImageReader reader(&device);
     reader.setAutoTransform(orientation == 0);
-    const QImage image = OrientedImage(Read(reader), std::max(orientation, kUpright));
+    const QImage image = OrientedImage(Read(reader, kind == TLibraryKind::Png || kind == TLibraryKind::Jpeg),
+                                       std::max(orientation, kUpright));
     return bitmap ? OpaqueWhenAlphaIsEmpty(image) : image;
 }
 

@@ -19,6 +19,11 @@ QImage ReadPictureFile(const QString &fileName);
 // The same for a picture held by a device (a file, or bytes in a buffer), read from its start.
 QImage DecodePicture(QIODevice &device);
 
+// Refuses a GIF or WebP whose canvas is past the pixel limit, as CheckPixelLimit does: Qt's
+// readers set such a canvas aside before they say how large the picture is. Reads the start of
+// the device and leaves it where it was.
+void CheckCanvasForQt(QIODevice &device);
+
 // A picture on the clipboard or dropped, read from the encoded file it was offered as (PNG, JPEG
 // or any other format above) where it was, as a file of that format is; else the picture Qt
 // offers. A null image when the data holds no picture; throws TError as DecodePicture does.
@@ -31,6 +36,7 @@ QStringList PictureFilePatterns();
 // The media types of the same formats ("image/png", "image/heic"...).
 QList<QByteArray> PictureMimeTypes();
 
-// Raises Qt's decoding allocation limit to what a conversion can hold. The readers above do it
+// Raises Qt's decoding allocation limit to what a conversion can hold, and hands libtiff the
+// handlers that keep its messages off standard error (tiff_messages.h). The readers above do it
 // themselves; call it before Qt decodes a picture elsewhere, such as one from the clipboard.
 void RaiseDecoderLimit();

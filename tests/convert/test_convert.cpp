@@ -780,15 +780,21 @@ QString SystemFontFile(const char *family)
 }
 
 // A font name fontconfig knows neither as a family nor as an alias draws with another font: the
-// run says which, in one line, and converts. An alias or an installed family says nothing.
+// run says which, in one line, and converts, whether it measures its glyphs or recalls them from
+// the cache. An alias or an installed family says nothing.
 TEST_F(ConvertTest, AnUnknownFontSaysWhichFontIsUsedInstead)
 {
     const auto warnings = [&](const QString &font) {
-        const TRun run = RunConverter({"--font", font, "--columns", "20", Path("pic.png")},
-                                      {{"XDG_CACHE_HOME", Path("cache-" + font)}});
-        EXPECT_EQ(run.ExitCode, 0) << run.Err.toStdString();
-        EXPECT_FALSE(run.Out.isEmpty());
-        return run.Err;
+        QByteArrayList both;
+        for (const char *start : {"cold", "warm"}) {
+            const TRun run = RunConverter({"--font", font, "--columns", "20", Path("pic.png")},
+                                          {{"XDG_CACHE_HOME", Path("cache-" + font)}});
+            EXPECT_EQ(run.ExitCode, 0) << start << ": " << run.Err.toStdString();
+            EXPECT_FALSE(run.Out.isEmpty()) << start;
+            both << run.Err;
+        }
+        EXPECT_EQ(both[0], both[1]) << "a warm start says what the cold one said";
+        return both[0];
     };
     const QByteArray unknown = warnings("Skribly No Such Font");
     EXPECT_TRUE(unknown.startsWith("skribly-convert: no font named 'Skribly No Such Font'; using '"))

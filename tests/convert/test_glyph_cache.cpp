@@ -29,6 +29,8 @@ public:
         table.CellHeight = font.Size + 3;
         table.Dpi = Dpi;
         table.ScreenCell = QSizeF(6.25 + font.Size, 13.5);
+        if (font.Name.startsWith(QLatin1String("No Such")))
+            table.FontInstead = QStringLiteral("Stand-in Sans");
         table.MinWeight = 1000;
         table.MaxWeight = -1000;
         int i = 0;
@@ -68,6 +70,7 @@ void ExpectSameTable(const TGlyphTable &a, const TGlyphTable &b)
     EXPECT_EQ(a.MaxWeight, b.MaxWeight);
     EXPECT_EQ(a.Dpi, b.Dpi);
     EXPECT_EQ(a.ScreenCell, b.ScreenCell);
+    EXPECT_EQ(a.FontInstead, b.FontInstead);
     ASSERT_EQ(a.Chars.size(), b.Chars.size());
     for (size_t i = 0; i < a.Chars.size(); ++i) {
         const TCharRec &x = a.Chars[i], &y = b.Chars[i];
@@ -122,15 +125,20 @@ protected:
     TGlyphCache Cache{CacheDir(), 96, Measure, Dependencies};
 };
 
+// A table drawn with a stand-in for a font name the font system does not know recalls the
+// stand-in's name too, for the warm run to say so as the cold one did.
 TEST_F(GlyphCacheTest, WarmStartRecallsTheMeasuredTableWithoutMeasuring)
 {
-    const TGlyphTable measured = Cache.Table(Font(), kChars);
-    EXPECT_EQ(Measure.Calls, 1);
-    EXPECT_TRUE(QFile::exists(Cache.EntryPath(Font(), kChars)));
+    int calls = 0;
+    for (const TFontDesc &font : {Font(), Font(QStringLiteral("No Such Font"))}) {
+        const TGlyphTable measured = Cache.Table(font, kChars);
+        EXPECT_EQ(Measure.Calls, ++calls);
+        EXPECT_TRUE(QFile::exists(Cache.EntryPath(font, kChars)));
 
-    TGlyphCache nextRun(CacheDir(), 96, Measure, Dependencies);
-    ExpectSameTable(nextRun.Table(Font(), kChars), measured);
-    EXPECT_EQ(Measure.Calls, 1);
+        TGlyphCache nextRun(CacheDir(), 96, Measure, Dependencies);
+        ExpectSameTable(nextRun.Table(font, kChars), measured);
+        EXPECT_EQ(Measure.Calls, calls);
+    }
 }
 
 // Each part of the description is a table of its own, kept beside the others.

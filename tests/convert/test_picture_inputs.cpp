@@ -6,6 +6,7 @@
 
 #include <QBuffer>
 #include <QImageReader>
+#include <QImageWriter>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -103,13 +104,28 @@ TEST_F(PictureInputTest, ACutPictureIsRefusedAndNothingIsWritten)
     }
 }
 
-// libjxl writes a trace of each fault it meets to standard error, and libheif's decoders may too:
-// a damaged file, cut or with bytes flipped anywhere in its coded picture, is one line there.
-TEST_F(PictureInputTest, ADamagedJpegXlOrHeicGivesOneLine)
+// An LZW-compressed TIFF, as many scanners and editors write them: its coded data can be damaged
+// in ways the file's structure does not show.
+QByteArray LzwTiff(const QImage &image)
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "tiff");
+    writer.setCompression(1);
+    EXPECT_TRUE(writer.write(image));
+    return buffer.data();
+}
+
+// libjxl writes a trace of each fault it meets to standard error, libtiff its warnings and
+// errors, and libheif's decoders may too: a damaged file, cut or with bytes flipped anywhere in
+// its coded picture, is one line there, and a file read well is none.
+TEST_F(PictureInputTest, ADamagedPictureGivesOneLine)
 {
     const QImage photo = TestPhoto(QSize(160, 120));
     for (const auto &[name, whole] : {std::pair{"damaged.jxl", EncodeJpegXl(photo)},
-                                      std::pair{"damaged.heic", EncodeHeic(photo)}}) {
+                                      std::pair{"damaged.heic", EncodeHeic(photo)},
+                                      std::pair{"damaged.avif", EncodeAvif(photo)},
+                                      std::pair{"damaged.tiff", LzwTiff(photo)}}) {
         for (int eighth = 2; eighth < 8; ++eighth) {
             SCOPED_TRACE(std::string(name) + " at " + std::to_string(eighth) + "/8");
             const qsizetype at = whole.size() * eighth / 8;
@@ -123,6 +139,40 @@ TEST_F(PictureInputTest, ADamagedJpegXlOrHeicGivesOneLine)
             }
         }
     }
+}
+
+// Damage that made a library print before the converter's line, or a line break of its own: an
+// AVIF whose item location sizes are out of range hands dav1d an empty picture, which it says it
+// refuses; one whose brands are all unknown has libheif say so with a line break at the end; a
+// TIFF with a tag libtiff does not know is read with a warning, and one of a colour kind given
+// as text is not.
+TEST_F(PictureInputTest, ADamagedAvifOrTiffSaysWhyInOneLine)
+{
+    QByteArray avif = EncodeAvif(TestPhoto(QSize(64, 48)));
+    const qsizetype location = avif.indexOf("iloc");
+    ASSERT_GT(location, 0);
+    avif[location + 9] = char(0x3e);
+    const QString badAvif = Write("location.avif", avif);
+    const TRun avifRun = RunConverter({"--columns", "20", badAvif});
+    EXPECT_EQ(avifRun.ExitCode, 1);
+    EXPECT_EQ(avifRun.Err, "skribly-convert: " + badAvif.toLocal8Bit() + ": The picture file is damaged\n");
+    QByteArray brands = EncodeAvif(TestPhoto(QSize(64, 48)));
+    ASSERT_EQ(brands.mid(4, 4), "ftyp");
+    brands.replace(16, qsizetype(brands[3]) - 16, QByteArray(qsizetype(brands[3]) - 16, 'x'));
+    const TRun brandsRun = RunConverter({"--columns", "20", Write("brands.avif", brands)});
+    EXPECT_EQ(brandsRun.ExitCode, 1);
+    EXPECT_EQ(brandsRun.Err.count('\n'), 1) << brandsRun.Err.toStdString();
+    EXPECT_TRUE(brandsRun.Err.startsWith("skribly-convert: ")) << brandsRun.Err.toStdString();
+
+    const TRun unknownTag = RunConverter({"--columns", "20", Write("tag.tiff", GreyTiff(QSize(40, 30), {{65000, 3, 1}}))});
+    EXPECT_EQ(unknownTag.ExitCode, 0);
+    EXPECT_EQ(unknownTag.Err, "");
+    const QString textKind = Write("kind.tiff", GreyTiff(QSize(40, 30), {{262, 2, 1}}));
+    const TRun textKindRun = RunConverter({"--columns", "20", textKind});
+    EXPECT_EQ(textKindRun.ExitCode, 1);
+    EXPECT_EQ(textKindRun.Err, "skribly-convert: " + textKind.toLocal8Bit() +
+                                   ": The TIFF file cannot be read: Incompatible type for \"PhotometricInterpretation\"; "
+                                   "tag ignored\n");
 }
 
 // Standard input is held to what a file is: empty, not a picture, past the pixel limit.

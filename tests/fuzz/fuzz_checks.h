@@ -22,4 +22,13 @@ std::optional<QString> CheckPicture(QByteArrayView data);
 // reduced size. Once CheckLargePictureBudgets has been called (the fuzzer does, the replay of the
 // corpus does not), an input that takes more time or memory than its size calls for fails.
 std::optional<QString> CheckLargePicture(QByteArrayView data);
+
+// Reads the bytes as an animation of up to 256 pixels a side, frame by frame, and again from the
+// start: each frame is the animation's size, and the second reading gives the same frames and
+// the same failure as the first.
+std::optional<QString> CheckFrames(QByteArrayView data);
+
+// Reads the bytes as a HEIF or JPEG XL file of up to 256 x 256 pixels with the reader of its
+// format, twice: both readings give the same picture, or the same refusal.
+std::optional<QString> CheckHeifJxl(QByteArrayView data);
 void CheckLargePictureBudgets();

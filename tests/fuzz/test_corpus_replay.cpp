@@ -30,7 +30,7 @@ void PrintTo(const TCorpusInput &input, std::ostream *out)
 std::vector<TCorpusInput> CorpusInputs()
 {
     std::vector<TCorpusInput> inputs;
-    for (const char *harness : {"settings", "picture", "large_picture"}) {
+    for (const char *harness : {"settings", "picture", "large_picture", "frames", "heif_jxl"}) {
         const QDir dir(QStringLiteral(SKRIBLY_FUZZ_CORPUS "/") + QLatin1StringView(harness));
         for (const QFileInfo &file : dir.entryInfoList(QDir::Files, QDir::Name))
             inputs.push_back({harness, file.fileName().toStdString(), file.filePath()});
@@ -57,6 +57,8 @@ TEST_P(CorpusReplay, InputPassesItsCheck)
     const std::string &harness = GetParam().Harness;
     const std::optional<QString> fault = harness == "settings" ? CheckSettings(data)
                                          : harness == "picture" ? CheckPicture(data)
+                                         : harness == "frames"  ? CheckFrames(data)
+                                         : harness == "heif_jxl" ? CheckHeifJxl(data)
                                                                 : CheckLargePicture(data);
     EXPECT_FALSE(fault) << fault->toStdString();
 }
@@ -68,7 +70,7 @@ TEST(CorpusReplay, EveryHarnessHasSeeds)
     std::set<std::string> harnesses;
     for (const TCorpusInput &input : CorpusInputs())
         harnesses.insert(input.Harness);
-    EXPECT_EQ(harnesses, (std::set<std::string>{"settings", "picture", "large_picture"}));
+    EXPECT_EQ(harnesses, (std::set<std::string>{"settings", "picture", "large_picture", "frames", "heif_jxl"}));
 }
 
 // The most address space this process has held, in KiB, as the kernel counts it: a block set
@@ -82,17 +84,28 @@ qint64 PeakAddressSpaceKib()
     return -1;
 }
 
-// A 1 x 1 PNG whose text chunk, before the pixels, claims 1.9 GB of a 797-byte file: the reader
-// refuses it at once, and the check must not set the claimed memory aside on its own.
-TEST(CorpusReplay, APictureRefusedAtOnceCostsTheCheckNoMemory)
+// Files that claim far more than they hold: a 1 x 1 PNG whose text chunk, before the pixels,
+// claims 1.9 GB of a 797-byte file, and an animated PNG whose first frame's data claims 1 GB of
+// a 300-byte file. The readers refuse them at once, and neither they nor the checks may set the
+// claimed memory aside.
+TEST(CorpusReplay, AFileRefusedAtOnceCostsNoMemory)
 {
-    QFile file(QStringLiteral(SKRIBLY_FUZZ_CORPUS "/picture/png-text-before-pixels-claims-1900mb.png"));
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QByteArray data = file.readAll();
-    const qint64 before = PeakAddressSpaceKib();
-    ASSERT_GT(before, 0);
-    EXPECT_FALSE(CheckPicture(data));
-    EXPECT_LT(PeakAddressSpaceKib() - before, 256 * 1024);
+    const struct {
+        const char *Input;
+        std::optional<QString> (*Check)(QByteArrayView);
+    } cases[] = {
+        {"picture/png-text-before-pixels-claims-1900mb.png", CheckPicture},
+        {"frames/apng-chunk-claims-1gb.png", CheckFrames},
+    };
+    for (const auto &c : cases) {
+        QFile file(QStringLiteral(SKRIBLY_FUZZ_CORPUS "/") + QLatin1StringView(c.Input));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << c.Input;
+        const QByteArray data = file.readAll();
+        const qint64 before = PeakAddressSpaceKib();
+        ASSERT_GT(before, 0);
+        EXPECT_FALSE(c.Check(data)) << c.Input;
+        EXPECT_LT(PeakAddressSpaceKib() - before, 256 * 1024) << c.Input;
+    }
 }
 
 } // namespace

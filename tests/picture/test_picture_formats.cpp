@@ -1,10 +1,12 @@
 #include "error.h"
 #include "picture_files.h"
+#include "picture_frames.h"
 #include "picture_lines.h"
 #include "picture_reader.h"
 #include "qt_reading.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -184,6 +186,58 @@ TEST(PictureFormatsTest, AnAnimationGivesItsFirstFrame)
     EXPECT_EQ(Refusal(animation.left(animation.size() - 1)), "");
 }
 
+int OpenFiles()
+{
+    return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System).size());
+}
+
+// The most address space this process has held, in KiB: a block set aside counts whether or not
+// it was ever touched.
+qint64 PeakAddressSpaceKib()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmPeak:"))
+            return line.mid(7).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
+// An animation whose canvas is past the pixel limit is refused, still or as frames, before a
+// reader sets the canvas aside (Qt's WebP reader would take 1.6 GB for this one on being asked
+// its size), and its file is closed: the program may refuse many in one session, the converter
+// in one batch.
+TEST(PictureFormatsTest, AnAnimationPastThePixelLimitIsRefusedBeforeItsCanvasIsSetAside)
+{
+    const QTemporaryDir dir;
+    const QString gifFile = dir.filePath("huge.gif");
+    ASSERT_EQ(QProcess::execute("convert", {"-size", "4x4", "xc:red", "xc:blue", gifFile}), 0);
+    QFile gifBytes(gifFile);
+    ASSERT_TRUE(gifBytes.open(QIODevice::ReadOnly));
+    QByteArray gif = gifBytes.readAll();
+    gif.replace(6, 4, QByteArray("\x20\x4e\x20\x4e", 4)); // a screen of 20000 x 20000
+    QByteArray webp = AnimatedWebp(TestPhoto(QSize(8, 6)), TestPhoto(QSize(8, 6)).mirrored());
+    ASSERT_EQ(webp.mid(8, 8), "WEBPVP8X");
+    webp.replace(24, 6, QByteArray("\x1f\x4e\x00\x1f\x4e\x00", 6)); // a canvas of 20000 x 20000
+    for (const auto &[name, bytes] : {std::pair{"huge.gif", gif}, std::pair{"huge.webp", webp}}) {
+        SCOPED_TRACE(name);
+        const QString file = SavePictureFile(dir.path(), name, bytes);
+        const int before = OpenFiles();
+        const qint64 space = PeakAddressSpaceKib();
+        const QString tooBig = QStringLiteral("The picture is 20000 x 20000 pixels");
+        EXPECT_TRUE(Refusal(bytes).startsWith(tooBig)) << Refusal(bytes).toStdString();
+        try {
+            TPictureFrames::Open(file);
+            ADD_FAILURE() << "a canvas past the limit was taken";
+        } catch (const TError &e) {
+            EXPECT_TRUE(e.Message().startsWith(tooBig)) << e.Message().toStdString();
+        }
+        EXPECT_EQ(OpenFiles(), before);
+        EXPECT_LT(PeakAddressSpaceKib() - space, 256 * 1024);
+    }
+}
+
 // A JPEG whose data is cut short, whose end is missing or whose coded data turns bad part-way
 // is refused before anything is handed on; a whole one with bytes after its end is read.
 TEST(PictureFormatsTest, AJpegNotWholeIsRefused)
@@ -192,6 +246,44 @@ TEST(PictureFormatsTest, AJpegNotWholeIsRefused)
     EXPECT_EQ(Refusal(jpeg.left(jpeg.size() - 2)), "The picture file is cut short");
     EXPECT_EQ(Refusal(jpeg.left(jpeg.size() / 2) + "\xff\xd9"), "The picture file is damaged");
     EXPECT_EQ(Refusal(jpeg + "trailing bytes"), "");
+}
+
+// Qt's TIFF reader says only "Unable to read image data" of a file it cannot read; the refusal
+// says what libtiff found instead. A file libtiff only warns about (a tag it does not know) reads
+// as ever.
+TEST(PictureFormatsTest, ATiffThatCannotBeReadSaysWhatLibtiffFound)
+{
+    const QSize size(6, 4);
+    EXPECT_EQ(Refusal(GreyTiff(size)), "");
+    EXPECT_EQ(Refusal(GreyTiff(size, {{65000, 3, 1}})), "");
+    const struct {
+        const char *Broken;
+        std::vector<TTiffEntry> Changed;
+        const char *Reason;
+    } cases[] = {
+        {"a compression no one knows", {{259, 3, 95}}, "Compression scheme 95"},
+        {"the colour kind as text", {{262, 2, 1}}, "Incompatible type for \"PhotometricInterpretation\"; tag ignored"},
+        {"samples of 90 bits", {{258, 3, 90}}, "Sorry, can not handle images with 90-bit samples"},
+    };
+    for (const auto &c : cases) {
+        const QString refusal = Refusal(GreyTiff(size, c.Changed));
+        EXPECT_TRUE(refusal.startsWith(QStringLiteral("The TIFF file cannot be read: ") + c.Reason))
+            << c.Broken << ": " << refusal.toStdString();
+    }
+}
+
+// A PNG or JPEG reaches Qt's reader only when the decoders of its own leave it; where Qt's reader
+// then finds the data bad, the file is damaged, as the decoders would have said.
+TEST(PictureFormatsTest, APngOrJpegQtCannotReadIsDamaged)
+{
+    QByteArray png = EncodeWithQt(TestPhoto(QSize(40, 30)), "png");
+    const qsizetype data = png.indexOf("IDAT");
+    ASSERT_GT(data, 0);
+    png[data + 6] = char(png[data + 6] ^ 0x55); // inside the compressed pixels, which their checksum covers
+    QByteArray header = png;
+    header[20] = char(~header[20]); // the header's width, which its checksum covers
+    for (const QByteArray &damaged : {png, header})
+        EXPECT_EQ(Refusal(damaged), "The picture file is damaged");
 }
 
 TEST(PictureFormatsTest, TheOpenDialogListsEveryFormat)

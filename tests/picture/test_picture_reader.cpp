@@ -80,7 +80,8 @@ INSTANTIATE_TEST_SUITE_P(
     Fixtures, BadPictureFileTest,
     ::testing::Values(TBadFile{"pixels-cut-short.bmp", kCutShortError}, TBadFile{"offset-past-end.bmp", kCutShortError},
                       TBadFile{"rle8-without-end.bmp", kCutShortError}, TBadFile{"rle4-cut-in-run.bmp", kCutShortError},
-                      TBadFile{"truncated-header.bmp", kCutShortError}, TBadFile{"huge-dimensions.bmp", kTooBig60000},
+                      TBadFile{"truncated-header.bmp", kCutShortError},
+                      TBadFile{"unknown-info-size-cut-short.bmp", kCutShortError}, TBadFile{"huge-dimensions.bmp", kTooBig60000},
                       TBadFile{"not-a-picture.bmp", "The file is not a picture in any format Skribly reads (it reads BMP, PNG, "
                                                     "JPEG, GIF, WebP, TIFF, AVIF, HEIC/HEIF, JPEG XL, SVG, ICO, "
                                                     "TGA, PBM/PGM/PPM, XBM and XPM)"},

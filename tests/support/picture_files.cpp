@@ -6,9 +6,11 @@
 #include <QImageReader>
 #include <QImageWriter>
 #include <QTransform>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <jxl/encode.h>
+#include <map>
 #include <libheif/heif.h>
 #include <stdexcept>
 #include <vector>
@@ -176,6 +178,36 @@ QImage TurnedAsTagged(const QImage &stored, int orientation)
 QByteArray EncodeHeic(const QImage &image, int orientation)
 {
     return EncodeHeif(image, heif_compression_HEVC, orientation);
+}
+
+QByteArray GreyTiff(QSize size, const std::vector<TTiffEntry> &changed)
+{
+    const quint32 pixels = quint32(size.width() * size.height());
+    std::map<quint16, TTiffEntry> entries;
+    for (const TTiffEntry &entry : std::vector<TTiffEntry>{{256, 4, quint32(size.width())},
+                                                           {257, 4, quint32(size.height())},
+                                                           {258, 3, 8},
+                                                           {259, 3, 1},        // no compression
+                                                           {262, 3, 1},        // black is 0
+                                                           {273, 4, 8},        // the pixels follow the header
+                                                           {277, 3, 1},
+                                                           {278, 4, quint32(size.height())},
+                                                           {279, 4, pixels}})
+        entries[entry.Tag] = entry;
+    for (const TTiffEntry &entry : changed)
+        entries[entry.Tag] = entry;
+    QByteArray tiff("II\x2a\0", 4);
+    const quint32 directory = 8 + ((pixels + 1) & ~1u);
+    tiff += LittleEndian(directory, 4);
+    for (quint32 i = 0; i < pixels; ++i)
+        tiff += char(i * 255 / std::max(1u, pixels - 1));
+    tiff.resize(directory, '\0');
+    tiff += LittleEndian(quint32(entries.size()), 2);
+    for (const auto &[tag, entry] : entries)
+        tiff += LittleEndian(tag, 2) + LittleEndian(entry.Type, 2) + LittleEndian(1, 4) +
+                LittleEndian(entry.Value, entry.Type == 3 ? 2 : 4) + QByteArray(entry.Type == 3 ? 2 : 0, '\0');
+    tiff += LittleEndian(0, 4); // no next directory
+    return tiff;
 }
 
 QByteArray EncodeAvif(const QImage &image)

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QSize>
 #include <QString>
+#include <vector>
 
 // A picture whose every corner differs, in colour and in shape, so that any turn or mirroring
 // shows: a dark block at the top left, a light one at the bottom right, smooth colour between.
@@ -29,6 +30,16 @@ QImage TurnedAsTagged(const QImage &stored, int orientation);
 QByteArray EncodeHeic(const QImage &image, int orientation = 1);
 QByteArray EncodeAvif(const QImage &image);
 QByteArray EncodeJpegXl(const QImage &image, int orientation = 1);
+
+// An uncompressed 8-bit grey TIFF of a ramp, written entry by entry, with the directory's
+// entries of the same tags replaced by `changed` and the others added: for a reader given a
+// file broken in one known way. Values are held in the entry (SHORT or LONG).
+struct TTiffEntry {
+    quint16 Tag = 0;
+    quint16 Type = 3;
+    quint32 Value = 0;
+};
+QByteArray GreyTiff(QSize size, const std::vector<TTiffEntry> &changed = {});
 
 // An animated WebP of two frames made from Qt's still WebP files of each.
 QByteArray AnimatedWebp(const QImage &first, const QImage &second);
