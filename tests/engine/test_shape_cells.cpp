@@ -317,7 +317,8 @@ TEST_P(ShapedInBlackAndWhite, APaleLowContrastPictureSpansTheSet)
 
 // One line a set.
 INSTANTIATE_TEST_SUITE_P(Sets, ShapedInBlackAndWhite,
-                         ::testing::Values(TSymbolSet::Ascii, TSymbolSet::Blocks, TSymbolSet::Braille),
+                         ::testing::Values(TSymbolSet::Ascii, TSymbolSet::Blocks, TSymbolSet::Braille, TSymbolSet::Sextants,
+                                           TSymbolSet::Octants),
                          [](const auto &test) { return SymbolSetName(test.param).toStdString(); });
 
 // Colours that least squares would put beyond the scale stay within it, and the glyph is then the
