@@ -2,6 +2,7 @@
 // colours whose mix, seen under the colour fit's blur, shows the tile best.
 #include "cell_palette.h"
 #include "shape_matcher.h"
+#include "simd/shape_kernels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,6 +15,15 @@ using TPoint = std::array<double, 3>;
 TPoint PointOf(TColor color)
 {
     return {double(RedOf(color)), double(GreenOf(color)), double(BlueOf(color))};
+}
+
+// Written in place: a point built whole and then copied into the search's arrays cost a
+// measurable part of the search.
+void SetPoint(TPoint &point, TColor color)
+{
+    point[0] = double(RedOf(color));
+    point[1] = double(GreenOf(color));
+    point[2] = double(BlueOf(color));
 }
 
 double Dot(const TPoint &a, const TPoint &b)
@@ -129,26 +139,28 @@ TPairChoice BestPair(const TGlyphFit &fit, const std::vector<TColor> &inks, cons
     const size_t inkCount = std::min(inks.size(), TCellPalette::kMostNear);
     const size_t backgroundCount = std::min(backgrounds.size(), TCellPalette::kMostNear);
     constexpr double kUnbounded = -std::numeric_limits<double>::infinity();
+    size_t leastInk = 0, leastBackground = 0;
     for (size_t j = 0; j < backgroundCount; ++j) {
-        const TPoint b = PointOf(backgrounds[j]);
-        backgroundPoints[j] = b;
+        TPoint &b = backgroundPoints[j];
+        SetPoint(b, backgrounds[j]);
         backgroundTerms[j] = uu * Dot(b, b) - 2 * Dot(b, rest);
         backgroundBounds[j] = bound.Known ? bound.BackgroundBound(b) : kUnbounded;
+        if (backgroundBounds[j] < backgroundBounds[leastBackground])
+            leastBackground = j;
     }
     for (size_t i = 0; i < inkCount; ++i) {
-        const TPoint a = PointOf(inks[i]);
-        inkPoints[i] = a;
+        TPoint &a = inkPoints[i];
+        SetPoint(a, inks[i]);
         inkTerms[i] = cc * Dot(a, a) - 2 * Dot(a, fit.Dots);
         inkBounds[i] = bound.Known ? bound.InkBound(a) : kUnbounded;
+        if (inkBounds[i] < inkBounds[leastInk])
+            leastInk = i;
     }
     // The pair of the two least bounds is likely close to the best: its error is a limit too.
     if (bound.Known && inkCount > 0 && backgroundCount > 0) {
-        const size_t i = size_t(std::min_element(inkBounds.begin(), inkBounds.begin() + inkCount) - inkBounds.begin());
-        const size_t j = size_t(std::min_element(backgroundBounds.begin(), backgroundBounds.begin() + backgroundCount) -
-                                backgroundBounds.begin());
-        const TPoint &a = inkPoints[i], &b = backgroundPoints[j];
+        const TPoint &a = inkPoints[leastInk], &b = backgroundPoints[leastBackground];
         if (!lighterInk || Lightness({a[0] - b[0], a[1] - b[1], a[2] - b[2]}) >= 0)
-            limit = std::min(limit, inkTerms[i] + backgroundTerms[j] + 2 * uc * Dot(a, b));
+            limit = std::min(limit, inkTerms[leastInk] + backgroundTerms[leastBackground] + 2 * uc * Dot(a, b));
     }
     TPairChoice best;
     for (size_t i = 0; i < inkCount; ++i) {
@@ -192,10 +204,8 @@ TShapedCell TShapeMatcher::ChooseInPalette(const TShapeTile &tile, const TColorS
         for (size_t k = 0; k < size_t(kCoverageParts); ++k) {
             const float value = (*channels[ch])[k];
             sum += PartFitWeight[k] * value;
-            const float *coverage = FitByPart.data() + k * size_t(Stride);
-            for (size_t i = 0; i < size_t(Count); ++i)
-                dot[i] += coverage[i] * value;
         }
+        ShapeKernels().AddProducts(FitByPart.data(), size_t(Stride), kCoverageParts, channels[ch]->data(), dot.data());
         totals[ch] = double(sum) + shifts[ch] * pixels;
     }
     const TPoint means{totals[0] / pixels, totals[1] / pixels, totals[2] / pixels};
