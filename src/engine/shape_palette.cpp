@@ -2,6 +2,7 @@
 // colours whose mix, seen under the colour fit's blur, shows the tile best.
 #include "cell_palette.h"
 #include "shape_matcher.h"
+#include "simd/shape_kernels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,6 +15,15 @@ using TPoint = std::array<double, 3>;
 TPoint PointOf(TColor color)
 {
     return {double(RedOf(color)), double(GreenOf(color)), double(BlueOf(color))};
+}
+
+// Written in place: a point built whole and then copied into the search's arrays cost a
+// measurable part of the search.
+void SetPoint(TPoint &point, TColor color)
+{
+    point[0] = double(RedOf(color));
+    point[1] = double(GreenOf(color));
+    point[2] = double(BlueOf(color));
 }
 
 double Dot(const TPoint &a, const TPoint &b)
@@ -69,33 +79,106 @@ struct TPairChoice {
     TColor Ink = 0, Background = 0;
 };
 
+// What bounds the error of every pair of a glyph from below: the least error of any colours, at
+// the unclamped least-squares pair, and the slopes by which the error grows with the ink's (or
+// the background's) distance from its place in that pair, whatever the other colour is. None
+// where the fit is too near degenerate for its rounding to be safely small.
+struct TPairBound {
+    bool Known = false;
+    double Least = 0;
+    TPoint Ink{}, Background{};
+    double InkSlope = 0, BackgroundSlope = 0;
+    double InkBound(const TPoint &a) const { return Least + InkSlope * Distance(a, Ink); }
+    double BackgroundBound(const TPoint &b) const { return Least + BackgroundSlope * Distance(b, Background); }
+    static double Distance(const TPoint &p, const TPoint &q)
+    {
+        const TPoint d{p[0] - q[0], p[1] - q[1], p[2] - q[2]};
+        return Dot(d, d);
+    }
+};
+
 // The error of ink a and background b, less what is the same for every pair, is
-// cc |a|^2 - 2 a.dots + uu |b|^2 - 2 b.(totals - dots) + 2 uc a.b: one term of each colour and
-// one of the pair, so each colour's term is worked out once.
+// cc |a|^2 - 2 a.dots + uu |b|^2 - 2 b.rest + 2 uc a.b, with rest = totals - dots.
+double PairError(const TGlyphFit &fit, const TPoint &rest, const TPoint &a, const TPoint &b)
+{
+    return fit.Cc() * Dot(a, a) - 2 * Dot(a, fit.Dots) + fit.Uu() * Dot(b, b) - 2 * Dot(b, rest) +
+           2 * fit.Uc() * Dot(a, b);
+}
+
+// The error is that least one plus cc|da|^2 + 2uc da.db + uu|db|^2 about the free pair; at
+// its smallest over the other colour, that is det/uu |da|^2 (or det/cc |db|^2).
+TPairBound PairBound(const TGlyphFit &fit)
+{
+    const double uu = fit.Uu(), uc = fit.Uc(), cc = fit.Cc(), det = uu * cc - uc * uc;
+    TPairBound bound;
+    if (!(det > 1e-6 * fit.Pixels * fit.Pixels))
+        return bound;
+    const TPoint rest{fit.Totals[0] - fit.Dots[0], fit.Totals[1] - fit.Dots[1], fit.Totals[2] - fit.Dots[2]};
+    for (size_t ch = 0; ch < 3; ++ch) {
+        bound.Background[ch] = (rest[ch] * cc - fit.Dots[ch] * uc) / det;
+        bound.Ink[ch] = (fit.Dots[ch] * uu - rest[ch] * uc) / det;
+    }
+    bound.Known = true;
+    bound.Least = PairError(fit, rest, bound.Ink, bound.Background);
+    bound.InkSlope = det / uu;
+    bound.BackgroundSlope = det / cc;
+    return bound;
+}
+
+// The pair of least error, of equal ones the first ink's first background. Pairs whose bound
+// passes `limit` by more than rounding could explain are not tried: none of them could be chosen
+// (the caller already has a pair at `limit`, or the search here finds one below it).
 TPairChoice BestPair(const TGlyphFit &fit, const std::vector<TColor> &inks, const std::vector<TColor> &backgrounds,
-                     bool lighterInk)
+                     bool lighterInk, double limit, double margin)
 {
     const double uu = fit.Uu(), uc = fit.Uc(), cc = fit.Cc();
     const TPoint rest{fit.Totals[0] - fit.Dots[0], fit.Totals[1] - fit.Dots[1], fit.Totals[2] - fit.Dots[2]};
-    std::array<TPoint, TCellPalette::kMostNear> backgroundPoints;
-    std::array<double, TCellPalette::kMostNear> backgroundTerms;
+    const TPairBound bound = PairBound(fit);
+    std::array<TPoint, TCellPalette::kMostNear> inkPoints, backgroundPoints;
+    std::array<double, TCellPalette::kMostNear> inkTerms, backgroundTerms, inkBounds, backgroundBounds;
+    const size_t inkCount = std::min(inks.size(), TCellPalette::kMostNear);
     const size_t backgroundCount = std::min(backgrounds.size(), TCellPalette::kMostNear);
+    constexpr double kUnbounded = -std::numeric_limits<double>::infinity();
+    size_t leastInk = 0, leastBackground = 0;
     for (size_t j = 0; j < backgroundCount; ++j) {
-        const TPoint b = PointOf(backgrounds[j]);
-        backgroundPoints[j] = b;
+        TPoint &b = backgroundPoints[j];
+        SetPoint(b, backgrounds[j]);
         backgroundTerms[j] = uu * Dot(b, b) - 2 * Dot(b, rest);
+        backgroundBounds[j] = bound.Known ? bound.BackgroundBound(b) : kUnbounded;
+        if (backgroundBounds[j] < backgroundBounds[leastBackground])
+            leastBackground = j;
+    }
+    for (size_t i = 0; i < inkCount; ++i) {
+        TPoint &a = inkPoints[i];
+        SetPoint(a, inks[i]);
+        inkTerms[i] = cc * Dot(a, a) - 2 * Dot(a, fit.Dots);
+        inkBounds[i] = bound.Known ? bound.InkBound(a) : kUnbounded;
+        if (inkBounds[i] < inkBounds[leastInk])
+            leastInk = i;
+    }
+    // The pair of the two least bounds is likely close to the best: its error is a limit too.
+    if (bound.Known && inkCount > 0 && backgroundCount > 0) {
+        const TPoint &a = inkPoints[leastInk], &b = backgroundPoints[leastBackground];
+        if (!lighterInk || Lightness({a[0] - b[0], a[1] - b[1], a[2] - b[2]}) >= 0)
+            limit = std::min(limit, inkTerms[leastInk] + backgroundTerms[leastBackground] + 2 * uc * Dot(a, b));
     }
     TPairChoice best;
-    for (size_t i = 0; i < std::min(inks.size(), TCellPalette::kMostNear); ++i) {
-        const TPoint a = PointOf(inks[i]);
-        const double inkTerm = cc * Dot(a, a) - 2 * Dot(a, fit.Dots);
+    for (size_t i = 0; i < inkCount; ++i) {
+        const TPoint &a = inkPoints[i];
+        if (inkBounds[i] - margin > limit)
+            continue;
+        const double inkTerm = inkTerms[i];
         for (size_t j = 0; j < backgroundCount; ++j) {
+            if (backgroundBounds[j] - margin > limit)
+                continue;
             const TPoint &b = backgroundPoints[j];
             if (lighterInk && Lightness({a[0] - b[0], a[1] - b[1], a[2] - b[2]}) < 0)
                 continue;
             const double error = inkTerm + backgroundTerms[j] + 2 * uc * Dot(a, b);
-            if (!best.Found || error < best.Error)
+            if (!best.Found || error < best.Error) {
                 best = {true, error, inks[i], backgrounds[j]};
+                limit = std::min(limit, error);
+            }
         }
     }
     return best;
@@ -121,10 +204,8 @@ TShapedCell TShapeMatcher::ChooseInPalette(const TShapeTile &tile, const TColorS
         for (size_t k = 0; k < size_t(kCoverageParts); ++k) {
             const float value = (*channels[ch])[k];
             sum += PartFitWeight[k] * value;
-            const float *coverage = FitByPart.data() + k * size_t(Stride);
-            for (size_t i = 0; i < size_t(Count); ++i)
-                dot[i] += coverage[i] * value;
         }
+        ShapeKernels().AddProducts(FitByPart.data(), size_t(Stride), kCoverageParts, channels[ch]->data(), dot.data());
         totals[ch] = double(sum) + shifts[ch] * pixels;
     }
     const TPoint means{totals[0] / pixels, totals[1] / pixels, totals[2] / pixels};
@@ -159,7 +240,9 @@ TShapedCell TShapeMatcher::ChooseInPalette(const TShapeTile &tile, const TColorS
         const TFreePair free = FreePair(fit);
         palette.ColorsNear(free.Ink, NearInk);
         palette.ColorsNear(free.Background, NearBackground);
-        const TPairChoice pair = BestPair(fit, NearInk, NearBackground, InkSide == TInkSide::Lighter);
+        const double limit = bestPair.Found ? bestPair.Error : std::numeric_limits<double>::infinity();
+        const TPairChoice pair =
+            BestPair(fit, NearInk, NearBackground, InkSide == TInkSide::Lighter, limit, 100 * margin);
         if (!pair.Found)
             continue;
         if (!bestPair.Found || pair.Error < bestPair.Error ||
