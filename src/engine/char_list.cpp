@@ -303,50 +303,53 @@ void TCharList::Walk(TPictureBands &picture, TCellChoice &choice)
     walk.Run();
 }
 
-void TCharList::Convert()
+// The picture of a run about to start, checked, with the pixel curve applied, the last text
+// cleared: whole, or by bands for the runs that read it so.
+TRgbPicture TCharList::StartRunOnWhole()
 {
-    if (Rendering.Matching == TMatching::Shape && !UseColor) {
-        // Black and white has few tones to spare, so the picture's levels are measured first
-        // and its tones spread over the whole set: that takes the picture whole.
-        TRgbPicture picture = PictureForRun();
-        CheckReadyToConvert(picture.Size());
-        if (Curve)
-            picture = Curve->Mapped(picture.Pixels());
-        Data.Clear();
-        Cancelled = false;
-        const QSize tile(CellWidth + 1, CellHeight + 1);
-        const TToneLevels levels = TToneLevels::Measure(picture.Pixels(), tile.width(), tile.height(),
-                                                        TToneLevels::TLightAreas::AsPaper, kShapeToneClips, Threads);
-        TWholePictureBands bands(picture);
-        ConvertShaped(bands, Rendering.Dithering == TDithering::Diffusion, levels);
-        return;
-    }
-    if (Rendering.Matching == TMatching::Shape) {
-        std::unique_ptr<TPictureBands> picture = BandsForRun();
-        CheckReadyToConvert(picture->Size());
-        if (Curve)
-            picture = Curve->Mapped(std::move(picture));
-        Data.Clear();
-        Cancelled = false;
-        ConvertShaped(*picture, Rendering.Dithering == TDithering::Diffusion, TToneLevels());
-        return;
-    }
-    if (!Rendering.IsClassic()) {
-        TRgbPicture picture = PictureForRun();
-        CheckReadyToConvert(picture.Size());
-        if (Curve)
-            picture = Curve->Mapped(picture.Pixels());
-        Data.Clear();
-        Cancelled = false;
-        ConvertRendered(picture, Rendering);
-        return;
-    }
+    TRgbPicture picture = PictureForRun();
+    CheckReadyToConvert(picture.Size());
+    if (Curve)
+        picture = Curve->Mapped(picture.Pixels());
+    Data.Clear();
+    Cancelled = false;
+    return picture;
+}
+
+std::unique_ptr<TPictureBands> TCharList::StartRunOnBands()
+{
     std::unique_ptr<TPictureBands> picture = BandsForRun();
     CheckReadyToConvert(picture->Size());
     if (Curve)
         picture = Curve->Mapped(std::move(picture));
     Data.Clear();
     Cancelled = false;
+    return picture;
+}
+
+void TCharList::Convert()
+{
+    const bool diffuse = Rendering.Dithering == TDithering::Diffusion;
+    if (Rendering.Matching == TMatching::Shape && !UseColor) {
+        // Black and white has few tones to spare, so the picture's levels are measured first
+        // and its tones spread over the whole set: that takes the picture whole.
+        const TRgbPicture picture = StartRunOnWhole();
+        const QSize tile(CellWidth + 1, CellHeight + 1);
+        const TToneLevels levels = TToneLevels::Measure(picture.Pixels(), tile.width(), tile.height(),
+                                                        TToneLevels::TLightAreas::AsPaper, kShapeToneClips, Threads);
+        TWholePictureBands bands(picture);
+        ConvertShaped(bands, diffuse, levels);
+        return;
+    }
+    if (Rendering.Matching == TMatching::Shape) {
+        ConvertShaped(*StartRunOnBands(), diffuse, TToneLevels());
+        return;
+    }
+    if (!Rendering.IsClassic()) {
+        ConvertRendered(StartRunOnWhole(), Rendering);
+        return;
+    }
+    std::unique_ptr<TPictureBands> picture = StartRunOnBands();
     TClassicChoice choice(
         [this] {
             return std::make_unique<TClassicChooser>(ChoiceByWeight(), CellWidth + 1, Tone, UseColor, Font.Color);

@@ -139,6 +139,8 @@ private:
     TTableState TableState() const { return {TableChanges, Chars.size(), MinWeight, MaxWeight}; }
     TRgbPicture PictureForRun() const;
     std::unique_ptr<TPictureBands> BandsForRun() const;
+    TRgbPicture StartRunOnWhole();
+    std::unique_ptr<TPictureBands> StartRunOnBands();
     void CheckCellSize() const;
     void CheckReadyToConvert(QSize picture) const;
     class TRunHost;
