@@ -241,16 +241,11 @@ TEST(Animation, AGifDecodedOnThreadsGivesTheFramesAndFaultsOfOneThread)
 {
     const QTemporaryDir dir;
     // Every disposal, a transparent colour, interlaced rows, frames smaller than the canvas and
-    // each with colours of its own.
-    QStringList arguments{"-loop", "3", "-interlace", "GIF", "-dispose", "none", "-delay", "7", "-size", "24x16",
-                          "gradient:red-blue"};
-    const char *disposals[] = {"background", "previous", "none", "background", "previous", "none", "none"};
-    for (int i = 0; i < 7; ++i)
-        arguments << "-dispose" << disposals[i] << "-delay" << QString::number(3 + i) << "("
-                  << "-size" << "9x7" << QStringLiteral("plasma:fractal") << "-seed" << QString::number(i)
-                  << "-transparent-color" << "white" << "-repage" << QStringLiteral("24x16+%1+%2").arg(2 * i).arg(i)
-                  << ")";
-    const QString file = MadeAnimation(dir, "varied.gif", arguments);
+    // each with colours of its own; made by ImageMagick beforehand (convert -loop 3 -interlace GIF
+    // -size 24x16 gradient:red-blue, then seven 9x7 plasma frames with white transparent, each
+    // moved along), since a program started here would hide the threads' locking from
+    // ThreadSanitizer.
+    const QString file = QDir(SKRIBLY_TEST_DATA "/pictures").filePath("varied-frames.gif");
     const TReadFrames alone = ReadAllFrames(file, 0);
     ASSERT_EQ(alone.Images.size(), 8u) << alone.Failure.toStdString();
     EXPECT_NE(alone.Plays.back(), 1);
