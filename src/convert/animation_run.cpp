@@ -23,12 +23,17 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+// Enough to keep up with the frames' matching, while each decoder reads the whole file.
+constexpr int kFrameDecoders = 4;
+
 void ConvertEachFrame(TAnimationFrames &frames, TPictureConverter &converter,
                       const std::function<void(TConvertedFrame &)> &each)
 {
     TFrameMemory memory;
     converter.SetFrameMemory(&memory);
     const auto forget = qScopeGuard([&] { converter.SetFrameMemory(nullptr); });
+    if (converter.ThreadCount() >= 2)
+        frames.DecodeAhead(std::min(converter.ThreadCount(), kFrameDecoders));
     TFrameQueue queue(
         frames, [&](const TRgbPicture &frame) { return converter.ScaledFrame(frame); }, converter.ThreadCount() >= 2);
     TConvertedFrame converted;

@@ -41,6 +41,9 @@ public:
     // The next frame, or none after the last. Throws TError when a frame is damaged.
     virtual std::optional<TFrame> Next() = 0;
     virtual void Rewind() = 0;
+    // Lets the frames be decoded on up to `threads` threads ahead of the one asked for; they come
+    // out the same.
+    virtual void DecodeAhead(int threads) { (void)threads; }
 };
 
 // Pictures of the text frame after frame, each drawn as DrawPicture draws a PNG picture, encoded

@@ -35,6 +35,7 @@ public:
         return TFrame{RgbPictureOf(frame->Image), frame->DelayMs};
     }
     void Rewind() override { Frames->Rewind(); }
+    void DecodeAhead(int threads) override { Frames->DecodeAhead(threads); }
 
 private:
     std::unique_ptr<TPictureFrames> Frames;

@@ -3,119 +3,65 @@
 #include "error.h"
 #include "picture_limits.h"
 
-#include <QFile>
 #include <algorithm>
-#include <gif_lib.h>
-#include <vector>
+#include <system_error>
 
 TGifFrames::TGifFrames(const QString &fileName, int frames) : FileName(fileName), Frames(frames)
 {
     Open();
 }
 
-TGifFrames::~TGifFrames()
-{
-    Close();
-}
+TGifFrames::~TGifFrames() = default;
 
 void TGifFrames::Open()
 {
-    int error = 0;
-    Gif = DGifOpenFileName(QFile::encodeName(FileName).constData(), &error);
-    if (!Gif)
-        throw TError(QStringLiteral("The GIF file cannot be read: %1").arg(QString::fromUtf8(GifErrorString(error))));
-    // A canvas refused here leaves the constructor, whose destructor never runs, or a rewind:
-    // either way the file would stay open.
-    try {
-        CheckPixelLimit(Gif->SWidth, Gif->SHeight);
-        Canvas = QImage(Gif->SWidth, Gif->SHeight, QImage::Format_ARGB32);
-        if (Canvas.isNull())
-            throw TError(QStringLiteral("There is not enough memory for the animation's frames"));
-    } catch (const TError &) {
-        Close();
-        throw;
-    }
+    Decoders.reset();
+    DecodersTried = false;
+    Reader.reset();
+    Reader = std::make_unique<TGifReader>(TGifReader::OpenFile(FileName));
+    const GifFileType &gif = Reader->File();
+    CheckPixelLimit(gif.SWidth, gif.SHeight);
+    Canvas = QImage(gif.SWidth, gif.SHeight, QImage::Format_ARGB32);
+    if (Canvas.isNull())
+        throw TError(QStringLiteral("There is not enough memory for the animation's frames"));
     Canvas.fill(Qt::transparent);
     Saved = QImage();
-    Index = 0;
-    Disposal = DelayCs = LastDisposal = 0;
-    Transparent = -1;
+    LastDisposal = 0;
     LastRect = QRect();
-}
-
-void TGifFrames::Close()
-{
-    if (Gif)
-        DGifCloseFile(Gif, nullptr);
-    Gif = nullptr;
+    PlayCount = 1;
 }
 
 void TGifFrames::Rewind()
 {
-    Close();
     Open();
 }
 
-void TGifFrames::Fail() const
+std::optional<TGifFrameCode> TGifFrames::NextCode()
 {
-    const int error = Gif->Error;
-    if (error == D_GIF_ERR_READ_FAILED || error == D_GIF_ERR_EOF_TOO_SOON)
-        throw TError(QStringLiteral("Frame %1 of the animation is cut short").arg(Index + 1));
-    throw TError(QStringLiteral("Frame %1 of the animation is damaged: %2")
-                     .arg(Index + 1)
-                     .arg(QString::fromUtf8(GifErrorString(error))));
+    if (!DecodersTried && DecodeThreads >= 2) {
+        DecodersTried = true;
+        try {
+            Decoders = std::make_unique<TGifDecoders>(FileName, DecodeThreads);
+        } catch (const std::system_error &) {
+            // Short of threads: the frames are decoded here, one after another.
+        }
+    }
+    return Decoders ? Decoders->Next() : Reader->Next(true);
 }
 
 std::optional<TPictureFrame> TGifFrames::Next()
 {
-    for (;;) {
-        GifRecordType type = UNDEFINED_RECORD_TYPE;
-        // The blocks were walked whole before: a file that ends here left out its trailer.
-        if (DGifGetRecordType(Gif, &type) == GIF_ERROR)
-            return std::nullopt;
-        if (type == TERMINATE_RECORD_TYPE)
-            return std::nullopt;
-        if (type == EXTENSION_RECORD_TYPE) {
-            ReadExtension();
-            continue;
-        }
-        if (type != IMAGE_DESC_RECORD_TYPE)
-            Fail();
-        ReadImage();
-        const int delay = DelayCs * 10;
-        Disposal = DelayCs = 0;
-        Transparent = -1;
-        ++Index;
-        return TPictureFrame{Canvas.copy(), ShownDelayMs(delay)};
-    }
-}
-
-void TGifFrames::ReadExtension()
-{
-    int code = 0;
-    GifByteType *block = nullptr;
-    if (DGifGetExtension(Gif, &code, &block) == GIF_ERROR)
-        Fail();
-    if (code == GRAPHICS_EXT_FUNC_CODE && block && block[0] >= 4) {
-        GraphicsControlBlock control{};
-        if (DGifExtensionToGCB(block[0], block + 1, &control) == GIF_OK) {
-            Disposal = control.DisposalMode;
-            DelayCs = control.DelayTime;
-            Transparent = control.TransparentColor;
-        }
-    }
-    const bool looping = code == APPLICATION_EXT_FUNC_CODE && block && block[0] == 11 &&
-                         std::equal(block + 1, block + 12, reinterpret_cast<const GifByteType *>("NETSCAPE2.0"));
-    if (looping && DGifGetExtensionNext(Gif, &block) == GIF_ERROR)
-        Fail();
-    if (looping && block && block[0] >= 3 && block[1] == 1) {
-        // The times to play again after the first; 0 for ever.
-        const int again = block[2] | block[3] << 8;
-        PlayCount = again == 0 ? 0 : again + 1;
-    }
-    while (block)
-        if (DGifGetExtensionNext(Gif, &block) == GIF_ERROR)
-            Fail();
+    std::optional<TGifFrameCode> frame = NextCode();
+    if (!frame)
+        return std::nullopt;
+    Dispose();
+    if (frame->Disposal == DISPOSE_PREVIOUS)
+        Saved = Canvas.copy();
+    Draw(*frame);
+    LastRect = frame->Rect;
+    LastDisposal = frame->Disposal;
+    PlayCount = frame->Plays;
+    return TPictureFrame{Canvas.copy(), ShownDelayMs(frame->DelayCs * 10)};
 }
 
 void TGifFrames::Dispose()
@@ -131,38 +77,19 @@ void TGifFrames::Dispose()
     }
 }
 
-void TGifFrames::ReadImage()
+void TGifFrames::Draw(const TGifFrameCode &frame)
 {
-    if (DGifGetImageDesc(Gif) == GIF_ERROR)
-        Fail();
-    const GifImageDesc &desc = Gif->Image;
-    const ColorMapObject *colors = desc.ColorMap ? desc.ColorMap : Gif->SColorMap;
-    if (!colors || desc.Width <= 0 || desc.Height <= 0)
-        throw TError(QStringLiteral("Frame %1 of the animation is damaged: it has no colours or no size").arg(Index + 1));
-    Dispose();
-    if (Disposal == DISPOSE_PREVIOUS)
-        Saved = Canvas.copy();
-    const QRect rect = QRect(desc.Left, desc.Top, desc.Width, desc.Height) & Canvas.rect();
-    std::vector<GifPixelType> line(size_t(desc.Width));
-    // Interlaced rows arrive in four passes.
-    static constexpr int kPassStart[] = {0, 4, 2, 1}, kPassStep[] = {8, 8, 4, 2};
-    const int passes = desc.Interlace ? 4 : 1;
-    for (int pass = 0; pass < passes; ++pass)
-        for (int row = desc.Interlace ? kPassStart[pass] : 0; row < desc.Height; row += desc.Interlace ? kPassStep[pass] : 1) {
-            if (DGifGetLine(Gif, line.data(), desc.Width) == GIF_ERROR)
-                Fail();
-            const int y = desc.Top + row;
-            if (y < rect.top() || y > rect.bottom())
+    const QRect &rect = frame.Rect;
+    const int colorCount = int(frame.Colors.size());
+    for (int y = rect.top(); y <= rect.bottom(); ++y) {
+        const GifPixelType *in = frame.Indices.data() + ptrdiff_t(y - rect.top()) * rect.width();
+        auto *out = reinterpret_cast<QRgb *>(Canvas.scanLine(y)) + rect.left();
+        for (int x = 0; x < rect.width(); ++x) {
+            const int index = in[x];
+            if (index == frame.Transparent || index >= colorCount)
                 continue;
-            auto *out = reinterpret_cast<QRgb *>(Canvas.scanLine(y));
-            for (int x = rect.left(); x <= rect.right(); ++x) {
-                const int index = line[size_t(x - desc.Left)];
-                if (index == Transparent || index >= colors->ColorCount)
-                    continue;
-                const GifColorType &c = colors->Colors[index];
-                out[x] = qRgb(c.Red, c.Green, c.Blue);
-            }
+            const GifColorType &c = frame.Colors[size_t(index)];
+            out[x] = qRgb(c.Red, c.Green, c.Blue);
         }
-    LastRect = rect;
-    LastDisposal = Disposal;
+    }
 }

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "gif_reader.h"
 #include "picture_frames.h"
 
 #include <QImage>
 #include <QRect>
-
-struct GifFileType;
+#include <memory>
 
 // A GIF animation, its blocks walked whole before (WalkGifBlocks), decoded by giflib a frame at a time and composed as browsers compose it: on a
 // canvas transparent at first, each frame drawn over what the one before left, which is kept,
@@ -25,30 +25,26 @@ public:
     int Plays() const override { return PlayCount; }
     std::optional<TPictureFrame> Next() override;
     void Rewind() override;
+    void DecodeAhead(int threads) override { DecodeThreads = threads; }
 
 private:
     void Open();
-    void Close();
-    // The frame control of the next frame, from a graphic control extension.
-    void ReadExtension();
-    void ReadImage();
+    std::optional<TGifFrameCode> NextCode();
     void Dispose();
-    [[noreturn]] void Fail() const;
+    void Draw(const TGifFrameCode &frame);
 
     QString FileName;
     int Frames;
-    GifFileType *Gif = nullptr;
+    std::unique_ptr<TGifReader> Reader;
+    // The frames decoded on threads, once the first is asked for, when there are any to have.
+    int DecodeThreads = 0;
+    std::unique_ptr<TGifDecoders> Decoders;
+    bool DecodersTried = false;
     QImage Canvas;
     // Before a frame that is to be put back afterwards, the canvas as it was.
     QImage Saved;
-    int Index = 0;
-    // The next frame's control, as its graphic control extension gave it.
-    int Disposal = 0;
-    int DelayCs = 0;
-    int Transparent = -1;
     // The last frame's rectangle and disposal, applied before the next frame is drawn.
     QRect LastRect;
     int LastDisposal = 0;
-    // A GIF without a loop extension plays once.
     int PlayCount = 1;
 };

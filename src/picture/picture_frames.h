@@ -32,6 +32,9 @@ public:
     virtual std::optional<TPictureFrame> Next() = 0;
     // Starts again at the first frame.
     virtual void Rewind() = 0;
+    // Lets the frames be decoded on up to `threads` threads ahead of the one asked for, where the
+    // format allows it; they come out the same.
+    virtual void DecodeAhead(int threads) { (void)threads; }
 };
 
 // Browsers show a frame that asks for no time, or for a hundredth of a second, for a tenth: many

@@ -1,5 +1,6 @@
 // Animations: frames read as a browser shows them, played on a terminal, recorded as casts.
 #include "converter_run.h"
+#include "error.h"
 #include "picture_frames.h"
 
 #include <QBuffer>
@@ -198,6 +199,79 @@ TEST(Animation, DisposalAndTransparencyComposeAsABrowserShowsThem)
     EXPECT_EQ(images[2].pixel(0, 0), qRgb(0, 0, 255));
     EXPECT_EQ(qAlpha(images[2].pixel(1, 1)), 0);
     EXPECT_EQ(images[2].pixel(3, 3), qRgb(255, 0, 0));
+}
+
+// Every frame of the file with its delay and the loops known after it, or, where reading
+// stopped, the message it stopped with.
+struct TReadFrames {
+    std::vector<QImage> Images;
+    std::vector<int> Delays;
+    std::vector<int> Plays;
+    QString Failure;
+    bool operator==(const TReadFrames &) const = default;
+};
+
+TReadFrames ReadAllFrames(const QString &file, int threads, int rewindAfter = -1)
+{
+    TReadFrames read;
+    try {
+        const std::unique_ptr<TPictureFrames> frames = TPictureFrames::Open(file);
+        if (!frames)
+            return read;
+        frames->DecodeAhead(threads);
+        for (int i = 0; std::optional<TPictureFrame> frame = frames->Next(); ++i) {
+            if (i == rewindAfter) {
+                frames->Rewind();
+                read = TReadFrames{};
+                rewindAfter = -1;
+                i = -1;
+                continue;
+            }
+            read.Images.push_back(frame->Image);
+            read.Delays.push_back(frame->DelayMs);
+            read.Plays.push_back(frames->Plays());
+        }
+    } catch (const TError &error) {
+        read.Failure = error.Message();
+    }
+    return read;
+}
+
+TEST(Animation, AGifDecodedOnThreadsGivesTheFramesAndFaultsOfOneThread)
+{
+    const QTemporaryDir dir;
+    // Every disposal, a transparent colour, interlaced rows, frames smaller than the canvas and
+    // each with colours of its own; made by ImageMagick beforehand (convert -loop 3 -interlace GIF
+    // -size 24x16 gradient:red-blue, then seven 9x7 plasma frames with white transparent, each
+    // moved along), since a program started here would hide the threads' locking from
+    // ThreadSanitizer.
+    const QString file = QDir(SKRIBLY_TEST_DATA "/pictures").filePath("varied-frames.gif");
+    const TReadFrames alone = ReadAllFrames(file, 0);
+    ASSERT_EQ(alone.Images.size(), 8u) << alone.Failure.toStdString();
+    EXPECT_NE(alone.Plays.back(), 1);
+    for (int threads : {2, 3, 4, 9}) {
+        EXPECT_TRUE(ReadAllFrames(file, threads) == alone) << threads;
+        EXPECT_TRUE(ReadAllFrames(file, threads, 5) == alone) << "rewound on " << threads;
+    }
+    // Cut anywhere, or with bytes spoilt, the file stops at the same frame with the same message.
+    const QByteArray whole = ReadFile(file);
+    for (qsizetype at = 40; at < whole.size(); at += whole.size() / 23) {
+        for (const bool spoilt : {false, true}) {
+            QByteArray bytes = whole.left(at);
+            if (spoilt)
+                bytes = whole.left(at) + QByteArray(7, '\xff') + whole.mid(at + 7);
+            const QString damaged = dir.filePath("damaged.gif");
+            QFile out(damaged);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            out.write(bytes);
+            out.close();
+            const TReadFrames one = ReadAllFrames(damaged, 0);
+            for (int threads : {2, 4})
+                EXPECT_TRUE(ReadAllFrames(damaged, threads) == one)
+                    << "at " << at << (spoilt ? " spoilt" : " cut") << " on " << threads << ": "
+                    << one.Failure.toStdString() << " frames " << one.Images.size();
+        }
+    }
 }
 
 TEST(Animation, AnimatedPngFramesBlendAndDisposeAsABrowserShowsThem)
