@@ -1,6 +1,5 @@
 #include "animation_run.h"
 
-#include "cast_writer.h"
 #include "file_writer.h"
 #include "frame_painter.h"
 #include "frame_queue.h"
@@ -389,7 +388,7 @@ QByteArray CastPlayedOnce(TAnimationFrames &frames, TPictureConverter &converter
                           const TAnimationOptions &options, const std::function<void(int)> &progress)
 {
     TFramePainter painter(colors);
-    QByteArray events;
+    TCastRecorder recorder;
     double time = 0;
     int width = 0, height = 0;
     ConvertEachFrame(frames, converter, [&](const TConvertedFrame &frame) {
@@ -398,17 +397,13 @@ QByteArray CastPlayedOnce(TAnimationFrames &frames, TPictureConverter &converter
             width = painter.Width();
             height = painter.Height();
         }
-        events += TCastWriter::Event(time, frame.Index == 0 ? HideCursor + paint : paint);
-        if (events.size() > kMaxAnimationPaintBytes)
+        recorder.AddFrame(time, paint);
+        if (recorder.Size() > kMaxAnimationPaintBytes)
             throw TError(QStringLiteral("The animation's text would take more than %1 MiB").arg(kMaxAnimationPaintBytes >> 20));
         time += options.ShownMs(frame.Cells.DelayMs) / 1000.0;
         frame.ReportProgress(progress);
     });
-    // One line below the picture for the cursor, as on a terminal.
-    TCastWriter cast(width, height + 1);
-    cast.AddEvents(events);
-    cast.Output(time, ShowCursor);
-    return cast.Content();
+    return recorder.Finish(time, width, height);
 }
 
 // The page that plays the frames, played as many times as --loops says, else as the file asks.

@@ -33,16 +33,25 @@ TPaintedAnimation TAnimationPainter::Finish()
     return std::move(Animation);
 }
 
+void TCastRecorder::AddFrame(double seconds, const QByteArray &paint)
+{
+    Events += TCastWriter::Event(seconds, Events.isEmpty() ? HideCursor + paint : paint);
+}
+
+QByteArray TCastRecorder::Finish(double seconds, int width, int height) const
+{
+    TCastWriter cast(width, height + 1);
+    cast.AddEvents(Events);
+    cast.Output(seconds, ShowCursor);
+    return cast.Content();
+}
+
 QByteArray CastRecording(const TPaintedAnimation &animation, const TPlayLength &length)
 {
-    // One line below the picture for the cursor, as on a terminal.
-    TCastWriter cast(animation.Width, animation.Height + 1);
-    bool started = false;
+    TCastRecorder recorder;
     const double end = EachShownFrame(animation, length, [&](double time, const QByteArray &paint) {
-        cast.Output(time, started ? paint : HideCursor + paint);
-        started = true;
+        recorder.AddFrame(time, paint);
         return true;
     });
-    cast.Output(end, ShowCursor);
-    return cast.Content();
+    return recorder.Finish(end, animation.Width, animation.Height);
 }

@@ -66,6 +66,19 @@ template <class TShow> double EachShownFrame(const TPaintedAnimation &animation,
     return length.DurationSeconds ? std::min(time, *length.DurationSeconds) : time;
 }
 
-// The animation as an asciinema recording: the cursor hidden, the frames at their times for the
-// length asked for, which must end (loops or a duration), the cursor shown again at the end.
+// An asciinema recording made frame by frame: the cursor hidden with the first frame and shown
+// again at the end, with a line below the picture for it, as on a terminal. The picture's size,
+// which the header gives, may be known only once the frames are painted.
+class TCastRecorder {
+public:
+    void AddFrame(double seconds, const QByteArray &paint);
+    qsizetype Size() const { return Events.size(); }
+    QByteArray Finish(double seconds, int width, int height) const;
+
+private:
+    QByteArray Events;
+};
+
+// The animation as an asciinema recording, the frames at their times for the length asked for,
+// which must end (loops or a duration).
 QByteArray CastRecording(const TPaintedAnimation &animation, const TPlayLength &length);
